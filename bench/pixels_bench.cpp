@@ -1,0 +1,258 @@
+// Pixel engine benchmarks: the common sprite draws of a frame, in the plain and the SIMD form, at
+// 640x480 (a full screen) and 64x64 (an icon), side by side with pixman's nearest equivalents and
+// with memcpy. Rates are reported as items (pixels) per second.
+//
+// pixman comparisons are built when TESSALY_HAVE_PIXMAN is defined (the bench target links
+// pixman-1 then). Equivalents: opaque copy = SRC; colour key = OVER of a source whose key pixels have
+// alpha 0; source alpha = OVER of a premultiplied ARGB source; mask = OVER through a repeating a8
+// mask; opacity = OVER through a solid mask; additive = ADD; subtractive = DIFFERENCE (pixman has no
+// saturating subtract); multiplicative = MULTIPLY; colour fill = pixman_fill; stretched = SRC with a
+// scaling transform and the nearest filter.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "graphics/bitmap32.h"
+#include "graphics/blit.h"
+#include "graphics/mask_bitmap.h"
+#include "graphics/pixel_rules.h"
+#include "graphics/surface_sprite_record.h"
+
+#if defined(TESSALY_HAVE_PIXMAN)
+#include <pixman.h>
+#endif
+
+namespace {
+
+enum class Case { kCopy, kKey, kSrcAlpha, kMask, kOpacity, kAdd, kSub, kMul, kFill, kStretch2, kStretchHalf };
+
+struct CaseInfo {
+    Case c;
+    const char* name;
+};
+
+constexpr CaseInfo kCases[] = {
+    {Case::kCopy, "opaque_copy"},    {Case::kKey, "colour_key"},           {Case::kSrcAlpha, "source_alpha"},
+    {Case::kMask, "mask"},           {Case::kOpacity, "opacity_128"},      {Case::kAdd, "additive"},
+    {Case::kSub, "subtractive"},     {Case::kMul, "multiplicative"},       {Case::kFill, "colour_fill"},
+    {Case::kStretch2, "stretch_x2"}, {Case::kStretchHalf, "stretch_x0.5"},
+};
+
+constexpr uint32_t kKey = 0xFF00FF00u;
+
+// Source pictures like game sprites: runs of 4-32 pixels that are opaque (5 in 8), transparent or
+// key-coloured, or soft edges of random alpha, with random colours.
+void FillSource(TBitmap32& b, uint32_t seed) {
+    std::mt19937 rng(seed);
+    const int count = b.Width() * b.Height();
+    for (int i = 0; i < count;) {
+        const uint32_t kind = rng() % 8;
+        const int run = std::min(count - i, 4 + static_cast<int>(rng() % 29));
+        for (int k = 0; k < run; ++k, ++i) {
+            const uint32_t r = rng();
+            const uint32_t alpha = kind == 0 ? 0u : kind == 1 ? (r >> 24) : 0xFFu;
+            b.Pixels()[i] = kind == 2 ? kKey : (alpha << 24) | (r & 0xFFFFFF);
+        }
+    }
+}
+
+// Source size of a case for a target of w x h.
+void SourceSize(Case c, int w, int h, int& sw, int& sh) {
+    sw = c == Case::kStretch2 ? w / 2 : c == Case::kStretchHalf ? w * 2 : w;
+    sh = c == Case::kStretch2 ? h / 2 : c == Case::kStretchHalf ? h * 2 : h;
+}
+
+struct Setup {
+    TBitmap32 source, target;
+    TMaskBitmap maskBits;
+    TMaskTable mask;
+    TSurfaceSprite sprite;
+    int table = kBlitPlainOpaque;
+
+    Setup(Case c, int w, int h) {
+        int sw, sh;
+        SourceSize(c, w, h, sw, sh);
+        source.Create(sw, sh);
+        FillSource(source, 1);
+        target.CreateFilled(w, h, 0xFF406080u);
+        maskBits.Create(64, 64);
+        for (int i = 0; i < maskBits.ByteSize(); ++i) maskBits.Bytes()[i] = static_cast<uint8_t>(i * 7);
+        mask.mask = &maskBits;
+        sprite.SetPicture(&source);
+        uint32_t flag = 0;
+        switch (c) {
+            case Case::kKey:
+                flag = TSurfaceSprite::kColorKey;
+                break;
+            case Case::kSrcAlpha:
+                flag = TSurfaceSprite::kSrcAlpha;
+                break;
+            case Case::kMask:
+                flag = TSurfaceSprite::kMask;
+                break;
+            case Case::kOpacity:
+                sprite.SetOpacity(128);
+                break;
+            case Case::kAdd:
+                flag = TSurfaceSprite::kAdditive;
+                break;
+            case Case::kSub:
+                flag = TSurfaceSprite::kSubtractive;
+                break;
+            case Case::kMul:
+                flag = TSurfaceSprite::kMultiplicative;
+                break;
+            case Case::kFill:
+                table = kBlitFillOpaque;
+                sprite.SetColorFill(0xFF3070B0u);
+                break;
+            case Case::kStretch2:
+            case Case::kStretchHalf:
+                table = kBlitStretchOpaque;
+                break;
+            default:
+                break;
+        }
+        sprite.SetFlag(flag);
+        if (c == Case::kMask) sprite.SetMask(&mask);
+        sprite.SetColorKey(kKey);
+    }
+};
+
+void RunOurs(benchmark::State& state, Case c, int w, int h, int form) {
+    Setup s(c, w, h);
+    SetMmxFlag(form);
+    const TRect src(0, 0, s.source.Width(), s.source.Height());
+    const BlitRoutine routine = BlitTables[s.table][s.sprite.GetFlag() & 31];
+    for (auto _ : state) {
+        routine(s.target, 0, 0, s.sprite, src, w, h);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * w * h);
+}
+
+void RunMemcpy(benchmark::State& state, int w, int h) {
+    std::vector<uint32_t> a(static_cast<size_t>(w) * h, 1), b(a.size(), 2);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * w * h);
+}
+
+#if defined(TESSALY_HAVE_PIXMAN)
+
+struct PixmanImage {
+    pixman_image_t* image = nullptr;
+    ~PixmanImage() {
+        if (image) pixman_image_unref(image);
+    }
+};
+
+void RunPixman(benchmark::State& state, Case c, int w, int h) {
+    int sw, sh;
+    SourceSize(c, w, h, sw, sh);
+    TBitmap32 source;
+    source.Create(sw, sh);
+    FillSource(source, 1);
+    // pixman works on premultiplied colours; key pixels become fully transparent.
+    std::vector<uint32_t> src(source.Pixels(), source.Pixels() + sw * sh);
+    for (uint32_t& p : src) {
+        if (c == Case::kKey) {
+            p = p == kKey ? 0u : (p | 0xFF000000u);
+            continue;
+        }
+        const uint32_t a = p >> 24;
+        p = (a << 24) | ((((p >> 16) & 255) * a / 255) << 16) | ((((p >> 8) & 255) * a / 255) << 8) |
+            ((p & 255) * a / 255);
+    }
+    std::vector<uint32_t> dst(static_cast<size_t>(w) * h, 0xFF406080u);
+    std::vector<uint8_t> maskBytes(64 * 64);
+    for (size_t i = 0; i < maskBytes.size(); ++i) maskBytes[i] = static_cast<uint8_t>(i * 7);
+
+    const bool opaqueSource = c == Case::kCopy || c == Case::kMask || c == Case::kOpacity ||
+                              c == Case::kStretch2 || c == Case::kStretchHalf;
+    PixmanImage s, d, m;
+    s.image = pixman_image_create_bits(opaqueSource ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, sw, sh, src.data(),
+                                       sw * 4);
+    d.image = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, dst.data(), w * 4);
+    if (c == Case::kMask) {
+        m.image =
+            pixman_image_create_bits(PIXMAN_a8, 64, 64, reinterpret_cast<uint32_t*>(maskBytes.data()), 64);
+        pixman_image_set_repeat(m.image, PIXMAN_REPEAT_NORMAL);
+    }
+    if (c == Case::kOpacity) {
+        const pixman_color_t half = {0, 0, 0, 0x8080};
+        m.image = pixman_image_create_solid_fill(&half);
+    }
+    if (c == Case::kStretch2 || c == Case::kStretchHalf) {
+        pixman_transform_t t;
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(static_cast<double>(sw) / w),
+                                    pixman_double_to_fixed(static_cast<double>(sh) / h));
+        pixman_image_set_transform(s.image, &t);
+        pixman_image_set_filter(s.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    }
+    pixman_op_t op = PIXMAN_OP_OVER;
+    switch (c) {
+        case Case::kCopy:
+        case Case::kStretch2:
+        case Case::kStretchHalf:
+            op = PIXMAN_OP_SRC;
+            break;
+        case Case::kAdd:
+            op = PIXMAN_OP_ADD;
+            break;
+        case Case::kSub:
+            op = PIXMAN_OP_DIFFERENCE;
+            break;
+        case Case::kMul:
+            op = PIXMAN_OP_MULTIPLY;
+            break;
+        default:
+            break;
+    }
+    for (auto _ : state) {
+        if (c == Case::kFill) {
+            pixman_fill(dst.data(), w, 32, 0, 0, w, h, 0xFF3070B0u);
+        } else {
+            pixman_image_composite32(op, s.image, m.image, d.image, 0, 0, 0, 0, 0, 0, w, h);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * w * h);
+}
+
+#endif
+
+int RegisterAll() {
+    static TBitmap32 keeper;  // keeps the form chosen per benchmark from being reset by the processor test
+    const std::pair<int, int> sizes[] = {{640, 480}, {64, 64}};
+    for (auto [w, h] : sizes) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        for (const CaseInfo& info : kCases) {
+            for (int form : {0, 1}) {
+                benchmark::RegisterBenchmark(
+                    ("ours/" + std::string(form ? "simd/" : "plain/") + size + "/" + info.name).c_str(),
+                    [c = info.c, w, h, form](benchmark::State& st) { RunOurs(st, c, w, h, form); });
+            }
+#if defined(TESSALY_HAVE_PIXMAN)
+            benchmark::RegisterBenchmark(
+                ("pixman/" + size + "/" + info.name).c_str(),
+                [c = info.c, w, h](benchmark::State& st) { RunPixman(st, c, w, h); });
+#endif
+        }
+        benchmark::RegisterBenchmark(("memcpy/" + size).c_str(),
+                                     [w, h](benchmark::State& st) { RunMemcpy(st, w, h); });
+    }
+    return 0;
+}
+
+const int kRegistered = RegisterAll();
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include "foundation/blank_application.h"
+
+#include <memory>
+
+#include "foundation/exceptions.h"
+#include "foundation/window.h"
+#include "platform/clock.h"
+#include "platform/window_system.h"
+
+namespace {
+
+// Draws the blank frame once per frame for as long as the program runs.
+class TBlankFrameTask : public TTask {
+  public:
+    explicit TBlankFrameTask(TBlankApplication& application) : application_(application) {}
+    void Update() override {}
+    void Draw() override { application_.PresentBlankFrame(); }
+
+  private:
+    TBlankApplication& application_;
+};
+
+}  // namespace
+
+TBlankApplication::TBlankApplication()
+    : frame_(static_cast<size_t>(kFrameWidth) * kFrameHeight, kFrameColour) {
+    InstallErrorTexts(kEngineErrorTexts);
+}
+
+bool TBlankApplication::Init(TInstanceHandle /*instance*/, TWindow* mainWindow) {
+    window_ = mainWindow;
+    paced_ = false;
+    ResetClock();
+    return Add(kFrameTaskId, std::make_unique<TBlankFrameTask>(*this), 0) == kFrameTaskId;
+}
+
+bool TBlankApplication::RunFrame() {
+    // Frames are due every 16 ms; a frame more than one period late restarts the schedule.
+    const uint32_t now = platform::TimeGetTime();
+    if (!paced_) {
+        nextFrame_ = now;
+        paced_ = true;
+    }
+    const int32_t wait = static_cast<int32_t>(nextFrame_ - now);
+    if (wait > 0) platform::Sleep(static_cast<uint32_t>(wait));
+    if (wait < -static_cast<int32_t>(kFrameMilliseconds)) nextFrame_ = now;
+    nextFrame_ += kFrameMilliseconds;
+    return TShellApplication::RunFrame();
+}
+
+void TBlankApplication::PresentBlankFrame() {
+    const platform::WindowHandle handle = TWindow::GetHwnd(window_);
+    if (!handle || window_->IsMinimized()) return;
+    platform::PresentFrame(handle, frame_.data(), kFrameWidth, kFrameHeight, kFrameWidth);
+}

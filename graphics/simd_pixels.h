@@ -1,0 +1,113 @@
+#pragma once
+// SSE2 building blocks of the SIMD pixel forms: four 0xAARRGGBB pixels per register. The arithmetic
+// is the 8-bit fixed-point weighting of the SIMD forms: floor((d * (256 - w) + s * w) / 256) per byte
+// lane, with weights 0-256. Every product and sum stays below 65536, so 16-bit lanes are exact.
+// Used only inside graphics/.
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace simd {
+
+inline __m128i Load(const uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store(uint32_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+inline __m128i Splat(uint32_t v) {
+    return _mm_set1_epi32(static_cast<int32_t>(v));
+}
+
+// Per-pixel 32-bit weights (0-256) spread over the four 16-bit channel lanes of two pixels.
+inline __m128i SpreadLo(__m128i w32) {
+    const __m128i w = _mm_unpacklo_epi32(w32, w32);
+    return _mm_or_si128(w, _mm_slli_epi32(w, 16));
+}
+inline __m128i SpreadHi(__m128i w32) {
+    const __m128i w = _mm_unpackhi_epi32(w32, w32);
+    return _mm_or_si128(w, _mm_slli_epi32(w, 16));
+}
+
+// floor((d * (256 - w) + s * w) / 256) on eight 16-bit lanes.
+inline __m128i Lerp16(__m128i d16, __m128i s16, __m128i w16) {
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), w16);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d16, inv), _mm_mullo_epi16(s16, w16)), 8);
+}
+
+// Lerp4 of four pixel pairs with one weight per pixel (w32: four 32-bit weights 0-256).
+inline __m128i Lerp4(__m128i d, __m128i s, __m128i w32) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = Lerp16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), SpreadLo(w32));
+    const __m128i hi = Lerp16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), SpreadHi(w32));
+    return _mm_packus_epi16(lo, hi);
+}
+// Lerp4 of four pixel pairs weighted by each source pixel's own alpha, Weight(s.A).
+inline __m128i Lerp4BySourceAlpha(__m128i d, __m128i s) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+    const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+    const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
+    const __m128i lo = Lerp16(_mm_unpacklo_epi8(d, zero), slo, _mm_add_epi16(alo, _mm_srli_epi16(alo, 7)));
+    const __m128i hi = Lerp16(_mm_unpackhi_epi8(d, zero), shi, _mm_add_epi16(ahi, _mm_srli_epi16(ahi, 7)));
+    return _mm_packus_epi16(lo, hi);
+}
+
+// Lerp4 with one weight for all four pixels.
+inline __m128i Lerp4Uniform(__m128i d, __m128i s, __m128i w16) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = Lerp16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), w16);
+    const __m128i hi = Lerp16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), w16);
+    return _mm_packus_epi16(lo, hi);
+}
+
+inline __m128i AlphaMask() {
+    return _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+}
+// d's alpha bytes with r's colour bytes.
+inline __m128i KeepAlpha(__m128i r, __m128i d) {
+    const __m128i m = AlphaMask();
+    return _mm_or_si128(_mm_andnot_si128(m, r), _mm_and_si128(m, d));
+}
+// Lerp3: Lerp4 on the colour, d's alpha kept.
+inline __m128i Lerp3(__m128i d, __m128i s, __m128i w32) {
+    return KeepAlpha(Lerp4(d, s, w32), d);
+}
+inline __m128i Lerp3Uniform(__m128i d, __m128i s, __m128i w16) {
+    return KeepAlpha(Lerp4Uniform(d, s, w16), d);
+}
+
+// mask ? a : b, lane by lane.
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// The alpha byte of each pixel as a 32-bit value.
+inline __m128i AlphaOf(__m128i p) {
+    return _mm_srli_epi32(p, 24);
+}
+// Weight(a) = a + (a >> 7) on 32-bit lanes.
+inline __m128i WeightOf(__m128i a) {
+    return _mm_add_epi32(a, _mm_srli_epi32(a, 7));
+}
+// floor(w1 * w2 / 256) on 32-bit lanes holding values 0-256.
+inline __m128i MulWeights(__m128i w1, __m128i w2) {
+    return _mm_srli_epi32(_mm_madd_epi16(w1, w2), 8);
+}
+
+// floor(v / 255) on 16-bit lanes holding 0 <= v <= 255 * 255.
+inline __m128i Div255x16(__m128i v) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)), 8);
+}
+
+// floor(p * a / 255) on every byte of four pixels (a: the same 0-255 in every 16-bit lane).
+inline __m128i ScaleBytes(__m128i p, __m128i a16) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = Div255x16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), a16));
+    const __m128i hi = Div255x16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), a16));
+    return _mm_packus_epi16(lo, hi);
+}
+
+}  // namespace simd

@@ -1,0 +1,102 @@
+#pragma once
+// The SDL back end of the window system: one SDL window per native window (not resizable), frames
+// shown through an SDL renderer with one streaming ARGB texture per window, SDL events turned into
+// window messages at each pump, SDL's own message box before a window exists, and the instance
+// lock of platform/sdl/instance_lock.h.
+//
+// TESSALY_SDL_TRACE=1 writes a line to stderr for the steps an outside observer cannot see
+// (a raise request heard, the back end shut down).
+
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/sdl/event_translator.h"
+#include "platform/sdl/instance_lock.h"
+#include "platform/window_backend.h"
+
+namespace platform::sdl {
+
+class SdlBackend final : public WindowBackend, private EventSink {
+  public:
+    SdlBackend();
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    // Starts SDL's video; false (with the reason on stderr) when no display can be opened.
+    bool Start();
+
+    const char* Name() const override { return "sdl"; }
+    Rect ScreenRect() override;
+    Rect WorkArea() override;
+    FrameBorders BordersFor(uint32_t style, uint32_t exStyle) override;
+    bool CreateNativeWindow(WindowHandle window, const NativeWindowState& state) override;
+    void DestroyNativeWindow(WindowHandle window) override;
+    void ApplyCaption(WindowHandle window, std::u16string_view caption) override;
+    void ApplyGeometry(WindowHandle window, const Rect& outer, const Rect& client) override;
+    void ApplyStyle(WindowHandle window, uint32_t style, uint32_t exStyle) override;
+    void ApplyVisibility(WindowHandle window, bool visible, bool minimized) override;
+    void ApplyIcon(WindowHandle window, int iconId) override;
+    void Raise(WindowHandle window) override;
+    void PresentFrame(WindowHandle window, const uint32_t* argb, int32_t width, int32_t height,
+                      int32_t pitch) override;
+    void PumpEvents() override;
+    bool WaitEvents(uint32_t timeoutMs) override;
+    Point CursorPos() override;
+    void SetCursorVisible(bool visible) override;
+    void SetTextInput(WindowHandle window, bool on, const Rect& candidate) override;
+    std::u16string ClipboardText() override;
+    int NativeMessageBox(const MessageBoxRequest& request) override;
+    bool AcquireInstance(std::u16string_view name) override;
+    void ReleaseInstance(std::u16string_view name) override;
+    void RequestRaise(std::u16string_view name) override;
+
+  private:
+    struct Window {
+        SDL_Window* window = nullptr;
+        SDL_Renderer* renderer = nullptr;
+        SDL_Texture* texture = nullptr;
+        int32_t textureWidth = 0;
+        int32_t textureHeight = 0;
+        bool hasFrame = false;
+    };
+
+    // EventSink: forwards to the window system.
+    void Post(const Message& message) override;
+    void Moved(WindowHandle window, Point clientTopLeft) override;
+    void Sized(WindowHandle window, int32_t width, int32_t height) override;
+    void Minimized(WindowHandle window) override;
+    void Restored(WindowHandle window) override;
+    void Focus(WindowHandle window, bool gained) override;
+    void CloseRequest(WindowHandle window) override;
+    void Exposed(WindowHandle window) override;
+    void Composition(WindowHandle window, std::u16string_view text, int32_t caret) override;
+    Point CursorScreenPos() override { return CursorPos(); }
+    WindowHandle MainWindow() override;
+
+    Window* Find(WindowHandle window);
+    bool StartVideo();
+    void StopVideo();
+    // SDL reads the X window class once, when its video starts: the first window's class name
+    // is handed over before that (unless the user set SDL_VIDEO_X11_WMCLASS).
+    bool PrepareVideoFor(const std::u16string& className);
+    int DisplayIndex();
+    void ShowFrame(Window& native);
+    void PollInstances();
+    void Trace(const char* what);
+
+    bool videoUp_ = false;
+    bool userWmClass_ = false;
+    std::string wmClass_;  // the class SDL's video was started with
+    bool trace_ = false;
+    bool cursorVisible_ = true;
+    bool textInput_ = false;
+    std::map<WindowHandle, Window> windows_;
+    std::map<std::u16string, std::unique_ptr<InstanceLock>> instances_;
+    EventTranslator translator_;
+};
+
+}  // namespace platform::sdl
