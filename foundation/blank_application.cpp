@@ -5,6 +5,8 @@
 #include "foundation/exceptions.h"
 #include "foundation/window.h"
 #include "platform/clock.h"
+#include "platform/resources.h"
+#include "platform/text.h"
 #include "platform/window_system.h"
 
 namespace {
@@ -20,7 +22,38 @@ class TBlankFrameTask : public TTask {
     TBlankApplication& application_;
 };
 
+class TProgramShell : public TAppShell {
+  public:
+    explicit TProgramShell(const TProgramIdentity& identity)
+        : TAppShell(identity.product, std::make_unique<TBlankApplication>(), u"VELTRA", identity.product),
+          identity_(identity) {}
+
+    std::unique_ptr<TWindow> CreateMainWindow() override {
+        auto window = std::make_unique<TWindow>(identity_.windowClass);
+        window->SetIcon(platform::LoadIcon(identity_.iconId));
+        window->SetSize(TBlankApplication::kFrameWidth, TBlankApplication::kFrameHeight);
+        return window;
+    }
+
+  private:
+    TProgramIdentity identity_;
+};
+
+std::u16string CommandLine(int argc, char** argv) {
+    std::u16string line;
+    for (int i = 1; i < argc; ++i) {
+        if (!line.empty()) line += u' ';
+        line += platform::Utf8ToUtf16(argv[i]);
+    }
+    return line;
+}
+
 }  // namespace
+
+int RunBlankProgram(const TProgramIdentity& identity, int argc, char** argv) {
+    TProgramShell shell(identity);
+    return shell.Run(kProgramInstance, 0, CommandLine(argc, argv), platform::SW_SHOWDEFAULT);
+}
 
 TBlankApplication::TBlankApplication()
     : frame_(static_cast<size_t>(kFrameWidth) * kFrameHeight, kFrameColour) {

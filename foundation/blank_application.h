@@ -7,6 +7,8 @@
 
 #include "foundation/app_shell.h"
 
+#include <string>
+
 class TBlankApplication : public TShellApplication {
   public:
     static constexpr int32_t kFrameWidth = 640;
@@ -32,3 +34,15 @@ class TBlankApplication : public TShellApplication {
     uint32_t nextFrame_ = 0;
     bool paced_ = false;
 };
+
+// What tells the two programs apart: the product (instance name, title and caption), the main
+// window's class and its icon.
+struct TProgramIdentity {
+    std::u16string product;
+    std::u16string windowClass;
+    int iconId = 0;
+};
+
+// The whole run of a program with the blank application: its shell (company "VELTRA") on the stack,
+// TAppShell::Run, and Run's result as the exit code.
+int RunBlankProgram(const TProgramIdentity& identity, int argc, char** argv);

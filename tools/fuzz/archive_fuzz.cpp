@@ -2,14 +2,7 @@
 // the directory is listed and every entry of up to 4 MiB is extracted. Every report is answered
 // "go on", so damaged data reaches as far into the readers as it can.
 //
-// Build (clang):
-//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTESSALY_SANITIZE=ON -DTESSALY_TESTS=OFF \
-//       -DTESSALY_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-//   cmake --build build-fuzz --target archive_fuzz tessaly_gca
-// Seed corpus from the writer, then a run:
-//   build-fuzz/tools/gca/tessaly_gca seeds build-fuzz/archive-seeds
-//   mkdir -p build-fuzz/archive-corpus
-//   build-fuzz/tools/gca/archive_fuzz -max_total_time=20 build-fuzz/archive-corpus build-fuzz/archive-seeds
+// Build and a short run: tools/fuzz/smoke.sh (the test "fuzz_smoke" runs it).
 
 #include <unistd.h>
 

@@ -3,15 +3,7 @@
 // picture that decodes is taken over by a TDib and read pixel by pixel, so blocks that do not agree
 // with their header show up as out-of-bounds reads.
 //
-// Build (clang):
-//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTESSALY_SANITIZE=ON -DTESSALY_TESTS=OFF \
-//       -DTESSALY_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-//   cmake --build build-fuzz --target pictures_fuzz pictures_fuzz_seeds
-// Seed corpus, then a short run:
-//   build-fuzz/tools/picture_to_bmp/pictures_fuzz_seeds build-fuzz/picture-seeds
-//   mkdir -p build-fuzz/picture-corpus
-//   build-fuzz/tools/picture_to_bmp/pictures_fuzz -max_total_time=60 -rss_limit_mb=2048 \
-//       build-fuzz/picture-corpus build-fuzz/picture-seeds
+// Build and a short run: tools/fuzz/smoke.sh (the test "fuzz_smoke" runs it).
 
 #include <cstddef>
 #include <cstdint>

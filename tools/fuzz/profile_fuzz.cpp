@@ -1,9 +1,7 @@
 // libFuzzer harness for the settings-file reader and writer: an input is the image of a settings
 // file (any encoding). A few keys are looked up, and a key written into the image must read back.
 //
-// Build: see state_archive_fuzz.cpp. Run for 20 seconds:
-//   mkdir -p build-fuzz/corpus/profile
-//   build-fuzz/tools/fuzz/profile_fuzz -max_total_time=20 build-fuzz/corpus/profile build-fuzz/seeds/profile
+// Build and a short run: tools/fuzz/smoke.sh (the test "fuzz_smoke" runs it).
 
 #include <cstddef>
 #include <cstdint>

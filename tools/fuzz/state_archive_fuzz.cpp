@@ -3,15 +3,7 @@
 // archive bytes that follow. Loading must either succeed or raise TError 0x100C / 0x100D; what
 // loads must store and load again to the same values.
 //
-// Build (clang):
-//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTESSALY_SANITIZE=ON -DTESSALY_TESTS=OFF \
-//       -DTESSALY_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-//   cmake --build build-fuzz --target state_archive_fuzz profile_fuzz data_fuzz_seeds
-// Seeds, then a 20-second run:
-//   build-fuzz/tools/fuzz/data_fuzz_seeds build-fuzz/seeds
-//   mkdir -p build-fuzz/corpus/state_archive
-//   build-fuzz/tools/fuzz/state_archive_fuzz -max_total_time=20 build-fuzz/corpus/state_archive \
-//       build-fuzz/seeds/state_archive
+// Build and a short run: tools/fuzz/smoke.sh (the test "fuzz_smoke" runs it).
 
 #include <cstddef>
 #include <cstdint>
