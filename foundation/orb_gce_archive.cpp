@@ -302,6 +302,14 @@ bool OrbGceArchive::ExtractToMemory(int32_t index, void* buffer) {
     } catch (const std::bad_alloc&) {
     }
     if (!extracted) return false;
+    // The container does not demand a check, but a listed CRC that the data contradicts means the
+    // entry is damaged: it fails rather than hand out wrong bytes as a success.
+    const OrbEntryRecord& record = directory_.records[static_cast<size_t>(index)];
+    if (record.crc != 0 && OrbCrc32().Compute(buffer, static_cast<size_t>(record.size)) != record.crc) {
+        Report(kOrbReportEntryCrc, name);
+        lastError_ = kOrbDataError;
+        return false;
+    }
     Report(kOrbReportExtractEnd, name);
     return true;
 }

@@ -294,27 +294,39 @@ struct SourceAlphaKernel {
     }
 };
 
-// The source-alpha copy over the whole area: SourceAlphaKernel, with groups of four transparent
-// source pixels neither read nor written in the target.
+// The source-alpha copy over the whole area, with the results of SourceAlphaKernel. Sprites are
+// mostly runs of fully transparent and fully opaque pixels: a group of four without a partial alpha
+// is finished with selects alone, so the only branch per group changes its way where soft edges
+// start or end, not at every edge between transparent and opaque runs.
 template <bool kKeepTargetAlpha>
 void SourceAlphaSimd(const Area& a) {
     const SourceAlphaKernel<kKeepTargetAlpha> k;
     const __m128i alpha = simd::AlphaMask();
+    const __m128i alphaOne = _mm_set1_epi32(0x01000000);
+    const __m128i partialBits = _mm_set1_epi32(static_cast<int32_t>(0xFE000000u));
+    const __m128i zero = _mm_setzero_si128();
+    const int32_t width = a.width;  // kept out of memory: the target stores could alias it
     for (int32_t i = 0; i < a.height; ++i) {
         uint32_t* d = RowAt(a.dst, a.dstPitch, i);
         const uint32_t* s = RowAt(a.src, a.srcPitch, i);
         int32_t j = 0;
-        for (; j + 4 <= a.width; j += 4) {
+        for (; j + 4 <= width; j += 4) {
             const __m128i sv = simd::Load(s + j);
-            const __m128i sa = _mm_and_si128(sv, alpha);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, _mm_setzero_si128())) == 0xFFFF) continue;
-            if (!kKeepTargetAlpha && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, alpha)) == 0xFFFF) {
-                simd::Store(d + j, sv);
+            const __m128i dv = simd::Load(d + j);
+            // Alpha + 1 is 0 or 1 exactly for alphas 255 and 0.
+            const __m128i plain = _mm_cmpeq_epi32(_mm_and_si128(_mm_add_epi32(sv, alphaOne), partialBits), zero);
+            if (_mm_movemask_epi8(plain) == 0xFFFF) {
+                // Opaque pixels (the sign bit set) take the source's bytes, only its colour when
+                // the target keeps its alpha; transparent ones leave the target as it is.
+                __m128i take = _mm_srai_epi32(sv, 31);
+                if (kKeepTargetAlpha) take = _mm_srli_epi32(take, 8);
+                simd::Store(d + j, _mm_xor_si128(dv, _mm_and_si128(take, _mm_xor_si128(dv, sv))));
                 continue;
             }
-            simd::Store(d + j, k.Vec(simd::Load(d + j), sv));
+            const __m128i full = _mm_cmpeq_epi32(_mm_and_si128(sv, alpha), alpha);
+            simd::Store(d + j, simd::Lerp4BySourceAlphaFull(dv, sv, full, kKeepTargetAlpha));
         }
-        for (; j < a.width; ++j) d[j] = k.One(d[j], s[j]);
+        for (; j < width; ++j) d[j] = k.One(d[j], s[j]);
     }
 }
 

@@ -55,6 +55,28 @@ inline __m128i Lerp4BySourceAlpha(__m128i d, __m128i s) {
     return _mm_packus_epi16(lo, hi);
 }
 
+// Lerp4BySourceAlpha; with keepAlpha the pixels flagged in `full` (source alpha 255) keep d's alpha.
+// Lerp16 is written as (d << 8) + (s - d) * w: the true sum lies in 0-65280, so the wrap-around of
+// the 16-bit lanes gives it exactly, with one multiply instead of two.
+inline __m128i Lerp4BySourceAlphaFull(__m128i d, __m128i s, __m128i full, bool keepAlpha) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+    const __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+    const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+    const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
+    const __m128i wlo = _mm_add_epi16(alo, _mm_srli_epi16(alo, 7));
+    const __m128i whi = _mm_add_epi16(ahi, _mm_srli_epi16(ahi, 7));
+    const __m128i lo =
+        _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(dlo, 8), _mm_mullo_epi16(_mm_sub_epi16(slo, dlo), wlo)), 8);
+    const __m128i hi =
+        _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(dhi, 8), _mm_mullo_epi16(_mm_sub_epi16(shi, dhi), whi)), 8);
+    const __m128i r = _mm_packus_epi16(lo, hi);
+    if (!keepAlpha) return r;
+    // An opaque source pixel blends to alpha 0xFF, so and-ing d's alpha in keeps it.
+    const __m128i keep = _mm_and_si128(full, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+    return _mm_and_si128(r, _mm_or_si128(d, _mm_xor_si128(keep, _mm_set1_epi32(-1))));
+}
+
 // Lerp4 with one weight for all four pixels.
 inline __m128i Lerp4Uniform(__m128i d, __m128i s, __m128i w16) {
     const __m128i zero = _mm_setzero_si128();

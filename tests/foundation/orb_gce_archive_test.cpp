@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/orb_crc32.h"
 #include "foundation/orb_gce_decoder.h"
 #include "tests/foundation/orb_test_util.h"
@@ -205,6 +207,24 @@ TEST(OrbGceArchiveTest, DamagedBlockFailsTheExtraction) {
     std::vector<uint8_t> out(3000);
     EXPECT_FALSE(reader->ExtractToMemory(0, out.data()));
     EXPECT_EQ(reader->LastErrorCode(), kOrbDataError);
+}
+
+TEST(OrbGceArchiveTest, EntryWhoseDataContradictsItsListedCrcFails) {
+    Fixture f;
+    GceOptions o;
+    o.directoryCrc = false;
+    std::vector<uint8_t> bytes = WriteGce({{"x", Bytes("payload"), 0, 0}}, o);
+    auto intact = f.Reader(bytes);
+    std::vector<uint8_t> out(7);
+    ASSERT_TRUE(intact->ExtractToMemory(0, out.data()));
+    ASSERT_NE(intact->GetCrc(0), 0u);
+    const auto at = std::search(bytes.begin(), bytes.end(), out.begin(), out.end());
+    ASSERT_NE(at, bytes.end());
+    *at ^= 0x20;
+    auto damaged = f.Reader(bytes);
+    EXPECT_FALSE(damaged->ExtractToMemory(0, out.data()));
+    EXPECT_EQ(damaged->LastErrorCode(), kOrbDataError);
+    EXPECT_EQ(f.log.Count(kOrbReportEntryCrc), 1);
 }
 
 }  // namespace
