@@ -112,3 +112,17 @@ void ParseEntries(const uint8_t* bytes, size_t size, int32_t count, bool memoryR
 }
 
 }  // namespace orb_directory
+
+bool OrbArchive::ExtractFramed(int32_t index, const std::function<bool()>& extract) {
+    if (!open_ && !Open()) return false;
+    if (index < 0 || index >= directory_.Count()) return false;
+    const std::string& name = directory_.names[static_cast<size_t>(index)];
+    Report(kOrbReportExtractBegin, name);
+    if (directory_.records[static_cast<size_t>(index)].size >= (1ull << 32)) {
+        Report(kOrbReportTooLarge, name);
+        return false;
+    }
+    if (!Guarded(extract)) return false;
+    Report(kOrbReportExtractEnd, name);
+    return true;
+}

@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "foundation/orb_stream.h"
 
 class OrbArchive;
 
@@ -97,6 +100,23 @@ class OrbArchive {
     // The entry table after a lazy open; null when the archive cannot be opened or the index is out
     // of range.
     const OrbEntryRecord* Record(int32_t index);
+
+    // Runs one step of a reader: an OrbException or a failed allocation ends it with false and
+    // leaves the exception's code in LastErrorCode.
+    template <typename Step>
+    bool Guarded(Step&& step) {
+        lastError_ = 0;
+        try {
+            return step();
+        } catch (const OrbException& e) {
+            lastError_ = e.GetCode();
+        } catch (const std::bad_alloc&) {
+        }
+        return false;
+    }
+    // The frame of every extraction: the lazy open, the index check, the begin and end reports, the
+    // refusal of entries of 4 GiB or more, and the guarded extraction itself.
+    bool ExtractFramed(int32_t index, const std::function<bool()>& extract);
 
     OrbDirectory directory_;
     bool open_ = false;

@@ -23,33 +23,9 @@ constexpr uint32_t kMaxPackedDirectory = 256u << 20;
 bool HasGcaPrefix(const uint8_t* bytes) {
     return bytes[0] == 'G' && bytes[1] == 'C' && bytes[2] == 'A';
 }
-
-// Where the raw bytes of blocks come from: the archive file (deciphered when needed) or a directory
-// body in memory. Both throw OrbException 5 on a short read.
-class ByteSource {
-  public:
-    virtual ~ByteSource() = default;
-    virtual void ReadExact(void* buffer, size_t count) = 0;
-};
-
-class MemorySource : public ByteSource {
-  public:
-    MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    void ReadExact(void* buffer, size_t count) override {
-        if (count > size_ - pos_) OrbThrowDataError();
-        std::memcpy(buffer, data_ + pos_, count);
-        pos_ += count;
-    }
-
-  private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
-
 }  // namespace
 
-class OrbGcaArchiveImpl : public ByteSource {
+class OrbGcaArchiveImpl : public OrbByteSource {
   public:
     explicit OrbGcaArchiveImpl(OrbGcaArchive* facade) : facade_(facade), cipher_(keys_.defaultSeed) {
         decoder_.progress = [this](uint64_t estimate) { facade_->Progress(produced_ + estimate, total_); };
@@ -91,7 +67,7 @@ class OrbGcaArchiveImpl : public ByteSource {
     bool OpenGca3(uint64_t headerPosition, bool extended, uint64_t fileSize);
     bool CheckPassword();
     std::vector<uint8_t> DecodeDirectory(const uint8_t* data, size_t size, uint32_t unpackedSize);
-    uint32_t ReadBlock(ByteSource& source, uint8_t* out);
+    uint32_t ReadBlock(OrbByteSource& source, uint8_t* out);
     uint32_t SkipBlock(uint8_t* scratch);
     void ExtractSeparate(int32_t index, OrbMemoryStream& out);
     bool ExtractSolid(int32_t index, OrbMemoryStream& out);
@@ -295,7 +271,7 @@ std::vector<uint8_t> OrbGcaArchiveImpl::DecodeDirectory(const uint8_t* data, siz
         }
     } release{this, borrowed};
 
-    MemorySource source(data, size);
+    OrbMemorySource source(data, size);
     std::vector<uint8_t> plain;
     plain.reserve(std::min<size_t>(unpackedSize, 1u << 20));
     total_ = 0;
@@ -311,7 +287,7 @@ std::vector<uint8_t> OrbGcaArchiveImpl::DecodeDirectory(const uint8_t* data, siz
     return plain;
 }
 
-uint32_t OrbGcaArchiveImpl::ReadBlock(ByteSource& source, uint8_t* out) {
+uint32_t OrbGcaArchiveImpl::ReadBlock(OrbByteSource& source, uint8_t* out) {
     uint8_t* raw = blockBuffer_.get();
     source.ReadExact(raw, 8);
     const size_t headerSize = OrbGcfHeader::HeaderSizeOf(OrbLoad32(raw));
@@ -525,35 +501,11 @@ void OrbGcaArchive::Close() {
 }
 
 bool OrbGcaArchive::Open() {
-    lastError_ = 0;
-    try {
-        return impl_->Open();
-    } catch (const OrbException& e) {
-        lastError_ = e.GetCode();
-    } catch (const std::bad_alloc&) {
-    }
+    if (Guarded([&] { return impl_->Open(); })) return true;
     impl_->Close();
     return false;
 }
 
 bool OrbGcaArchive::ExtractToMemory(int32_t index, void* buffer) {
-    if (!open_ && !Open()) return false;
-    if (index < 0 || index >= directory_.Count()) return false;
-    const std::string& name = directory_.names[static_cast<size_t>(index)];
-    Report(kOrbReportExtractBegin, name);
-    if (directory_.records[static_cast<size_t>(index)].size >= (1ull << 32)) {
-        Report(kOrbReportTooLarge, name);
-        return false;
-    }
-    lastError_ = 0;
-    bool extracted = false;
-    try {
-        extracted = impl_->Extract(index, buffer);
-    } catch (const OrbException& e) {
-        lastError_ = e.GetCode();
-    } catch (const std::bad_alloc&) {
-    }
-    if (!extracted) return false;
-    Report(kOrbReportExtractEnd, name);
-    return true;
+    return ExtractFramed(index, [&] { return impl_->Extract(index, buffer); });
 }

@@ -21,29 +21,7 @@ bool HasGcePrefix(const uint8_t* bytes) {
     return bytes[0] == 'G' && bytes[1] == 'C' && bytes[2] == 'E';
 }
 
-// Reads exactly, from the archive file or from a directory body; short reads throw OrbException 5.
-class ByteSource {
-  public:
-    virtual ~ByteSource() = default;
-    virtual void ReadExact(void* buffer, size_t count) = 0;
-};
-
-class MemorySource : public ByteSource {
-  public:
-    MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    void ReadExact(void* buffer, size_t count) override {
-        if (count > size_ - pos_) OrbThrowDataError();
-        std::memcpy(buffer, data_ + pos_, count);
-        pos_ += count;
-    }
-
-  private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
-
-class FileSource : public ByteSource {
+class FileSource : public OrbByteSource {
   public:
     explicit FileSource(OrbFileStream& file) : file_(file) {}
     void ReadExact(void* buffer, size_t count) override {
@@ -60,7 +38,7 @@ struct BlockBuffers {
     std::unique_ptr<int32_t[]> matches{new int32_t[65536]};
 };
 
-uint32_t ReadBlock(ByteSource& source, BlockBuffers& buffers, uint8_t* out) {
+uint32_t ReadBlock(OrbByteSource& source, BlockBuffers& buffers, uint8_t* out) {
     uint8_t* raw = buffers.block.get();
     source.ReadExact(raw, 8);
     const size_t headerSize = OrbGceBlockHeader::HeaderSizeOf(OrbLoad32(raw));
@@ -213,7 +191,7 @@ bool OrbGceArchiveImpl::OpenGce3(uint64_t headerPosition, bool extended, uint64_
 std::vector<uint8_t> OrbGceArchiveImpl::DecodeDirectory(const uint8_t* data, size_t size,
                                                         uint32_t unpackedSize) {
     if (unpackedSize > kMaxPackedDirectory) OrbThrowDataError();
-    MemorySource source(data, size);
+    OrbMemorySource source(data, size);
     BlockBuffers buffers;
     std::unique_ptr<uint8_t[]> out(new uint8_t[kOrbGceBufferSize]);
     std::vector<uint8_t> plain;
@@ -273,43 +251,21 @@ void OrbGceArchive::Close() {
 }
 
 bool OrbGceArchive::Open() {
-    lastError_ = 0;
-    try {
-        return impl_->Open();
-    } catch (const OrbException& e) {
-        lastError_ = e.GetCode();
-    } catch (const std::bad_alloc&) {
-    }
+    if (Guarded([&] { return impl_->Open(); })) return true;
     impl_->Close();
     return false;
 }
 
 bool OrbGceArchive::ExtractToMemory(int32_t index, void* buffer) {
-    if (!open_ && !Open()) return false;
-    if (index < 0 || index >= directory_.Count()) return false;
-    const std::string& name = directory_.names[static_cast<size_t>(index)];
-    Report(kOrbReportExtractBegin, name);
-    if (directory_.records[static_cast<size_t>(index)].size >= (1ull << 32)) {
-        Report(kOrbReportTooLarge, name);
-        return false;
-    }
-    lastError_ = 0;
-    bool extracted = false;
-    try {
-        extracted = impl_->Extract(index, buffer);
-    } catch (const OrbException& e) {
-        lastError_ = e.GetCode();
-    } catch (const std::bad_alloc&) {
-    }
-    if (!extracted) return false;
-    // The container does not demand a check, but a listed CRC that the data contradicts means the
-    // entry is damaged: it fails rather than hand out wrong bytes as a success.
-    const OrbEntryRecord& record = directory_.records[static_cast<size_t>(index)];
-    if (record.crc != 0 && OrbCrc32().Compute(buffer, static_cast<size_t>(record.size)) != record.crc) {
-        Report(kOrbReportEntryCrc, name);
-        lastError_ = kOrbDataError;
-        return false;
-    }
-    Report(kOrbReportExtractEnd, name);
-    return true;
+    return ExtractFramed(index, [&] {
+        if (!impl_->Extract(index, buffer)) return false;
+        // The container does not demand a check, but a listed CRC that the data contradicts means
+        // the entry is damaged: it fails rather than hand out wrong bytes as a success.
+        const OrbEntryRecord& record = directory_.records[static_cast<size_t>(index)];
+        if (record.crc != 0 && OrbCrc32().Compute(buffer, static_cast<size_t>(record.size)) != record.crc) {
+            Report(kOrbReportEntryCrc, directory_.names[static_cast<size_t>(index)]);
+            OrbThrowDataError();
+        }
+        return true;
+    });
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -99,6 +100,29 @@ class OrbStream {
 
   private:
     std::string ReadBody(uint64_t length);
+};
+
+// Where an archive reader takes raw bytes from: the archive file or a body already in memory.
+// ReadExact throws OrbException 5 on a short read.
+class OrbByteSource {
+  public:
+    virtual ~OrbByteSource() = default;
+    virtual void ReadExact(void* buffer, size_t count) = 0;
+};
+
+class OrbMemorySource : public OrbByteSource {
+  public:
+    OrbMemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    void ReadExact(void* buffer, size_t count) override {
+        if (count > size_ - pos_) OrbThrowDataError();
+        std::memcpy(buffer, data_ + pos_, count);
+        pos_ += count;
+    }
+
+  private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
 };
 
 // A stream over a buffer the caller owns; it never copies or frees the data.
