@@ -364,56 +364,44 @@ bool TMemoryStream::Seek(int32_t offset, int origin) {
     return true;
 }
 
+template <typename T>
+T TMemoryStream::ReadLittle() {
+    if (position_ + sizeof(T) > size_) {
+        eof_ = true;
+        return 0;
+    }
+    eof_ = false;
+    T value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(T(buffer_[position_ + i]) << (8 * i));
+    position_ += sizeof(T);
+    return value;
+}
+
+template <typename T>
+uint32_t TMemoryStream::WriteLittle(T value) {
+    if (MakeRoom(sizeof(T)) < sizeof(T)) return 0;
+    for (size_t i = 0; i < sizeof(T); ++i) buffer_[position_ + i] = static_cast<uint8_t>(value >> (8 * i));
+    Advance(sizeof(T));
+    return sizeof(T);
+}
+
 uint8_t TMemoryStream::ReadU8() {
-    if (position_ + 1 > size_) {
-        eof_ = true;
-        return 0;
-    }
-    eof_ = false;
-    return buffer_[position_++];
+    return ReadLittle<uint8_t>();
 }
-
 uint16_t TMemoryStream::ReadU16() {
-    if (position_ + 2 > size_) {
-        eof_ = true;
-        return 0;
-    }
-    eof_ = false;
-    uint16_t value = LoadU16(buffer_ + position_);
-    position_ += 2;
-    return value;
+    return ReadLittle<uint16_t>();
 }
-
 uint32_t TMemoryStream::ReadU32() {
-    if (position_ + 4 > size_) {
-        eof_ = true;
-        return 0;
-    }
-    eof_ = false;
-    uint32_t value = LoadU32(buffer_ + position_);
-    position_ += 4;
-    return value;
+    return ReadLittle<uint32_t>();
 }
-
 uint32_t TMemoryStream::WriteU8(uint8_t value) {
-    if (MakeRoom(1) < 1) return 0;
-    buffer_[position_] = value;
-    Advance(1);
-    return 1;
+    return WriteLittle(value);
 }
-
 uint32_t TMemoryStream::WriteU16(uint16_t value) {
-    if (MakeRoom(2) < 2) return 0;
-    StoreU16(buffer_ + position_, value);
-    Advance(2);
-    return 2;
+    return WriteLittle(value);
 }
-
 uint32_t TMemoryStream::WriteU32(uint32_t value) {
-    if (MakeRoom(4) < 4) return 0;
-    StoreU32(buffer_ + position_, value);
-    Advance(4);
-    return 4;
+    return WriteLittle(value);
 }
 
 uint32_t TMemoryStream::CopyFrom(TStream& source, uint32_t count) {

@@ -201,6 +201,12 @@ class TMemoryStream : public TStream {
     // After data were placed at the position: advance and extend the size.
     void Advance(uint32_t count);
     void ZeroGapBeforePosition();
+    // A little-endian value at the position; 0 with the end flag set when fewer bytes are left.
+    template <typename T>
+    T ReadLittle();
+    // Stores a little-endian value at the position; answers the bytes written (0 without room).
+    template <typename T>
+    uint32_t WriteLittle(T value);
 
     bool owned_ = true;
     bool readOnly_ = false;

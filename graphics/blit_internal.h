@@ -294,37 +294,57 @@ struct SourceAlphaKernel {
     }
 };
 
-// The source-alpha copy over the whole area, with the results of SourceAlphaKernel. Sprites are
-// mostly runs of fully transparent and fully opaque pixels: a group of four without a partial alpha
-// is finished with selects alone, so the only branch per group changes its way where soft edges
-// start or end, not at every edge between transparent and opaque runs.
+// Four pixels of the source-alpha copy (the results of SourceAlphaKernel): fully opaque groups
+// skip the arithmetic, fully transparent ones leave the target unread and unwritten.
+template <bool kKeepTargetAlpha>
+inline void SourceAlphaGroup(uint32_t* d, __m128i sv) {
+    const __m128i alpha = simd::AlphaMask();
+    const __m128i sa = _mm_and_si128(sv, alpha);
+    const __m128i full = _mm_cmpeq_epi32(sa, alpha);
+    if (_mm_movemask_epi8(full) == 0xFFFF) {
+        // s's alpha is 0xFF, so and-ing keeps d's alpha and s's colour.
+        simd::Store(d, kKeepTargetAlpha ? _mm_and_si128(sv, _mm_or_si128(simd::Load(d), _mm_xor_si128(alpha, _mm_set1_epi32(-1)))) : sv);
+        return;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, _mm_setzero_si128())) == 0xFFFF) return;
+    simd::Store(d, simd::Lerp4BySourceAlphaFull(simd::Load(d), sv, full, kKeepTargetAlpha));
+}
+
+// The source-alpha copy over the whole area. Sprites are mostly long runs of fully opaque or fully
+// transparent pixels, so eight pixels are tested at once before falling back to groups of four.
 template <bool kKeepTargetAlpha>
 void SourceAlphaSimd(const Area& a) {
     const SourceAlphaKernel<kKeepTargetAlpha> k;
     const __m128i alpha = simd::AlphaMask();
-    const __m128i alphaOne = _mm_set1_epi32(0x01000000);
-    const __m128i partialBits = _mm_set1_epi32(static_cast<int32_t>(0xFE000000u));
+    const __m128i colour = _mm_xor_si128(alpha, _mm_set1_epi32(-1));
+    const __m128i ones = _mm_set1_epi32(-1);
     const __m128i zero = _mm_setzero_si128();
-    const int32_t width = a.width;  // kept out of memory: the target stores could alias it
+    const int32_t width = a.width;  // held in a register: the target stores could alias it
     for (int32_t i = 0; i < a.height; ++i) {
         uint32_t* d = RowAt(a.dst, a.dstPitch, i);
         const uint32_t* s = RowAt(a.src, a.srcPitch, i);
         int32_t j = 0;
-        for (; j + 4 <= width; j += 4) {
-            const __m128i sv = simd::Load(s + j);
-            const __m128i dv = simd::Load(d + j);
-            // Alpha + 1 is 0 or 1 exactly for alphas 255 and 0.
-            const __m128i plain = _mm_cmpeq_epi32(_mm_and_si128(_mm_add_epi32(sv, alphaOne), partialBits), zero);
-            if (_mm_movemask_epi8(plain) == 0xFFFF) {
-                // Opaque pixels (the sign bit set) take the source's bytes, only its colour when
-                // the target keeps its alpha; transparent ones leave the target as it is.
-                __m128i take = _mm_srai_epi32(sv, 31);
-                if (kKeepTargetAlpha) take = _mm_srli_epi32(take, 8);
-                simd::Store(d + j, _mm_xor_si128(dv, _mm_and_si128(take, _mm_xor_si128(dv, sv))));
+        for (; j + 8 <= width; j += 8) {
+            const __m128i s0 = simd::Load(s + j), s1 = simd::Load(s + j + 4);
+            const __m128i allFull = _mm_cmpeq_epi32(_mm_or_si128(_mm_and_si128(s0, s1), colour), ones);
+            if (_mm_movemask_epi8(allFull) == 0xFFFF) {
+                if (kKeepTargetAlpha) {
+                    simd::Store(d + j, _mm_and_si128(s0, _mm_or_si128(simd::Load(d + j), colour)));
+                    simd::Store(d + j + 4, _mm_and_si128(s1, _mm_or_si128(simd::Load(d + j + 4), colour)));
+                } else {
+                    simd::Store(d + j, s0);
+                    simd::Store(d + j + 4, s1);
+                }
                 continue;
             }
-            const __m128i full = _mm_cmpeq_epi32(_mm_and_si128(sv, alpha), alpha);
-            simd::Store(d + j, simd::Lerp4BySourceAlphaFull(dv, sv, full, kKeepTargetAlpha));
+            const __m128i noneAlpha = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(s0, s1), alpha), zero);
+            if (_mm_movemask_epi8(noneAlpha) == 0xFFFF) continue;
+            SourceAlphaGroup<kKeepTargetAlpha>(d + j, s0);
+            SourceAlphaGroup<kKeepTargetAlpha>(d + j + 4, s1);
+        }
+        if (j + 4 <= width) {
+            SourceAlphaGroup<kKeepTargetAlpha>(d + j, simd::Load(s + j));
+            j += 4;
         }
         for (; j < width; ++j) d[j] = k.One(d[j], s[j]);
     }
