@@ -1,5 +1,7 @@
 #include "foundation/orb_archive.h"
 
+#include "foundation/orb_file_stream.h"
+
 #include "foundation/orb_stream.h"
 
 int32_t OrbArchive::GetCount() {
@@ -125,4 +127,23 @@ bool OrbArchive::ExtractFramed(int32_t index, const std::function<bool()>& extra
     if (!Guarded(extract)) return false;
     Report(kOrbReportExtractEnd, name);
     return true;
+}
+
+bool OrbArchive::ReadContainerHeader(OrbFileStream& file, char kind, uint8_t header[16], uint64_t& position,
+                                     bool& extended) {
+    auto hasPrefix = [kind](const uint8_t* bytes) {
+        return bytes[0] == 'G' && bytes[1] == 'C' && bytes[2] == kind;
+    };
+    uint8_t first[16];
+    if (!file.Seek(0) || file.Read(first, 16) != 16 || !hasPrefix(first)) return false;
+    position = 0;
+    extended = first[3] == 'X';
+    if (extended) {
+        if (OrbLoad32(first + 4) != 0) {
+            Report(kOrbReportBadHeader);
+            return false;
+        }
+        position = OrbLoad64(first + 8);
+    }
+    return file.Seek(position) && file.Read(header, 16) == 16 && hasPrefix(header);
 }

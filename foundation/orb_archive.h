@@ -14,6 +14,7 @@
 #include "foundation/orb_stream.h"
 
 class OrbArchive;
+class OrbFileStream;
 
 // (bytes produced so far, total bytes to produce, the reader); the answer is ignored.
 using OrbProgressCallback = std::function<int(uint64_t produced, uint64_t total, OrbArchive* archive)>;
@@ -114,6 +115,11 @@ class OrbArchive {
         }
         return false;
     }
+    // Reads the 16-byte container header of a GCA or GCE file (kind 'A' or 'E': the prefix "GCA" or
+    // "GCE"), following a leading X record ("GCAX"/"GCEX") to where the header stands. False when
+    // the file has no such header; a damaged X record is also reported.
+    bool ReadContainerHeader(OrbFileStream& file, char kind, uint8_t header[16], uint64_t& position,
+                             bool& extended);
     // The frame of every extraction: the lazy open, the index check, the begin and end reports, the
     // refusal of entries of 4 GiB or more, and the guarded extraction itself.
     bool ExtractFramed(int32_t index, const std::function<bool()>& extract);

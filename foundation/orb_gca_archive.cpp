@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kMagicGcax = OrbMagic("GCAX");
 constexpr uint32_t kMagicGca0 = OrbMagic("GCA0");
 constexpr uint32_t kMagicGca1 = OrbMagic("GCA1");
 constexpr uint32_t kMagicGca3 = OrbMagic("GCA3");
@@ -20,9 +19,6 @@ constexpr size_t kCopyChunk = 1u << 20;
 // A packed directory larger than this is not a directory.
 constexpr uint32_t kMaxPackedDirectory = 256u << 20;
 
-bool HasGcaPrefix(const uint8_t* bytes) {
-    return bytes[0] == 'G' && bytes[1] == 'C' && bytes[2] == 'A';
-}
 }  // namespace
 
 class OrbGcaArchiveImpl : public OrbByteSource {
@@ -159,19 +155,10 @@ bool OrbGcaArchiveImpl::CheckPassword() {
 
 bool OrbGcaArchiveImpl::OpenHeader() {
     const uint64_t fileSize = file_->GetSize();
-    uint8_t a[16];
-    if (!file_->Seek(0) || file_->Read(a, 16) != 16 || !HasGcaPrefix(a)) return false;
-    uint64_t headerPosition = 0;
-    const bool extended = OrbLoad32(a) == kMagicGcax;
-    if (extended) {
-        if (OrbLoad32(a + 4) != 0) {
-            facade_->Report(kOrbReportBadHeader);
-            return false;
-        }
-        headerPosition = OrbLoad64(a + 8);
-    }
     uint8_t b[16];
-    if (!file_->Seek(headerPosition) || file_->Read(b, 16) != 16 || !HasGcaPrefix(b)) return false;
+    uint64_t headerPosition = 0;
+    bool extended = false;
+    if (!facade_->ReadContainerHeader(*file_, 'A', b, headerPosition, extended)) return false;
     const uint32_t magic = OrbLoad32(b);
     if (magic == kMagicGca3) return OpenGca3(headerPosition, extended, fileSize);
     if (magic != kMagicGca0 && magic != kMagicGca1) {

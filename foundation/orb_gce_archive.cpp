@@ -10,16 +10,11 @@
 
 namespace {
 
-constexpr uint32_t kMagicGcex = OrbMagic("GCEX");
 constexpr uint32_t kMagicGce0 = OrbMagic("GCE0");
 constexpr uint32_t kMagicGce1 = OrbMagic("GCE1");
 constexpr uint32_t kMagicGce3 = OrbMagic("GCE3");
 constexpr size_t kCopyChunk = 256u << 10;
 constexpr uint32_t kMaxPackedDirectory = 256u << 20;
-
-bool HasGcePrefix(const uint8_t* bytes) {
-    return bytes[0] == 'G' && bytes[1] == 'C' && bytes[2] == 'E';
-}
 
 class FileSource : public OrbByteSource {
   public:
@@ -112,19 +107,10 @@ bool OrbGceArchiveImpl::Open() {
 
 bool OrbGceArchiveImpl::OpenHeader() {
     const uint64_t fileSize = file_->GetSize();
-    uint8_t a[16];
-    if (!file_->Seek(0) || file_->Read(a, 16) != 16 || !HasGcePrefix(a)) return false;
-    uint64_t headerPosition = 0;
-    const bool extended = OrbLoad32(a) == kMagicGcex;
-    if (extended) {
-        if (OrbLoad32(a + 4) != 0) {
-            facade_->Report(kOrbReportBadHeader);
-            return false;
-        }
-        headerPosition = OrbLoad64(a + 8);
-    }
     uint8_t b[16];
-    if (!file_->Seek(headerPosition) || file_->Read(b, 16) != 16 || !HasGcePrefix(b)) return false;
+    uint64_t headerPosition = 0;
+    bool extended = false;
+    if (!facade_->ReadContainerHeader(*file_, 'E', b, headerPosition, extended)) return false;
     const uint32_t magic = OrbLoad32(b);
     if (magic == kMagicGce3) return OpenGce3(headerPosition, extended, fileSize);
     if (magic != kMagicGce0 && magic != kMagicGce1) {
