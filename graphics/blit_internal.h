@@ -282,9 +282,7 @@ struct SourceAlphaKernel {
         const int fullBits = _mm_movemask_epi8(full);
         if (fullBits == 0xFFFF) return kKeepTargetAlpha ? simd::KeepAlpha(s, d) : s;
         if (fullBits == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, _mm_setzero_si128())) == 0xFFFF) return d;
-        const __m128i r = simd::Lerp4BySourceAlpha(d, s);
-        if (!kKeepTargetAlpha) return r;
-        return simd::Select(full, simd::KeepAlpha(s, d), r);
+        return simd::Lerp4BySourceAlphaFull(d, s, full, kKeepTargetAlpha);
     }
     uint32_t One(uint32_t d, uint32_t s) const {
         const uint32_t a = ChA(s);
@@ -303,7 +301,8 @@ inline void SourceAlphaGroup(uint32_t* d, __m128i sv) {
     const __m128i full = _mm_cmpeq_epi32(sa, alpha);
     if (_mm_movemask_epi8(full) == 0xFFFF) {
         // s's alpha is 0xFF, so and-ing keeps d's alpha and s's colour.
-        simd::Store(d, kKeepTargetAlpha ? _mm_and_si128(sv, _mm_or_si128(simd::Load(d), _mm_xor_si128(alpha, _mm_set1_epi32(-1)))) : sv);
+        const __m128i colour = _mm_xor_si128(alpha, _mm_set1_epi32(-1));
+        simd::Store(d, kKeepTargetAlpha ? _mm_and_si128(sv, _mm_or_si128(simd::Load(d), colour)) : sv);
         return;
     }
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, _mm_setzero_si128())) == 0xFFFF) return;

@@ -21,6 +21,10 @@ inline __m128i Splat(uint32_t v) {
     return _mm_set1_epi32(static_cast<int32_t>(v));
 }
 
+inline __m128i AlphaMask() {
+    return _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+}
+
 // Per-pixel 32-bit weights (0-256) spread over the four 16-bit channel lanes of two pixels.
 inline __m128i SpreadLo(__m128i w32) {
     const __m128i w = _mm_unpacklo_epi32(w32, w32);
@@ -44,18 +48,9 @@ inline __m128i Lerp4(__m128i d, __m128i s, __m128i w32) {
     const __m128i hi = Lerp16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), SpreadHi(w32));
     return _mm_packus_epi16(lo, hi);
 }
-// Lerp4 of four pixel pairs weighted by each source pixel's own alpha, Weight(s.A).
-inline __m128i Lerp4BySourceAlpha(__m128i d, __m128i s) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
-    const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
-    const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
-    const __m128i lo = Lerp16(_mm_unpacklo_epi8(d, zero), slo, _mm_add_epi16(alo, _mm_srli_epi16(alo, 7)));
-    const __m128i hi = Lerp16(_mm_unpackhi_epi8(d, zero), shi, _mm_add_epi16(ahi, _mm_srli_epi16(ahi, 7)));
-    return _mm_packus_epi16(lo, hi);
-}
 
-// Lerp4BySourceAlpha; with keepAlpha the pixels flagged in `full` (source alpha 255) keep d's alpha.
+// Lerp4 of four pixel pairs weighted by each source pixel's own alpha, Weight(s.A); with keepAlpha
+// the pixels flagged in `full` (source alpha 255) keep d's alpha.
 // Lerp16 is written as (d << 8) + (s - d) * w: the true sum lies in 0-65280, so the wrap-around of
 // the 16-bit lanes gives it exactly, with one multiply instead of two.
 inline __m128i Lerp4BySourceAlphaFull(__m128i d, __m128i s, __m128i full, bool keepAlpha) {
@@ -66,14 +61,14 @@ inline __m128i Lerp4BySourceAlphaFull(__m128i d, __m128i s, __m128i full, bool k
     const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
     const __m128i wlo = _mm_add_epi16(alo, _mm_srli_epi16(alo, 7));
     const __m128i whi = _mm_add_epi16(ahi, _mm_srli_epi16(ahi, 7));
-    const __m128i lo =
-        _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(dlo, 8), _mm_mullo_epi16(_mm_sub_epi16(slo, dlo), wlo)), 8);
-    const __m128i hi =
-        _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(dhi, 8), _mm_mullo_epi16(_mm_sub_epi16(shi, dhi), whi)), 8);
+    const __m128i lo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_slli_epi16(dlo, 8), _mm_mullo_epi16(_mm_sub_epi16(slo, dlo), wlo)), 8);
+    const __m128i hi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_slli_epi16(dhi, 8), _mm_mullo_epi16(_mm_sub_epi16(shi, dhi), whi)), 8);
     const __m128i r = _mm_packus_epi16(lo, hi);
     if (!keepAlpha) return r;
     // An opaque source pixel blends to alpha 0xFF, so and-ing d's alpha in keeps it.
-    const __m128i keep = _mm_and_si128(full, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+    const __m128i keep = _mm_and_si128(full, AlphaMask());
     return _mm_and_si128(r, _mm_or_si128(d, _mm_xor_si128(keep, _mm_set1_epi32(-1))));
 }
 
@@ -85,9 +80,6 @@ inline __m128i Lerp4Uniform(__m128i d, __m128i s, __m128i w16) {
     return _mm_packus_epi16(lo, hi);
 }
 
-inline __m128i AlphaMask() {
-    return _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-}
 // d's alpha bytes with r's colour bytes.
 inline __m128i KeepAlpha(__m128i r, __m128i d) {
     const __m128i m = AlphaMask();
