@@ -1,5 +1,6 @@
 #include "foundation/orb_archive.h"
 
+#include "foundation/orb_crc32.h"
 #include "foundation/orb_file_stream.h"
 
 #include "foundation/orb_stream.h"
@@ -146,4 +147,24 @@ bool OrbArchive::ReadContainerHeader(OrbFileStream& file, char kind, uint8_t hea
         position = OrbLoad64(first + 8);
     }
     return file.Seek(position) && file.Read(header, 16) == 16 && hasPrefix(header);
+}
+
+bool OrbArchive::ParseVersion3Directory(
+    std::vector<uint8_t>& directory, uint32_t flags,
+    const std::function<std::vector<uint8_t>(const uint8_t*, size_t, uint32_t)>& unpack) {
+    const uint32_t storedCrc = OrbLoad32(directory.data() + 20);
+    OrbStore32(directory.data() + 20, 0);
+    if (OrbCrc32().Compute(directory.data(), directory.size()) != storedCrc && Report(kOrbReportDirectoryCrc))
+        return false;
+    const int32_t count = static_cast<int32_t>(OrbLoad32(directory.data() + 24));
+    const uint8_t* body = directory.data() + 32;
+    const size_t bodySize = directory.size() - 32;
+    if (flags & 1) {
+        if (bodySize < 8) OrbThrowDataError();
+        const std::vector<uint8_t> plain = unpack(body + 8, bodySize - 8, OrbLoad32(body));
+        orb_directory::ParseEntries(plain.data(), plain.size(), count, true, directory_);
+    } else {
+        orb_directory::ParseEntries(body, bodySize, count, true, directory_);
+    }
+    return true;
 }

@@ -120,6 +120,12 @@ class OrbArchive {
     // the file has no such header; a damaged X record is also reported.
     bool ReadContainerHeader(OrbFileStream& file, char kind, uint8_t header[16], uint64_t& position,
                              bool& extended);
+    // The rest of a version-3 directory once its bytes are in memory (and deciphered): the CRC
+    // check (reported; a stopping report fails), then the entries, plain or packed (flag bit 0),
+    // with `unpack` turning a packed body into plain bytes. False when stopped.
+    bool ParseVersion3Directory(
+        std::vector<uint8_t>& directory, uint32_t flags,
+        const std::function<std::vector<uint8_t>(const uint8_t*, size_t, uint32_t)>& unpack);
     // The frame of every extraction: the lazy open, the index check, the begin and end reports, the
     // refusal of entries of 4 GiB or more, and the guarded extraction itself.
     bool ExtractFramed(int32_t index, const std::function<bool()>& extract);

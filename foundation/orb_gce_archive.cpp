@@ -157,21 +157,10 @@ bool OrbGceArchiveImpl::OpenGce3(uint64_t headerPosition, bool extended, uint64_
     std::vector<uint8_t> dir(static_cast<size_t>(directorySize));
     std::memcpy(dir.data(), h, 32);
     if (dir.size() > 32 && file_->Read(dir.data() + 32, dir.size() - 32) != dir.size() - 32) return false;
-    const uint32_t storedCrc = OrbLoad32(dir.data() + 20);
-    OrbStore32(dir.data() + 20, 0);
-    if (crc_.Compute(dir.data(), dir.size()) != storedCrc && facade_->Report(kOrbReportDirectoryCrc))
-        return false;
-    const int32_t count = static_cast<int32_t>(OrbLoad32(dir.data() + 24));
-    const uint8_t* body = dir.data() + 32;
-    const size_t bodySize = dir.size() - 32;
-    if (flags & 1) {
-        if (bodySize < 8) OrbThrowDataError();
-        const std::vector<uint8_t> plain = DecodeDirectory(body + 8, bodySize - 8, OrbLoad32(body));
-        orb_directory::ParseEntries(plain.data(), plain.size(), count, true, Directory());
-    } else {
-        orb_directory::ParseEntries(body, bodySize, count, true, Directory());
-    }
-    return true;
+    return facade_->ParseVersion3Directory(dir, flags,
+                                           [this](const uint8_t* data, size_t size, uint32_t unpacked) {
+                                               return DecodeDirectory(data, size, unpacked);
+                                           });
 }
 
 std::vector<uint8_t> OrbGceArchiveImpl::DecodeDirectory(const uint8_t* data, size_t size,
