@@ -5,6 +5,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/window.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/window_system.h"
@@ -51,6 +52,7 @@ std::u16string CommandLine(int argc, char** argv) {
 }  // namespace
 
 int RunBlankProgram(const TProgramIdentity& identity, int argc, char** argv) {
+    platform::CloseOnTerminationSignals();
     TProgramShell shell(identity);
     return shell.Run(kProgramInstance, 0, CommandLine(argc, argv), platform::SW_SHOWDEFAULT);
 }

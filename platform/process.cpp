@@ -1,6 +1,9 @@
 #include "platform/process.h"
 
+#include <csignal>
+
 #include "platform/window_backend.h"
+#include "platform/window_system.h"
 
 namespace platform {
 
@@ -26,5 +29,38 @@ void SingleInstance::Release() {
 void RequestRaise(std::u16string_view name) {
     Backend().RequestRaise(name);
 }
+
+namespace {
+
+volatile std::sig_atomic_t terminationRequested = 0;
+
+extern "C" void OnTerminationSignal(int) {
+    terminationRequested = 1;
+}
+
+}  // namespace
+
+void CloseOnTerminationSignals() {
+    std::signal(SIGINT, OnTerminationSignal);
+    std::signal(SIGTERM, OnTerminationSignal);
+}
+
+namespace backend {
+
+void HandleTerminationRequest() {
+    if (!terminationRequested) return;
+    terminationRequested = 0;
+    if (WindowHandle main = MainWindow()) {
+        PostMessage(main, WM_CLOSE, 0, 0);
+    } else {
+        PostQuitMessage(0);
+    }
+}
+
+void RequestTerminationForTest() {
+    terminationRequested = 1;
+}
+
+}  // namespace backend
 
 }  // namespace platform

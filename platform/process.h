@@ -34,4 +34,9 @@ class SingleInstance {
 // its next message pump). Nothing happens when no copy listens.
 void RequestRaise(std::u16string_view name);
 
+// Makes SIGINT and SIGTERM (Ctrl+C in the terminal, a polite kill) ask the program to close as a
+// user would: at the next message pump the main window receives WM_CLOSE (with no window, the loop
+// gets WM_QUIT), so the program runs its normal shutdown. Programs call it once at start.
+void CloseOnTerminationSignals();
+
 }  // namespace platform

@@ -165,6 +165,11 @@ void NotifyComposition(WindowHandle window, std::u16string_view text, int32_t ca
 void NotifyRaiseRequest();
 // The first top-level window still alive (the program's main window), null when none.
 WindowHandle MainWindow();
+// Called at each pump: after SIGINT/SIGTERM (see CloseOnTerminationSignals), posts WM_CLOSE to the
+// main window, or WM_QUIT when there is none.
+void HandleTerminationRequest();
+// Acts as if a termination signal had arrived (for tests).
+void RequestTerminationForTest();
 }  // namespace backend
 
 }  // namespace platform

@@ -1047,6 +1047,7 @@ bool PeekMessage(Message& out, bool remove) {
     if (s.deliveryDepth == 0) s.graveyard.clear();
     Backend().PumpEvents();
     HandleRaiseRequest();
+    backend::HandleTerminationRequest();
     bool posted = false;
     {
         std::lock_guard lock(s.queueMutex);

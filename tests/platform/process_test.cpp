@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "platform/headless/headless_backend.h"
+#include "platform/window_backend.h"
+#include "platform/window_system.h"
 
 namespace platform {
 namespace {
@@ -30,6 +34,36 @@ TEST(ProcessTest, PreRegisteredCopyIsRunningAndIsAskedToComeForward) {
     RequestRaise(u"Tessaly+");
     ASSERT_EQ(headless->RaiseRequests().size(), 1u);
     EXPECT_EQ(headless->RaiseRequests()[0], u"Tessaly+");
+}
+
+intptr_t ClosingProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST(ProcessTest, TerminationSignalClosesTheMainWindowAsAUserWould) {
+    ScopedHeadless headless;
+    WindowClass windowClass;
+    windowClass.name = u"Main";
+    windowClass.procedure = ClosingProc;
+    ASSERT_TRUE(RegisterClass(windowClass));
+    WindowHandle main = CreateWindow(0, u"Main", u"Tessaly+", WS_CAPTION, 0, 0, 100, 100, nullptr, 0, 0);
+    ASSERT_NE(main, nullptr);
+
+    CloseOnTerminationSignals();
+    std::raise(SIGTERM);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    Message message;
+    ASSERT_TRUE(PeekMessage(message, true));
+    EXPECT_EQ(message.window, main);
+    EXPECT_EQ(message.message, WM_CLOSE);
+    DispatchMessage(message);
+    EXPECT_FALSE(IsWindow(main)) << "the default close destroys the window";
+
+    backend::RequestTerminationForTest();
+    ASSERT_TRUE(PeekMessage(message, true));
+    EXPECT_EQ(message.message, WM_QUIT) << "without a window the loop is told to end";
+    EXPECT_EQ(message.wParam, 0u);
 }
 
 }  // namespace
