@@ -95,6 +95,17 @@ std::vector<std::string> ParseNames(const uint8_t* area, size_t size, size_t cou
     return names;
 }
 
+std::vector<uint64_t> EntryOffsets(const OrbDirectory& directory, uint64_t dataStart) {
+    std::vector<uint64_t> offsets(directory.records.size());
+    uint64_t offset = dataStart;
+    for (size_t i = 0; i < directory.records.size(); ++i) {
+        offsets[i] = offset;
+        if (directory.records[i].storedSize > UINT64_MAX - offset) OrbThrowDataError();
+        offset += directory.records[i].storedSize;
+    }
+    return offsets;
+}
+
 void ParseEntries(const uint8_t* bytes, size_t size, int32_t count, bool memoryRecords,
                   OrbDirectory& directory) {
     directory.Clear();

@@ -154,4 +154,8 @@ std::vector<std::string> ParseNames(const uint8_t* area, size_t size, size_t cou
 void ParseEntries(const uint8_t* bytes, size_t size, int32_t count, bool memoryRecords,
                   OrbDirectory& directory);
 
+// Where each entry's stored bytes begin when the entries lie one after another from dataStart;
+// sizes whose sum would wrap are a data error.
+std::vector<uint64_t> EntryOffsets(const OrbDirectory& directory, uint64_t dataStart);
+
 }  // namespace orb_directory

@@ -137,14 +137,7 @@ bool OrbGcaArchiveImpl::Open() {
         return false;
     }
     // Entry offsets in the separate layout, checked once so that no sum can wrap.
-    const OrbDirectory& dir = Directory();
-    entryOffsets_.resize(dir.records.size());
-    uint64_t offset = dataStart_;
-    for (size_t i = 0; i < dir.records.size(); ++i) {
-        entryOffsets_[i] = offset;
-        if (dir.records[i].storedSize > UINT64_MAX - offset) OrbThrowDataError();
-        offset += dir.records[i].storedSize;
-    }
+    entryOffsets_ = orb_directory::EntryOffsets(Directory(), dataStart_);
     facade_->open_ = true;
     return true;
 }

@@ -93,14 +93,7 @@ bool OrbGceArchiveImpl::Open() {
         Close();
         return false;
     }
-    const OrbDirectory& dir = Directory();
-    entryOffsets_.resize(dir.records.size());
-    uint64_t offset = dataStart_;
-    for (size_t i = 0; i < dir.records.size(); ++i) {
-        entryOffsets_[i] = offset;
-        if (dir.records[i].storedSize > UINT64_MAX - offset) OrbThrowDataError();
-        offset += dir.records[i].storedSize;
-    }
+    entryOffsets_ = orb_directory::EntryOffsets(Directory(), dataStart_);
     facade_->open_ = true;
     return true;
 }

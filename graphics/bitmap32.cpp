@@ -187,38 +187,35 @@ void TBitmap32::DrawSpan(uint32_t* first, int32_t count, int32_t step, uint32_t 
     }
 }
 
+namespace {
+
+// Orders a line's two ends and pulls them into [low, high); false when what is left draws nothing
+// (the line keeps its rule of drawing nothing for a single point).
+bool ClampSpan(int32_t& a, int32_t& b, int32_t low, int32_t high) {
+    if (a > b) std::swap(a, b);
+    if (a < low) {
+        a = low;
+        if (b < low) b = low;
+    }
+    if (b >= high) {
+        b = high - 1;
+        if (a >= high) a = high - 1;
+    }
+    return b - a > 0;
+}
+
+}  // namespace
+
 void TBitmap32::HLine(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
     // A row outside the canvas draws nothing rather than writing outside the pixels.
     if (!pixels_ || y < 0 || y >= height_) return;
-    if (x1 > x2) std::swap(x1, x2);
-    const int32_t l = std::max(clip_.left, 0);
-    if (x1 < l) {
-        x1 = l;
-        if (x2 < l) x2 = l;
-    }
-    const int32_t r = std::min(clip_.right, width_);
-    if (x2 >= r) {
-        x2 = r - 1;
-        if (x1 >= r) x1 = r - 1;
-    }
-    if (x2 - x1 <= 0) return;
+    if (!ClampSpan(x1, x2, std::max(clip_.left, 0), std::min(clip_.right, width_))) return;
     DrawSpan(PixelPtr(x1, y), x2 - x1 + 1, 1, colour);
 }
 
 void TBitmap32::VLine(int32_t x, int32_t y1, int32_t y2, uint32_t colour) {
     if (!pixels_ || x < 0 || x >= width_) return;
-    if (y1 > y2) std::swap(y1, y2);
-    const int32_t t = std::max(clip_.top, 0);
-    if (y1 < t) {
-        y1 = t;
-        if (y2 < t) y2 = t;
-    }
-    const int32_t b = std::min(clip_.bottom, height_);
-    if (y2 >= b) {
-        y2 = b - 1;
-        if (y1 >= b) y1 = b - 1;
-    }
-    if (y2 - y1 <= 0) return;
+    if (!ClampSpan(y1, y2, std::max(clip_.top, 0), std::min(clip_.bottom, height_))) return;
     DrawSpan(PixelPtr(x, y1), y2 - y1 + 1, width_, colour);
 }
 
