@@ -41,7 +41,8 @@ OrbTimerThread::~OrbTimerThread() {
     if (!hasThread_) return;
     if (alive_.load()) WaitForCallback();
     keepRunning_.store(false);
-    while (alive_.load()) platform::Sleep(1);
+    // Joining waits exactly until the thread has ended; polling with sleeps would, on a fake
+    // clock, move time on for as long as the thread is not scheduled.
     if (thread_.joinable()) thread_.join();
 }
 
