@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/orb_crc32.h"
-#include "foundation/orb_gca_decoder.h"
-#include "foundation/orb_gce_decoder.h"
+#include "foundation/archive/orb_crc32.h"
+#include "foundation/archive/orb_gca_decoder.h"
+#include "foundation/archive/orb_gce_decoder.h"
 #include "tools/gca/gca_encoder.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/bmp_filter.h"
-#include "foundation/file_manager.h"
-#include "foundation/jpeg_filter.h"
-#include "foundation/png_filter.h"
+#include "foundation/pictures/bmp_filter.h"
+#include "foundation/pictures/file_manager.h"
+#include "foundation/pictures/jpeg_filter.h"
+#include "foundation/pictures/png_filter.h"
 #include "tests/support/picture_fixtures.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "graphics/bitmap32.h"
-#include "graphics/blit.h"
-#include "graphics/mask_bitmap.h"
-#include "graphics/pixel_rules.h"
-#include "graphics/surface_sprite_record.h"
+#include "graphics/pixels/bitmap32.h"
+#include "graphics/pixels/blit.h"
+#include "graphics/pixels/mask_bitmap.h"
+#include "graphics/pixels/pixel_rules.h"
+#include "graphics/pixels/surface_sprite_record.h"
 
 #if defined(TESSALY_HAVE_PIXMAN)
 #include <pixman.h>

@@ -1,6 +1,6 @@
 // The bonus program: product "Pellory Day", main window class "VELTRA TSY KIRRA CLASS".
 
-#include "foundation/blank_application.h"
+#include "game/blank_application.h"
 #include "platform/resources.h"
 
 int main(int argc, char** argv) {

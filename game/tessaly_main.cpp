@@ -1,6 +1,6 @@
 // The game program: product "Tessaly+", main window class "VELTRA TSY CLASS".
 
-#include "foundation/blank_application.h"
+#include "game/blank_application.h"
 #include "platform/resources.h"
 
 int main(int argc, char** argv) {

@@ -1,11 +1,14 @@
 #!/bin/sh
-# Installs the Debian packages the build, the programs and the tests need, when any is missing.
+# Installs the Debian packages that are missing: with no argument, what building and running the
+# programs need; with --tests, also what the tests, the fuzz run and the benchmarks need.
 set -e
-packages="build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpng-dev zlib1g-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
-  libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
-  libx11-dev xvfb xauth imagemagick clang libclang-rt-14-dev libbz2-dev libpixman-1-dev"
+packages="build-essential cmake ninja-build pkg-config
+  libsdl2-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
+  libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho"
+if [ "$1" = "--tests" ]; then
+  packages="$packages libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libx11-dev xvfb xauth imagemagick clang libclang-rt-14-dev libbz2-dev libpixman-1-dev"
+fi
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -5,7 +5,7 @@
 set(TESSALY_TEST_PLUGIN_DIR ${CMAKE_BINARY_DIR}/tests/plugins)
 set(tessaly_test_plugins)
 function(tessaly_test_plugin name source)
-  add_library(${name} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/foundation/test_plugins/${source})
+  add_library(${name} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/foundation/pictures/test_plugins/${source})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE ${ARGN})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" CXX_VISIBILITY_PRESET hidden

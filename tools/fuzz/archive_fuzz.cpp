@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/orb_gca_archive.h"
-#include "foundation/orb_gce_archive.h"
+#include "foundation/archive/orb_gca_archive.h"
+#include "foundation/archive/orb_gce_archive.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/bmp_filter.h"
-#include "foundation/dib.h"
-#include "foundation/file_manager.h"
-#include "foundation/jpeg_filter.h"
-#include "foundation/png_filter.h"
+#include "foundation/pictures/bmp_filter.h"
+#include "foundation/pictures/dib.h"
+#include "foundation/pictures/file_manager.h"
+#include "foundation/pictures/jpeg_filter.h"
+#include "foundation/pictures/png_filter.h"
 
 namespace {
 

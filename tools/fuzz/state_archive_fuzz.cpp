@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "tools/fuzz/state_archive_fuzz_ops.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

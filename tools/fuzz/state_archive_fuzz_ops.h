@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/state_archive.h"
-#include "foundation/stream.h"
+#include "foundation/core/state_archive.h"
+#include "foundation/core/stream.h"
 
 namespace fuzz {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "foundation/orb_crc32.h"
-#include "foundation/orb_gca_archive.h"
-#include "foundation/orb_gce_archive.h"
+#include "foundation/archive/orb_crc32.h"
+#include "foundation/archive/orb_gca_archive.h"
+#include "foundation/archive/orb_gce_archive.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/text.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/orb_archive.h"
+#include "foundation/archive/orb_archive.h"
 #include "tools/gca/archive_writer.h"
 
 namespace archive_tool {

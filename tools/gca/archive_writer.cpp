@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "foundation/orb_crc32.h"
-#include "foundation/orb_stream.h"
+#include "foundation/archive/orb_crc32.h"
+#include "foundation/archive/orb_stream.h"
 
 namespace archive_writer {
 

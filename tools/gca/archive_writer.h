@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/orb_cipher.h"
-#include "foundation/orb_gca_decoder.h"
+#include "foundation/archive/orb_cipher.h"
+#include "foundation/archive/orb_gca_decoder.h"
 #include "tools/gca/gca_encoder.h"
 
 namespace archive_writer {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "foundation/orb_gce_decoder.h"
+#include "foundation/archive/orb_gce_decoder.h"
 
 namespace archive_writer {
 

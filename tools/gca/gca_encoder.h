@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "foundation/orb_gca_decoder.h"
+#include "foundation/archive/orb_gca_decoder.h"
 
 namespace archive_writer {
 

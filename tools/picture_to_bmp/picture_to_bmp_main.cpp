@@ -13,13 +13,13 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/archive_filter.h"
-#include "foundation/bmp_filter.h"
-#include "foundation/dib.h"
-#include "foundation/file_manager.h"
-#include "foundation/jpeg_filter.h"
-#include "foundation/png_filter.h"
-#include "foundation/stream.h"
+#include "foundation/pictures/archive_filter.h"
+#include "foundation/pictures/bmp_filter.h"
+#include "foundation/pictures/dib.h"
+#include "foundation/pictures/file_manager.h"
+#include "foundation/pictures/jpeg_filter.h"
+#include "foundation/pictures/png_filter.h"
+#include "foundation/core/stream.h"
 #include "platform/files.h"
 #include "platform/text.h"
 

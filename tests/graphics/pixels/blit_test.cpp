@@ -1,0 +1,329 @@
+#include "graphics/pixels/blit.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "graphics/pixels/bitmap32.h"
+#include "graphics/pixels/mask_bitmap.h"
+#include "graphics/pixels/stretch_blit.h"
+#include "graphics/pixels/surface_sprite_record.h"
+#include "tests/graphics/pixels/graphics_test_support.h"
+
+namespace {
+
+bool IsStretchTable(int t) {
+    return t == 2 || t == 3 || t == 6 || t == 7;
+}
+
+// A random drawing situation: picture, target, sprite state and mask, mirrored into the model.
+struct Scene {
+    TBitmap32 picture;
+    TBitmap32 target;
+    TMaskBitmap maskBits;
+    TMaskTable maskTable;
+    TSurfaceSprite sprite;
+    ref::Mask refMask;
+    ref::Sprite refSprite;
+    TRect src;
+    int x = 0, y = 0, width = 0, height = 0;
+
+    Scene(PixelSource& rnd, int table, int index) {
+        const int pw = rnd.Range(1, 9), ph = rnd.Range(1, 6);
+        picture.Create(pw, ph);
+        for (int i = 0; i < pw * ph; ++i) picture.Pixels()[i] = rnd.Pixel();
+        const int tw = 24, th = 14;
+        target.Create(tw, th);
+        for (int i = 0; i < tw * th; ++i)
+            target.Pixels()[i] = rnd.Below(3) == 0 ? rnd.Pixel() : rnd.OpaquePixel();
+        target.SetAlphaFlag((table & 1) == 0);
+
+        const int l = rnd.Range(0, pw - 1), t = rnd.Range(0, ph - 1);
+        src = TRect::FromEdges(l, t, rnd.Range(l + 1, pw), rnd.Range(t + 1, ph));
+        width = IsStretchTable(table) ? rnd.Range(1, 20) : src.Width();
+        height = IsStretchTable(table) ? rnd.Range(1, 10) : src.Height();
+        x = rnd.Range(0, tw - width);
+        y = rnd.Range(0, th - height);
+
+        uint32_t flag = static_cast<uint32_t>(index);
+        if (rnd.Below(3) == 0) flag |= TSurfaceSprite::kTint;
+        sprite.SetPicture(&picture);
+        sprite.SetFlag(flag);
+        // The key is a pixel of the picture most of the time, so that keyed pixels occur.
+        sprite.SetColorKey(rnd.Below(4) ? picture.Pixels()[rnd.Below(static_cast<uint32_t>(pw * ph))]
+                                        : rnd.Pixel());
+        const uint32_t opacity = rnd.Byte();
+        const uint32_t tint = rnd.Below(2) ? 0xFFFFFF : rnd.Below(0x1000000);
+        sprite.SetModulation((opacity << 24) | tint);
+        sprite.SetColorFill(rnd.Pixel());
+
+        const int mw = rnd.Range(1, 5), mh = rnd.Range(1, 4);
+        maskBits.Create(mw, mh);
+        refMask.w = mw;
+        refMask.h = mh;
+        for (int j = 0; j < mh; ++j)
+            for (int i = 0; i < mw; ++i) {
+                const uint8_t v = static_cast<uint8_t>(rnd.Byte());
+                maskBits.Bytes()[j * maskBits.Pitch() + i] = v;
+                refMask.values.push_back(v);
+            }
+        if (rnd.Below(2)) {
+            maskTable.SetSlope(rnd.Range(1, 9));
+            maskTable.SetMode(rnd.Range(1, 2));
+            maskTable.SetOpacity(static_cast<int32_t>(rnd.Byte()));
+            maskTable.Rebuild(rnd.Range(0, 600));
+        }
+        maskTable.mask = rnd.Below(20) == 0 ? nullptr : &maskBits;
+        for (int i = 0; i < 256; ++i) refMask.table[i] = maskTable.Table()[i];
+        refMask.present = maskTable.mask != nullptr;
+        if (index & 16) sprite.SetMask(&maskTable);
+        sprite.SetFlag(flag);
+
+        refSprite.flag = flag;
+        refSprite.key = sprite.GetColorKey();
+        refSprite.fill = sprite.GetColorFill();
+        refSprite.modulation = sprite.GetModulation();
+        refSprite.mask = (index & 16) ? &refMask : nullptr;
+    }
+
+    ref::Canvas Expected(int table, bool simd) const {
+        ref::Canvas want = ToCanvas(target);
+        ref::Blit(table, simd, want, x, y, refSprite, ToCanvas(picture), src.left, src.top, src.right,
+                  src.bottom, width, height);
+        return want;
+    }
+
+    void Draw(int table, int index) { BlitTables[table][index](target, x, y, sprite, src, width, height); }
+};
+
+TEST(BlitTables, EveryRoutineOfEveryTableAgreesWithTheModelInBothForms) {
+    PixelSource rnd(2024);
+    for (bool simd : {false, true}) {
+        ScopedPixelForm form(simd);
+        for (int table = 0; table < 8; ++table) {
+            for (int index = 0; index < 32; ++index) {
+                for (int n = 0; n < 60; ++n) {
+                    Scene scene(rnd, table, index);
+                    const ref::Canvas want = scene.Expected(table, simd);
+                    scene.Draw(table, index);
+                    const ref::Canvas got = ToCanvas(scene.target);
+                    for (size_t i = 0; i < want.px.size(); ++i) {
+                        ASSERT_EQ(Hex(got.px[i]), Hex(want.px[i]))
+                            << FormName(simd) << " table " << table << " index " << index << " case " << n
+                            << " pixel (" << i % want.w << "," << i / want.w << ") flag "
+                            << Hex(scene.refSprite.flag) << " modulation " << Hex(scene.refSprite.modulation)
+                            << " fill " << Hex(scene.refSprite.fill);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Larger areas run the SIMD loops' four-pixel groups, not only their tails.
+TEST(BlitTables, WideAreasAgreeWithTheModel) {
+    PixelSource rnd(99);
+    for (bool simd : {false, true}) {
+        ScopedPixelForm form(simd);
+        for (int table : {0, 1, 3}) {
+            for (int index : {0, 1, 8, 16}) {
+                TBitmap32 picture, target;
+                picture.Create(37, 5);
+                target.Create(64, 12);
+                for (int i = 0; i < 37 * 5; ++i) picture.Pixels()[i] = rnd.Pixel();
+                for (int i = 0; i < 64 * 12; ++i) target.Pixels()[i] = rnd.Pixel();
+                target.SetAlphaFlag(table == 0);
+                TMaskBitmap bits;
+                bits.Create(7, 3);
+                for (int i = 0; i < bits.ByteSize(); ++i) bits.Bytes()[i] = static_cast<uint8_t>(rnd.Byte());
+                TMaskTable mask;
+                mask.mask = &bits;
+                TSurfaceSprite sprite;
+                sprite.SetPicture(&picture);
+                sprite.SetFlag(static_cast<uint32_t>(index));
+                if (index == 16) sprite.SetMask(&mask);
+                sprite.SetColorKey(picture.Pixels()[3]);
+                for (uint32_t opacity : {255u, 200u}) {
+                    sprite.SetOpacity(opacity);
+                    ref::Mask rm;
+                    rm.w = 7;
+                    rm.h = 3;
+                    for (int j = 0; j < 3; ++j)
+                        for (int i = 0; i < 7; ++i) rm.values.push_back(bits.Bytes()[j * bits.Pitch() + i]);
+                    for (int i = 0; i < 256; ++i) rm.table[i] = static_cast<uint8_t>(i);
+                    ref::Sprite rs;
+                    rs.flag = static_cast<uint32_t>(index);
+                    rs.key = sprite.GetColorKey();
+                    rs.modulation = sprite.GetModulation();
+                    rs.mask = &rm;
+                    const int w = table == 3 ? 61 : 37, h = 5;
+                    ref::Canvas want = ToCanvas(target);
+                    ref::Blit(table, simd, want, 3, 4, rs, ToCanvas(picture), 0, 0, 37, 5, w, h);
+                    BlitTables[table][index](target, 3, 4, sprite, TRect(0, 0, 37, 5), w, h);
+                    ASSERT_EQ(ToCanvas(target).px, want.px) << FormName(simd) << " " << table << " " << index;
+                }
+            }
+        }
+    }
+}
+
+// A one-row picture drawn through an opaque target, returning the target row.
+std::vector<uint32_t> DrawRow(int table, const std::vector<uint32_t>& row, uint32_t flag, uint32_t opacity,
+                              int width, uint32_t fill = 0xFF000000u, uint32_t background = 0xFF000000u,
+                              uint32_t key = 0) {
+    TBitmap32 picture, target;
+    picture.Create(static_cast<int32_t>(row.size()), 1);
+    std::copy(row.begin(), row.end(), picture.Pixels());
+    target.CreateFilled(width, 1, background);
+    TSurfaceSprite sprite;
+    sprite.SetPicture(&picture);
+    sprite.SetFlag(flag);
+    sprite.SetOpacity(opacity);
+    sprite.SetColorFill(fill);
+    sprite.SetColorKey(key);
+    BlitTables[table][flag & 31](target, 0, 0, sprite, TRect(0, 0, static_cast<int32_t>(row.size()), 1),
+                                 width, 1);
+    return std::vector<uint32_t>(target.Pixels(), target.Pixels() + width);
+}
+
+TEST(BlitTables, DocumentedDifferencesBetweenTheForms) {
+    const std::vector<uint32_t> two = {0x7F000001u, 0x7F000002u};
+    for (bool simd : {false, true}) {
+        ScopedPixelForm form(simd);
+        // Plain copy at full opacity: the source words as they are, or with alpha 0xFF.
+        EXPECT_EQ(DrawRow(kBlitPlainOpaque, two, 0, 255, 2),
+                  simd ? std::vector<uint32_t>({0xFF000001u, 0xFF000002u}) : two);
+        // Source width 2 over width 6: column 3 takes source 0 plain and source 1 in the SIMD form.
+        const auto wide = DrawRow(kBlitStretchOpaque, two, 0, 255, 6);
+        EXPECT_EQ(wide[3] & 0xFF, simd ? 2u : 1u) << FormName(simd);
+        // 2 -> 4 takes 0, 0, 1, 1 and 6 -> 4 takes 0, 1, 3, 4 in both forms.
+        const auto four = DrawRow(kBlitStretchOpaque, two, 0, 255, 4);
+        EXPECT_EQ(std::vector<uint32_t>({four[0] & 0xFF, four[1] & 0xFF, four[2] & 0xFF, four[3] & 0xFF}),
+                  std::vector<uint32_t>({1, 1, 2, 2}));
+        const auto shrunk = DrawRow(
+            kBlitStretchOpaque,
+            {0xFF000000u, 0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u, 0xFF000005u}, 0, 255, 4);
+        EXPECT_EQ(shrunk, std::vector<uint32_t>({0xFF000000u, 0xFF000001u, 0xFF000003u, 0xFF000004u}));
+    }
+    // A red fill of alpha 128 at opacity 255 without source alpha: the stretched fill writes red, the
+    // unstretched one mixes about half and half.
+    const std::vector<uint32_t> opaque = {0xFF00FF00u};
+    EXPECT_EQ(DrawRow(kBlitStretchFillOpaque, opaque, 0, 255, 1, 0x80FF0000u, 0xFF0000FFu)[0], 0x80FF0000u);
+    EXPECT_EQ(DrawRow(kBlitFillOpaque, opaque, 0, 255, 1, 0x80FF0000u, 0xFF0000FFu)[0], 0xFF80007Fu);
+}
+
+TEST(BlitTables, OpacityZeroAndFillAlphaZeroDrawNothing) {
+    PixelSource rnd(5);
+    for (bool simd : {false, true}) {
+        ScopedPixelForm form(simd);
+        for (int table = 0; table < 8; ++table) {
+            for (int index = 0; index < 32; ++index) {
+                Scene scene(rnd, table, index);
+                const auto before = ToCanvas(scene.target).px;
+                scene.sprite.SetOpacity(0);
+                scene.Draw(table, index);
+                ASSERT_EQ(ToCanvas(scene.target).px, before) << table << " " << index;
+                if (table >= 4) {
+                    scene.sprite.SetOpacity(255);
+                    scene.sprite.SetColorFill(0x00FFFFFFu);
+                    scene.Draw(table, index);
+                    ASSERT_EQ(ToCanvas(scene.target).px, before) << table << " " << index;
+                }
+            }
+        }
+    }
+}
+
+TEST(BlitTables, ColourKeyComparesAllThirtyTwoBits) {
+    for (bool simd : {false, true}) {
+        ScopedPixelForm form(simd);
+        const auto got = DrawRow(kBlitPlainOpaque, {0xFF123456u, 0x7F123456u}, TSurfaceSprite::kColorKey, 255,
+                                 2, 0xFF000000u, 0xFF000000u, 0xFF123456u);
+        EXPECT_EQ(got, std::vector<uint32_t>({0xFF000000u, 0x7F123456u}));
+    }
+}
+
+TEST(BlitTables, MaskTilesFromTheTargetOrigin) {
+    // A 2-column mask (0, 255): drawing one pixel further right swaps which source pixels show.
+    TMaskBitmap bits;
+    bits.Create(2, 1);
+    bits.Bytes()[0] = 0;
+    bits.Bytes()[1] = 255;
+    TMaskTable mask;
+    mask.mask = &bits;
+    TBitmap32 picture;
+    picture.Create(2, 1);
+    picture.Pixels()[0] = 0xFF111111u;
+    picture.Pixels()[1] = 0xFF222222u;
+    for (bool simd : {false, true}) {
+        ScopedPixelForm form(simd);
+        for (int x : {0, 1}) {
+            TBitmap32 target;
+            target.CreateFilled(4, 1, 0xFF000000u);
+            TSurfaceSprite sprite;
+            sprite.SetPicture(&picture);
+            sprite.SetMask(&mask);
+            BlitTables[kBlitPlainOpaque][16](target, x, 0, sprite, TRect(0, 0, 2, 1), 0, 0);
+            std::vector<uint32_t> want(4, 0xFF000000u);
+            want[x + (x == 0 ? 1 : 0)] = x == 0 ? 0xFF222222u : 0xFF111111u;
+            EXPECT_EQ(std::vector<uint32_t>(target.Pixels(), target.Pixels() + 4), want)
+                << FormName(simd) << x;
+        }
+    }
+}
+
+TEST(BlitTables, TintedAdditiveSpriteWithoutSourceAlphaAddsAtFullStrength) {
+    for (bool simd : {false, true}) {
+        ScopedPixelForm form(simd);
+        for (bool srcAlpha : {false, true}) {
+            TBitmap32 picture, target;
+            picture.CreateFilled(1, 1, 0xFF404040u);
+            target.CreateFilled(1, 1, 0xFF101010u);
+            TSurfaceSprite sprite;
+            sprite.SetPicture(&picture);
+            const uint32_t flag = TSurfaceSprite::kAdditive | TSurfaceSprite::kTint | (srcAlpha ? 8u : 0u);
+            sprite.SetFlag(flag);
+            sprite.SetModulation(0x80FF8000u);
+            BlitTables[kBlitPlainOpaque][flag & 31](target, 0, 0, sprite, TRect(0, 0, 1, 1), 0, 0);
+            // Tinted colour (0x40, 0x20, 0): at full strength, or scaled by the modulated alpha 128.
+            EXPECT_EQ(target.Pixels()[0], srcAlpha ? 0xFF302010u : 0xFF503010u) << srcAlpha;
+        }
+    }
+}
+
+TEST(StretchBlit, WideSourcesStepInSixtyFourBits) {
+    // 40000 source columns squeezed into 2: the second target pixel takes column 20000. A 32-bit step
+    // (40000 * 65536) would overflow.
+    TBitmap32 picture, target;
+    ASSERT_TRUE(picture.Create(40000, 1));
+    for (int i = 0; i < 40000; ++i) picture.Pixels()[i] = 0xFF000000u | static_cast<uint32_t>(i);
+    target.CreateFilled(2, 1, 0xFF000000u);
+    TSurfaceSprite sprite;
+    sprite.SetPicture(&picture);
+    for (bool simd : {false, true}) {
+        ScopedPixelForm form(simd);
+        for (int table : {kBlitStretchOpaque, kBlitStretchAlpha}) {
+            target.SetAlphaFlag(table == kBlitStretchAlpha);
+            BlitTables[table][0](target, 0, 0, sprite, TRect(0, 0, 40000, 1), 2, 1);
+            EXPECT_EQ(target.Pixels()[0], 0xFF000000u);
+            EXPECT_EQ(target.Pixels()[1], 0xFF000000u | 20000u) << FormName(simd) << table;
+        }
+    }
+}
+
+TEST(StretchBlit, IndexTablesGrowAtTheirCapacity) {
+    RequestColumnTable(10);
+    const size_t capacity = ColumnTableCapacity();
+    const size_t before = IndexTableAllocations();
+    RequestColumnTable(static_cast<int32_t>(capacity) - 1);
+    EXPECT_EQ(IndexTableAllocations(), before);
+    RequestColumnTable(static_cast<int32_t>(capacity));
+    EXPECT_EQ(IndexTableAllocations(), before + 1);
+    EXPECT_EQ(ColumnTableCapacity(), capacity);
+    const int32_t* cols = BuildColumnTable(6, 2);
+    EXPECT_EQ(std::vector<int32_t>(cols, cols + 6), (std::vector<int32_t>{0, 0, 0, 1, 1, 1}));
+    const int32_t* rows = BuildRowTable(4, 6, 24);
+    EXPECT_EQ(std::vector<int32_t>(rows, rows + 4), (std::vector<int32_t>{0, 24, 72, 96}));
+}
+
+}  // namespace
