@@ -1,11 +1,8 @@
 #include "foundation/archive/orb_path.h"
 
+#include "foundation/core/cpu_features.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#endif
 
 namespace {
 
@@ -81,12 +78,5 @@ bool OrbPathExists(std::string_view path) {
 }
 
 bool OrbHasMmx() {
-#if defined(__i386__) || defined(__x86_64__)
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0 || eax == 0) return false;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-    return (edx & (1u << 23)) != 0;
-#else
-    return false;
-#endif
+    return cpu::HasMmx();
 }

@@ -1,10 +1,9 @@
 #include "graphics/pixels/pixel_rules.h"
 
-#include <cpuid.h>
-
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/core/cpu_features.h"
 #include "graphics/pixels/simd_pixels.h"
 
 int gPixelMmxFlag = 0;
@@ -14,13 +13,6 @@ namespace {
 bool PlainFormForced() {
     const char* form = std::getenv("TESSALY_PIXEL_FORM");
     return form != nullptr && std::strcmp(form, "plain") == 0;
-}
-
-bool ProcessorHasMmx() {
-    if (__get_cpuid_max(0, nullptr) < 1) return false;
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-    return (edx & 0x800000u) != 0;
 }
 
 template <typename Fn>
@@ -58,7 +50,7 @@ uint32_t SimdFillTerm(uint32_t colour) {
 
 int DetectMmx(int enable) {
     gPixelMmxFlag = 0;
-    if (enable != 0 && !PlainFormForced() && ProcessorHasMmx()) gPixelMmxFlag = 1;
+    if (enable != 0 && !PlainFormForced() && cpu::HasMmx()) gPixelMmxFlag = 1;
     return gPixelMmxFlag;
 }
 
