@@ -1,6 +1,7 @@
 // Archive library speeds beside the standard libraries on the same bytes: GCF1/GCF2 block decoding
 // beside libbz2's decompressor, GCE LZP decoding beside zlib's inflate, CRC-32 beside zlib's crc32.
-// Inputs are 1 MiB of text-like and of picture-like bytes; rates are of decoded bytes.
+// Inputs are 1 MiB of text-like and of picture-like bytes; rates are of decoded bytes. Each side's
+// output is checked against the input once.
 
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
@@ -120,6 +121,9 @@ void BM_Bzip2Decompress(benchmark::State& state) {
         benchmark::DoNotOptimize(
             BZ2_bzBuffToBuffDecompress(out.data(), &outSize, packed.data(), packedSize, 0, 0));
     }
+    if (!std::equal(out.begin(), out.end(), input.begin(),
+                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }))
+        state.SkipWithError("decompressed bytes differ");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
     state.SetLabel(std::string(KindName(static_cast<int>(state.range(0)))) + ", " +
                    std::to_string(packedSize) + " bytes packed");
@@ -138,6 +142,16 @@ void BM_GceLzpDecode(benchmark::State& state) {
     }
     std::vector<uint8_t> out(kOrbGceBufferSize);
     std::vector<int32_t> matches(65536);
+    size_t at = 0;
+    for (const std::vector<uint8_t>& block : blocks) {
+        const uint32_t n =
+            OrbGceDecodeLzp(block.data(), block.size(), out.data(), out.size(), matches.data());
+        if (!std::equal(out.begin(), out.begin() + n, input.begin() + static_cast<ptrdiff_t>(at))) {
+            state.SkipWithError("decoded bytes differ");
+            return;
+        }
+        at += n;
+    }
     for (auto _ : state) {
         for (const std::vector<uint8_t>& block : blocks) {
             benchmark::DoNotOptimize(
@@ -159,6 +173,7 @@ void BM_ZlibInflate(benchmark::State& state) {
         uLongf outSize = static_cast<uLongf>(out.size());
         benchmark::DoNotOptimize(uncompress(out.data(), &outSize, packed.data(), packedSize));
     }
+    if (out != input) state.SkipWithError("inflated bytes differ");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
     state.SetLabel(std::string(KindName(static_cast<int>(state.range(0)))) + ", " +
                    std::to_string(packedSize) + " bytes packed");
@@ -167,6 +182,8 @@ void BM_ZlibInflate(benchmark::State& state) {
 void BM_OrbCrc32(benchmark::State& state) {
     const std::vector<uint8_t>& input = Input(0);
     OrbCrc32 crc;
+    if (crc.Compute(input.data(), input.size()) != crc32(0, input.data(), static_cast<uInt>(input.size())))
+        state.SkipWithError("CRC differs from zlib's");
     for (auto _ : state) benchmark::DoNotOptimize(crc.Compute(input.data(), input.size()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }

@@ -1,13 +1,16 @@
 // Pixel engine benchmarks: the common sprite draws of a frame, in the plain and the SIMD form, at
 // 640x480 (a full screen) and 64x64 (an icon), side by side with pixman's nearest equivalents and
-// with memcpy. Rates are reported as items (pixels) per second.
+// with memcpy; the opaque copy also at more sizes. Rates are reported as items (pixels) per second.
 //
 // pixman comparisons are built when TESSALY_HAVE_PIXMAN is defined (the bench target links
 // pixman-1 then). Equivalents: opaque copy = SRC; colour key = OVER of a source whose key pixels have
 // alpha 0; source alpha = OVER of a premultiplied ARGB source; mask = OVER through a repeating a8
 // mask; opacity = OVER through a solid mask; additive = ADD; subtractive = DIFFERENCE (pixman has no
-// saturating subtract); multiplicative = MULTIPLY; colour fill = pixman_fill; stretched = SRC with a
-// scaling transform and the nearest filter.
+// saturating subtract); multiplicative = MULTIPLY of an opaque source, and with source alpha of a
+// premultiplied ARGB one; colour fills (the sprite's silhouette in the fill colour) = OVER of a solid
+// source through the sprite as an ARGB mask (component alpha off), whose alpha is the sprite's alpha
+// or, for the keyed fill, 0 at key pixels and 255 elsewhere; stretched = SRC with a scaling transform
+// and the nearest filter (for the stretched fill, on the mask).
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +33,23 @@
 
 namespace {
 
-enum class Case { kCopy, kKey, kSrcAlpha, kMask, kOpacity, kAdd, kSub, kMul, kFill, kStretch2, kStretchHalf };
+enum class Case {
+    kCopy,
+    kKey,
+    kSrcAlpha,
+    kMask,
+    kOpacity,
+    kAdd,
+    kSub,
+    kMul,
+    kMulAlpha,
+    kFill,
+    kFillKey,
+    kFillArgb,
+    kFillStretch2,
+    kStretch2,
+    kStretchHalf
+};
 
 struct CaseInfo {
     Case c;
@@ -38,13 +57,29 @@ struct CaseInfo {
 };
 
 constexpr CaseInfo kCases[] = {
-    {Case::kCopy, "opaque_copy"},    {Case::kKey, "colour_key"},           {Case::kSrcAlpha, "source_alpha"},
-    {Case::kMask, "mask"},           {Case::kOpacity, "opacity_128"},      {Case::kAdd, "additive"},
-    {Case::kSub, "subtractive"},     {Case::kMul, "multiplicative"},       {Case::kFill, "colour_fill"},
-    {Case::kStretch2, "stretch_x2"}, {Case::kStretchHalf, "stretch_x0.5"},
+    {Case::kCopy, "opaque_copy"},
+    {Case::kKey, "colour_key"},
+    {Case::kSrcAlpha, "source_alpha"},
+    {Case::kMask, "mask"},
+    {Case::kOpacity, "opacity_128"},
+    {Case::kAdd, "additive"},
+    {Case::kSub, "subtractive"},
+    {Case::kMul, "multiplicative"},
+    {Case::kMulAlpha, "multiplicative_alpha"},
+    {Case::kFill, "colour_fill"},
+    {Case::kFillKey, "colour_fill_key"},
+    {Case::kFillArgb, "colour_fill_argb"},
+    {Case::kFillStretch2, "colour_fill_x2"},
+    {Case::kStretch2, "stretch_x2"},
+    {Case::kStretchHalf, "stretch_x0.5"},
 };
 
 constexpr uint32_t kKey = 0xFF00FF00u;
+constexpr uint32_t kFillColour = 0xFF3070B0u;
+
+bool IsFill(Case c) {
+    return c == Case::kFill || c == Case::kFillKey || c == Case::kFillArgb || c == Case::kFillStretch2;
+}
 
 // Source pictures like game sprites: runs of 4-32 pixels that are opaque (5 in 8), transparent or
 // key-coloured, or soft edges of random alpha, with random colours.
@@ -64,8 +99,9 @@ void FillSource(TBitmap32& b, uint32_t seed) {
 
 // Source size of a case for a target of w x h.
 void SourceSize(Case c, int w, int h, int& sw, int& sh) {
-    sw = c == Case::kStretch2 ? w / 2 : c == Case::kStretchHalf ? w * 2 : w;
-    sh = c == Case::kStretch2 ? h / 2 : c == Case::kStretchHalf ? h * 2 : h;
+    const bool doubled = c == Case::kStretch2 || c == Case::kFillStretch2;
+    sw = doubled ? w / 2 : c == Case::kStretchHalf ? w * 2 : w;
+    sh = doubled ? h / 2 : c == Case::kStretchHalf ? h * 2 : h;
 }
 
 struct Setup {
@@ -108,9 +144,25 @@ struct Setup {
             case Case::kMul:
                 flag = TSurfaceSprite::kMultiplicative;
                 break;
+            case Case::kMulAlpha:
+                flag = TSurfaceSprite::kMultiplicative | TSurfaceSprite::kSrcAlpha;
+                break;
             case Case::kFill:
                 table = kBlitFillOpaque;
-                sprite.SetColorFill(0xFF3070B0u);
+                flag = TSurfaceSprite::kSrcAlpha;
+                break;
+            case Case::kFillKey:
+                table = kBlitFillOpaque;
+                flag = TSurfaceSprite::kColorKey;
+                break;
+            case Case::kFillArgb:
+                table = kBlitFillAlpha;
+                flag = TSurfaceSprite::kSrcAlpha;
+                target.SetAlphaFlag(true);
+                break;
+            case Case::kFillStretch2:
+                table = kBlitStretchFillOpaque;
+                flag = TSurfaceSprite::kSrcAlpha;
                 break;
             case Case::kStretch2:
             case Case::kStretchHalf:
@@ -122,6 +174,7 @@ struct Setup {
         sprite.SetFlag(flag);
         if (c == Case::kMask) sprite.SetMask(&mask);
         sprite.SetColorKey(kKey);
+        sprite.SetColorFill(kFillColour);
     }
 };
 
@@ -137,10 +190,18 @@ void RunOurs(benchmark::State& state, Case c, int w, int h, int form) {
     state.SetItemsProcessed(state.iterations() * w * h);
 }
 
+// memcpy at its best: both buffers 64-byte aligned. (glibc's copy on some processors slows down
+// several times over when source and target sit at different offsets within a cache line.)
 void RunMemcpy(benchmark::State& state, int w, int h) {
-    std::vector<uint32_t> a(static_cast<size_t>(w) * h, 1), b(a.size(), 2);
+    const size_t count = static_cast<size_t>(w) * h;
+    std::vector<uint32_t> a(count + 16, 1), b(count + 16, 2);
+    auto aligned = [](std::vector<uint32_t>& v) {
+        return v.data() + (64 - reinterpret_cast<uintptr_t>(v.data()) % 64) % 64 / 4;
+    };
+    uint32_t* from = aligned(a);
+    uint32_t* to = aligned(b);
     for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
+        std::memcpy(to, from, count * 4);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * w * h);
@@ -164,7 +225,7 @@ void RunPixman(benchmark::State& state, Case c, int w, int h) {
     // pixman works on premultiplied colours; key pixels become fully transparent.
     std::vector<uint32_t> src(source.Pixels(), source.Pixels() + sw * sh);
     for (uint32_t& p : src) {
-        if (c == Case::kKey) {
+        if (c == Case::kKey || c == Case::kFillKey) {
             p = p == kKey ? 0u : (p | 0xFF000000u);
             continue;
         }
@@ -177,11 +238,20 @@ void RunPixman(benchmark::State& state, Case c, int w, int h) {
     for (size_t i = 0; i < maskBytes.size(); ++i) maskBytes[i] = static_cast<uint8_t>(i * 7);
 
     const bool opaqueSource = c == Case::kCopy || c == Case::kMask || c == Case::kOpacity ||
-                              c == Case::kStretch2 || c == Case::kStretchHalf;
+                              c == Case::kMul || c == Case::kStretch2 || c == Case::kStretchHalf;
     PixmanImage s, d, m;
-    s.image = pixman_image_create_bits(opaqueSource ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, sw, sh, src.data(),
-                                       sw * 4);
-    d.image = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, dst.data(), w * 4);
+    if (IsFill(c)) {
+        // The fill colour through the sprite's alpha.
+        const pixman_color_t fill = {0x3030, 0x7070, 0xB0B0, 0xFFFF};
+        static_assert(kFillColour == 0xFF3070B0u);
+        s.image = pixman_image_create_solid_fill(&fill);
+        m.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, src.data(), sw * 4);
+    } else {
+        s.image = pixman_image_create_bits(opaqueSource ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, sw, sh,
+                                           src.data(), sw * 4);
+    }
+    d.image = pixman_image_create_bits(c == Case::kFillArgb ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, w, h,
+                                       dst.data(), w * 4);
     if (c == Case::kMask) {
         m.image =
             pixman_image_create_bits(PIXMAN_a8, 64, 64, reinterpret_cast<uint32_t*>(maskBytes.data()), 64);
@@ -191,12 +261,13 @@ void RunPixman(benchmark::State& state, Case c, int w, int h) {
         const pixman_color_t half = {0, 0, 0, 0x8080};
         m.image = pixman_image_create_solid_fill(&half);
     }
-    if (c == Case::kStretch2 || c == Case::kStretchHalf) {
+    if (c == Case::kStretch2 || c == Case::kStretchHalf || c == Case::kFillStretch2) {
         pixman_transform_t t;
         pixman_transform_init_scale(&t, pixman_double_to_fixed(static_cast<double>(sw) / w),
                                     pixman_double_to_fixed(static_cast<double>(sh) / h));
-        pixman_image_set_transform(s.image, &t);
-        pixman_image_set_filter(s.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_t* scaled = c == Case::kFillStretch2 ? m.image : s.image;
+        pixman_image_set_transform(scaled, &t);
+        pixman_image_set_filter(scaled, PIXMAN_FILTER_NEAREST, nullptr, 0);
     }
     pixman_op_t op = PIXMAN_OP_OVER;
     switch (c) {
@@ -212,17 +283,14 @@ void RunPixman(benchmark::State& state, Case c, int w, int h) {
             op = PIXMAN_OP_DIFFERENCE;
             break;
         case Case::kMul:
+        case Case::kMulAlpha:
             op = PIXMAN_OP_MULTIPLY;
             break;
         default:
             break;
     }
     for (auto _ : state) {
-        if (c == Case::kFill) {
-            pixman_fill(dst.data(), w, 32, 0, 0, w, h, 0xFF3070B0u);
-        } else {
-            pixman_image_composite32(op, s.image, m.image, d.image, 0, 0, 0, 0, 0, 0, w, h);
-        }
+        pixman_image_composite32(op, s.image, m.image, d.image, 0, 0, 0, 0, 0, 0, w, h);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * w * h);
@@ -230,24 +298,33 @@ void RunPixman(benchmark::State& state, Case c, int w, int h) {
 
 #endif
 
+void RegisterCase(const CaseInfo& info, int w, int h) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    for (int form : {0, 1}) {
+        benchmark::RegisterBenchmark(
+            ("ours/" + std::string(form ? "simd/" : "plain/") + size + "/" + info.name).c_str(),
+            [c = info.c, w, h, form](benchmark::State& st) { RunOurs(st, c, w, h, form); });
+    }
+#if defined(TESSALY_HAVE_PIXMAN)
+    benchmark::RegisterBenchmark(("pixman/" + size + "/" + info.name).c_str(),
+                                 [c = info.c, w, h](benchmark::State& st) { RunPixman(st, c, w, h); });
+#endif
+}
+
 int RegisterAll() {
     static TBitmap32 keeper;  // keeps the form chosen per benchmark from being reset by the processor test
     const std::pair<int, int> sizes[] = {{640, 480}, {64, 64}};
     for (auto [w, h] : sizes) {
-        const std::string size = std::to_string(w) + "x" + std::to_string(h);
-        for (const CaseInfo& info : kCases) {
-            for (int form : {0, 1}) {
-                benchmark::RegisterBenchmark(
-                    ("ours/" + std::string(form ? "simd/" : "plain/") + size + "/" + info.name).c_str(),
-                    [c = info.c, w, h, form](benchmark::State& st) { RunOurs(st, c, w, h, form); });
-            }
-#if defined(TESSALY_HAVE_PIXMAN)
-            benchmark::RegisterBenchmark(
-                ("pixman/" + size + "/" + info.name).c_str(),
-                [c = info.c, w, h](benchmark::State& st) { RunPixman(st, c, w, h); });
-#endif
-        }
-        benchmark::RegisterBenchmark(("memcpy/" + size).c_str(),
+        for (const CaseInfo& info : kCases) RegisterCase(info, w, h);
+        benchmark::RegisterBenchmark(("memcpy/" + std::to_string(w) + "x" + std::to_string(h)).c_str(),
+                                     [w, h](benchmark::State& st) { RunMemcpy(st, w, h); });
+    }
+    // The opaque copy from icons to a large screen, rows of odd lengths included.
+    const std::pair<int, int> copySizes[] = {{8, 8},     {16, 16},   {32, 32},   {37, 23},
+                                             {128, 128}, {256, 256}, {1280, 720}};
+    for (auto [w, h] : copySizes) {
+        RegisterCase(kCases[0], w, h);
+        benchmark::RegisterBenchmark(("memcpy/" + std::to_string(w) + "x" + std::to_string(h)).c_str(),
                                      [w, h](benchmark::State& st) { RunMemcpy(st, w, h); });
     }
     return 0;

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "foundation/core/exceptions.h"
 #include "foundation/app/window.h"
+#include "foundation/core/exceptions.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/resources.h"
@@ -53,8 +53,14 @@ std::u16string CommandLine(int argc, char** argv) {
 
 int RunBlankProgram(const TProgramIdentity& identity, int argc, char** argv) {
     platform::CloseOnTerminationSignals();
-    TProgramShell shell(identity);
-    return shell.Run(kProgramInstance, 0, CommandLine(argc, argv), platform::SW_SHOWDEFAULT);
+    int exitCode = 0;
+    {
+        TProgramShell shell(identity);
+        exitCode = shell.Run(kProgramInstance, 0, CommandLine(argc, argv), platform::SW_SHOWDEFAULT);
+    }
+    // The back end goes last, after the shell's own shutdown, and only on this orderly path.
+    platform::ShutdownWindowSystem();
+    return exitCode;
 }
 
 TBlankApplication::TBlankApplication()

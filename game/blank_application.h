@@ -44,5 +44,5 @@ struct TProgramIdentity {
 };
 
 // The whole run of a program with the blank application: its shell (company "VELTRA") on the stack,
-// TAppShell::Run, and Run's result as the exit code.
+// TAppShell::Run, then the window system's shutdown, and Run's result as the exit code.
 int RunBlankProgram(const TProgramIdentity& identity, int argc, char** argv);

@@ -37,10 +37,6 @@ Settings& TheSettings() {
 
 // ---- case folding ----
 
-bool IsSeparator(char16_t unit) {
-    return unit == u'\\' || unit == u'/';
-}
-
 std::u16string FoldName(std::u16string_view name) {
     std::u16string folded(name);
     for (char16_t& unit : folded) unit = FoldNameUnit(unit);
@@ -130,7 +126,7 @@ std::vector<std::u16string> SplitComponents(std::u16string_view text) {
     std::vector<std::u16string> parts;
     std::u16string current;
     for (char16_t unit : text) {
-        if (IsSeparator(unit)) {
+        if (IsPathSeparator(unit)) {
             if (!current.empty()) parts.push_back(std::move(current));
             current.clear();
             continue;
@@ -175,7 +171,7 @@ struct ParsedPath {
 std::optional<ParsedPath> Parse(std::u16string_view path) {
     if (auto nul = path.find(u'\0'); nul != std::u16string_view::npos) path = path.substr(0, nul);
     if (path.empty()) return std::nullopt;
-    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return std::nullopt;  // UNC
+    if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) return std::nullopt;  // UNC
 
     ParsedPath parsed;
     if (path.size() >= 2 && path[1] == u':') {
@@ -187,7 +183,7 @@ std::optional<ParsedPath> Parse(std::u16string_view path) {
         AppendNormalised(parsed.components, SplitComponents(path.substr(2)));
         return parsed;
     }
-    if (IsSeparator(path[0])) {
+    if (IsPathSeparator(path[0])) {
         // The root of the current drive: the working directory is always reported on Z:.
         auto root = DriveRoot(u'Z');
         if (!root) return std::nullopt;

@@ -53,6 +53,11 @@ constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
 // ---- path translation ----
 
+// Whether a unit separates path components: `\` and `/` both do.
+inline bool IsPathSeparator(char16_t unit) {
+    return unit == u'\\' || unit == u'/';
+}
+
 // The host path for a Windows-form name: existing components in their case on disk, the rest as
 // given. Nothing for an empty name, a UNC name or an unmapped drive (last error: path not found).
 std::optional<std::string> ToHostPath(std::u16string_view path);

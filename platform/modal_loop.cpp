@@ -1,5 +1,6 @@
-// The nested message loop of message boxes and dialogs, and the composition of their pictures
-// over the last frame of the window they belong to.
+// The nested message loop of message boxes and dialogs, the composition of their pictures over
+// the last frame of the window they belong to, and the text input (with the input method's
+// composition) they ask for.
 
 #include <algorithm>
 #include <set>
@@ -52,6 +53,11 @@ void InvalidateOverlays(WindowHandle surface) {
             return;
         }
     }
+}
+
+void InvalidateOverlaysOver(WindowHandle window) {
+    WindowHandle root = NativeRoot(window);
+    if (root) InvalidateOverlays(root);
 }
 
 void PresentComposite(WindowHandle surface) {
@@ -144,3 +150,15 @@ void RunModal(ModalOverlay& overlay) {
 }
 
 }  // namespace platform::core
+
+namespace platform::backend {
+
+void NotifyComposition(WindowHandle window, std::u16string_view text, int32_t caret) {
+    NativeWindow* n = core::Lookup(core::NativeRoot(window));
+    if (!n) return;
+    n->composition = text;
+    n->compositionCaret = std::clamp<int32_t>(caret, 0, static_cast<int32_t>(text.size()));
+    core::InvalidateOverlays(n);
+}
+
+}  // namespace platform::backend

@@ -135,12 +135,14 @@ class WindowBackend {
 };
 
 // The back end in use; chosen on first use by TESSALY_PLATFORM (headless | sdl), by default sdl
-// when DISPLAY or WAYLAND_DISPLAY is set and headless otherwise.
+// when DISPLAY or WAYLAND_DISPLAY is set. Headless runs only when asked for: with no display, or
+// when the sdl back end cannot start, the program ends (see BackendName in window_system.h).
 WindowBackend& Backend();
 // Installs a back end (tests, headless runs) and resets the window system: every window is freed
-// without messages, classes, queue, timers and key state are cleared. Null re-selects on next use.
+// without messages, classes, queue, timers and key state are cleared, and the previous back end is
+// destroyed. Null re-selects on next use. No static destructor destroys a back end.
 void InstallBackend(std::unique_ptr<WindowBackend> backend);
-// Made by platform/sdl; null when SDL cannot start (the core then falls back to headless).
+// Made by the sdl library (platform/sdl), which the core links; null when SDL cannot start.
 std::unique_ptr<WindowBackend> CreateSdlBackend();
 std::unique_ptr<WindowBackend> CreateHeadlessBackend();
 

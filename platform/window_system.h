@@ -481,8 +481,16 @@ int MessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view
 // a copy as its last frame; modal boxes and dialogs draw over it.
 void PresentFrame(WindowHandle window, const uint32_t* argb, int32_t width, int32_t height, int32_t pitch);
 
-// Name of the back end in use: "sdl" or "headless" (TESSALY_PLATFORM; default sdl when a display
-// is available, else headless).
+// Name of the back end in use: "sdl" or "headless". TESSALY_PLATFORM=headless|sdl chooses; by
+// default sdl when DISPLAY or WAYLAND_DISPLAY is set. With no display and no choice, or a display
+// that cannot be opened, the first use of the window system ends the program with exit code 1,
+// its last line on stderr saying so and naming TESSALY_PLATFORM=headless.
 const char* BackendName();
+
+// Ends the window system's run: every window is freed without messages and the back end shuts
+// down (the sdl back end closes its windows and its display connection). Programs call it when
+// their run is over, before main returns; nothing else tears the back end down, so that exit()
+// called inside a library (Xlib's, when the display is lost) never calls into a dead device.
+void ShutdownWindowSystem();
 
 }  // namespace platform

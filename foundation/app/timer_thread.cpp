@@ -1,5 +1,6 @@
 #include "foundation/app/timer_thread.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/clock.h"
@@ -17,6 +18,8 @@ bool StartStdThread(std::function<void()> body, std::thread& thread) {
 
 // Lateness from which the schedule restarts instead of catching up.
 constexpr uint64_t kCatchUpPeriods = 30;
+// Periods below this are raised to it.
+constexpr uint32_t kShortestPeriodMs = 1;
 
 }  // namespace
 
@@ -79,7 +82,8 @@ void OrbTimerThread::WaitForCallback() {
 
 void OrbTimerThread::SetPeriod(uint32_t periodMs, uint32_t stepMs, uintptr_t user, Callback callback) {
     Pause(true);
-    period_.store(periodMs);
+    // A period of 0 would never wait: the thread would call the callback back to back for ever.
+    period_.store(std::max<uint32_t>(periodMs, kShortestPeriodMs));
     step_.store(stepMs);
     user_.store(user);
     callback_.store(callback);

@@ -23,7 +23,7 @@ class OrbTimerThread {
     OrbTimerThread(const OrbTimerThread&) = delete;
     OrbTimerThread& operator=(const OrbTimerThread&) = delete;
 
-    // Pauses (waiting for a running callback), then stores the values.
+    // Pauses (waiting for a running callback), then stores the values; a period of 0 becomes 1 ms.
     virtual void SetPeriod(uint32_t periodMs, uint32_t stepMs, uintptr_t user, Callback callback);
     // False without a callback; otherwise unpauses.
     virtual bool Resume();

@@ -4,6 +4,7 @@
 #include "foundation/archive/orb_file_stream.h"
 
 #include "foundation/archive/orb_stream.h"
+#include "foundation/core/byte_order.h"
 
 int32_t OrbArchive::GetCount() {
     if (!open_ && !Open()) return 0;
@@ -53,23 +54,23 @@ void OrbArchive::Progress(uint64_t produced, uint64_t total) {
 namespace orb_directory {
 
 OrbEntryRecord ParseStoredRecord(const uint8_t* record, uint32_t& flags) {
-    flags = OrbLoad32(record);
+    flags = LoadLe32(record);
     OrbEntryRecord r;
-    r.crc = OrbLoad32(record + 4);
-    r.storedSize = OrbLoad32(record + 12);
-    r.size = OrbLoad32(record + 16);
-    r.extra = OrbLoad32(record + 20);
-    r.time = OrbLoad64(record + 24);
+    r.crc = LoadLe32(record + 4);
+    r.storedSize = LoadLe32(record + 12);
+    r.size = LoadLe32(record + 16);
+    r.extra = LoadLe32(record + 20);
+    r.time = LoadLe64(record + 24);
     return r;
 }
 
 OrbEntryRecord ParseMemoryRecord(const uint8_t* record) {
     OrbEntryRecord r;
-    r.crc = OrbLoad32(record);
-    r.extra = OrbLoad32(record + 4);
-    r.time = OrbLoad64(record + 8);
-    r.size = OrbLoad64(record + 16);
-    r.storedSize = OrbLoad64(record + 24);
+    r.crc = LoadLe32(record);
+    r.extra = LoadLe32(record + 4);
+    r.time = LoadLe64(record + 8);
+    r.size = LoadLe64(record + 16);
+    r.storedSize = LoadLe64(record + 24);
     return r;
 }
 
@@ -83,7 +84,7 @@ std::vector<std::string> ParseNames(const uint8_t* area, size_t size, size_t cou
         const bool twoBytes = alwaysLong || (pos + 1 < size && area[pos + 1] < 0x20);
         if (twoBytes) {
             if (size - pos < 2) OrbThrowDataError();
-            length = OrbLoad16(area + pos);
+            length = LoadLe16(area + pos);
             pos += 2;
         } else {
             pos += 1;
@@ -151,11 +152,11 @@ bool OrbArchive::ReadContainerHeader(OrbFileStream& file, char kind, uint8_t hea
     position = 0;
     extended = first[3] == 'X';
     if (extended) {
-        if (OrbLoad32(first + 4) != 0) {
+        if (LoadLe32(first + 4) != 0) {
             Report(kOrbReportBadHeader);
             return false;
         }
-        position = OrbLoad64(first + 8);
+        position = LoadLe64(first + 8);
     }
     return file.Seek(position) && file.Read(header, 16) == 16 && hasPrefix(header);
 }
@@ -163,16 +164,16 @@ bool OrbArchive::ReadContainerHeader(OrbFileStream& file, char kind, uint8_t hea
 bool OrbArchive::ParseVersion3Directory(
     std::vector<uint8_t>& directory, uint32_t flags,
     const std::function<std::vector<uint8_t>(const uint8_t*, size_t, uint32_t)>& unpack) {
-    const uint32_t storedCrc = OrbLoad32(directory.data() + 20);
-    OrbStore32(directory.data() + 20, 0);
+    const uint32_t storedCrc = LoadLe32(directory.data() + 20);
+    StoreLe32(directory.data() + 20, 0);
     if (OrbCrc32().Compute(directory.data(), directory.size()) != storedCrc && Report(kOrbReportDirectoryCrc))
         return false;
-    const int32_t count = static_cast<int32_t>(OrbLoad32(directory.data() + 24));
+    const int32_t count = static_cast<int32_t>(LoadLe32(directory.data() + 24));
     const uint8_t* body = directory.data() + 32;
     const size_t bodySize = directory.size() - 32;
     if (flags & 1) {
         if (bodySize < 8) OrbThrowDataError();
-        const std::vector<uint8_t> plain = unpack(body + 8, bodySize - 8, OrbLoad32(body));
+        const std::vector<uint8_t> plain = unpack(body + 8, bodySize - 8, LoadLe32(body));
         orb_directory::ParseEntries(plain.data(), plain.size(), count, true, directory_);
     } else {
         orb_directory::ParseEntries(body, bodySize, count, true, directory_);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/core/mersenne_twister.h"
+
 // The values with which GCA archives are enciphered. A reader opens only archives written with the
 // same values; the writer under tools/gca takes the same structure, so both sides use these
 // defaults unless a caller sets others.
@@ -21,32 +23,25 @@ struct OrbGcaKeySettings {
     uint32_t defaultSeed = 0x2C9277B5u;
 };
 
-// MT19937 with the 1998 reference seeding and a plain array fill; independent of the engine's
-// TMt19937.
+// The library's generator: the core's MT19937 engine with the 1998 reference seeding and a plain
+// array fill, independent of the engine's TMt19937 (its own state and seeding rules).
 class OrbMt19937 {
   public:
-    static constexpr int kStateWords = 624;
+    static constexpr int kStateWords = MersenneTwister::kStateWords;
 
     explicit OrbMt19937(uint32_t seed);
-    void Seed(uint32_t seed);
+    void Seed(uint32_t seed) { engine_.Seed(seed); }
     // State word i := words[i mod count] (all zero for count 0), then a regeneration.
-    void FillFromArray(const uint32_t* words, size_t count);
-    uint32_t Next() {
-        if (index_ >= kStateWords) Regenerate();
-        return output_[index_++];
-    }
+    void FillFromArray(const uint32_t* words, size_t count) { engine_.FillFromArray(words, count); }
+    uint32_t Next() { return engine_.Next(); }
     // The words the reference seeding produces from `seed`, without regenerating.
-    static void SeedWords(uint32_t seed, uint32_t* words);
+    static void SeedWords(uint32_t seed, uint32_t* words) { MersenneTwister::SeedWords(seed, words); }
     // Whether the processor has MMX; the regeneration gives identical results either way, so the
     // flag only records what the library found.
     bool UsesSimd() const { return simd_; }
 
   private:
-    void Regenerate();
-
-    std::array<uint32_t, kStateWords> state_{};
-    std::array<uint32_t, kStateWords> output_{};
-    int index_ = kStateWords;
+    MersenneTwister engine_;
     bool simd_ = false;
 };
 

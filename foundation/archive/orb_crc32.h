@@ -16,3 +16,11 @@ class OrbCrc32 {
     // The CRC of the concatenation of two parts, from each part's CRC and the second part's length.
     virtual uint32_t Combine(uint32_t crc1, uint32_t crc2, uint64_t length2) const;
 };
+
+// The two ways Update computes, open to the tests so they can be held against each other: the
+// table form (any processor, sixteen bytes per step) and folding by carry-less multiplication
+// (processors with PCLMULQDQ; Update takes it for longer data when the processor has it).
+uint32_t OrbCrc32UpdateByTable(const void* data, size_t length, uint32_t crc);
+bool OrbCrc32CanFold();
+// Only when OrbCrc32CanFold() is true.
+uint32_t OrbCrc32UpdateByFolding(const void* data, size_t length, uint32_t crc);

@@ -9,6 +9,7 @@
 #include "foundation/archive/orb_crc32.h"
 #include "foundation/archive/orb_file_stream.h"
 #include "foundation/archive/orb_gca_decoder.h"
+#include "foundation/core/byte_order.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ bool OrbGcaArchiveImpl::OpenHeader() {
     uint64_t headerPosition = 0;
     bool extended = false;
     if (!facade_->ReadContainerHeader(*file_, 'A', b, headerPosition, extended)) return false;
-    const uint32_t magic = OrbLoad32(b);
+    const uint32_t magic = LoadLe32(b);
     if (magic == kMagicGca3) return OpenGca3(headerPosition, extended, fileSize);
     if (magic != kMagicGca0 && magic != kMagicGca1) {
         // An unknown version is not read as another one.
@@ -160,9 +161,9 @@ bool OrbGcaArchiveImpl::OpenHeader() {
         return false;
     }
     solid_ = magic == kMagicGca1;
-    const uint32_t flags = OrbLoad32(b + 4);
-    const int32_t count = static_cast<int32_t>(OrbLoad32(b + 8));
-    const uint32_t directorySize = OrbLoad32(b + 12);
+    const uint32_t flags = LoadLe32(b + 4);
+    const int32_t count = static_cast<int32_t>(LoadLe32(b + 8));
+    const uint32_t directorySize = LoadLe32(b + 12);
     if (directorySize < 16 || directorySize > fileSize) return false;
     dataStart_ = extended ? 16 : directorySize;
     std::vector<uint8_t> body(directorySize - 16);
@@ -173,19 +174,19 @@ bool OrbGcaArchiveImpl::OpenHeader() {
         cipher_.SetKey(KeyBase() + keys_.directorySuffix);
         cipher_.Process(body.data(), body.size());
         if (body.size() < 8) OrbThrowDataError();
-        if (OrbLoad32(body.data() + body.size() - 8) != 0 && facade_->Report(kOrbReportWrongPassword))
+        if (LoadLe32(body.data() + body.size() - 8) != 0 && facade_->Report(kOrbReportWrongPassword))
             return false;
     }
     if (flags & 2) {
         if (body.size() < 4) OrbThrowDataError();
         const uint32_t crc = crc_.Update(body.data(), body.size() - 4, crc_.Compute(b, 16));
-        if (crc != OrbLoad32(body.data() + body.size() - 4) && facade_->Report(kOrbReportDirectoryCrc))
+        if (crc != LoadLe32(body.data() + body.size() - 4) && facade_->Report(kOrbReportDirectoryCrc))
             return false;
     }
     if (flags & 1) {
         if (body.size() < 4) OrbThrowDataError();
         const std::vector<uint8_t> plain =
-            DecodeDirectory(body.data() + 4, body.size() - 4, OrbLoad32(body.data()));
+            DecodeDirectory(body.data() + 4, body.size() - 4, LoadLe32(body.data()));
         orb_directory::ParseEntries(plain.data(), plain.size(), count, false, Directory());
     } else {
         orb_directory::ParseEntries(body.data(), body.size(), count, false, Directory());
@@ -200,12 +201,12 @@ bool OrbGcaArchiveImpl::OpenHeader() {
 bool OrbGcaArchiveImpl::OpenGca3(uint64_t headerPosition, bool extended, uint64_t fileSize) {
     uint8_t h[32];
     if (!file_->Seek(headerPosition) || file_->Read(h, 32) != 32) return false;
-    const uint32_t flags = OrbLoad32(h + 4);
+    const uint32_t flags = LoadLe32(h + 4);
     anyPacked_ = flags & 0x10;
     anyCiphered_ = flags & 0x20;
     solid_ = flags & 0x100;
     anyCrc_ = true;
-    const uint64_t directorySize = OrbLoad64(h + 8);
+    const uint64_t directorySize = LoadLe64(h + 8);
     if (directorySize < 32 || directorySize > fileSize) return false;
     // With a GCAX record the data follows it; without one the header is at the start and the data
     // follows the directory.
@@ -218,7 +219,7 @@ bool OrbGcaArchiveImpl::OpenGca3(uint64_t headerPosition, bool extended, uint64_
         if (!CheckPassword()) return false;
         cipher_.SetKey(KeyBase() + keys_.directorySuffix);
         cipher_.Process(dir.data() + 16, dir.size() - 16);
-        if (OrbLoad32(dir.data() + 16) != 0 && facade_->Report(kOrbReportWrongPassword)) return false;
+        if (LoadLe32(dir.data() + 16) != 0 && facade_->Report(kOrbReportWrongPassword)) return false;
     }
     return facade_->ParseVersion3Directory(dir, flags,
                                            [this](const uint8_t* data, size_t size, uint32_t unpacked) {
@@ -259,7 +260,7 @@ std::vector<uint8_t> OrbGcaArchiveImpl::DecodeDirectory(const uint8_t* data, siz
 uint32_t OrbGcaArchiveImpl::ReadBlock(OrbByteSource& source, uint8_t* out) {
     uint8_t* raw = blockBuffer_.get();
     source.ReadExact(raw, 8);
-    const size_t headerSize = OrbGcfHeader::HeaderSizeOf(OrbLoad32(raw));
+    const size_t headerSize = OrbGcfHeader::HeaderSizeOf(LoadLe32(raw));
     if (headerSize == 0) OrbThrowDataError();
     if (headerSize > 8) source.ReadExact(raw + 8, headerSize - 8);
     const OrbGcfHeader header = OrbGcfHeader::Parse(raw, headerSize);
@@ -275,7 +276,7 @@ uint32_t OrbGcaArchiveImpl::ReadBlock(OrbByteSource& source, uint8_t* out) {
 uint32_t OrbGcaArchiveImpl::SkipBlock(uint8_t* scratch) {
     uint8_t* raw = blockBuffer_.get();
     ReadExact(raw, 8);
-    const size_t headerSize = OrbGcfHeader::HeaderSizeOf(OrbLoad32(raw));
+    const size_t headerSize = OrbGcfHeader::HeaderSizeOf(LoadLe32(raw));
     if (headerSize == 0) OrbThrowDataError();
     if (headerSize > 8) ReadExact(raw + 8, headerSize - 8);
     const OrbGcfHeader header = OrbGcfHeader::Parse(raw, headerSize);

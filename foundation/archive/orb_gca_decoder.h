@@ -75,39 +75,34 @@ class OrbRangeDecoder {
         range_ = 128;
     }
 
-    // Adaptive decision; `p` is the probability of a 0 in 1/4096.
-    int Decide(uint16_t& p, int shift) {
-        Normalize();
-        const uint32_t bound = (range_ >> 12) * p;
-        if (code_ < bound) {
-            range_ = bound;
-            p = static_cast<uint16_t>(p + ((4096u - p) >> shift));
-            return 0;
-        }
-        code_ -= bound;
-        range_ -= bound;
-        p = static_cast<uint16_t>(p - (p >> shift));
-        return 1;
+    // The probability after a decision (`mask` all ones after a 1, zero after a 0): a 0 moves it up
+    // towards 4096, a 1 down towards 0.
+    static uint32_t Adapt(uint32_t p, uint32_t mask, int shift) {
+        const uint32_t up = p + ((4096u - p) >> shift);
+        const uint32_t down = p - (p >> shift);
+        return up + ((down - up) & mask);
     }
 
-    // Decision on a mix of a plain probability p and a context probability q: weighted by w out of
-    // 4, or their average; both adapt in the direction of the outcome.
-    int DecideMixed(uint16_t& p, int pShift, uint16_t& q, int qShift, uint32_t weight, bool average) {
+    // Decision on a probability of a 0 of `p` / 4096 that the caller adapts: all ones after a 1,
+    // zero after a 0. A branch, not a select: most decisions lean far to one side, and a predicted
+    // branch keeps the multiplication off the path from one decision to the next.
+    uint32_t DecideOn(uint32_t p) {
         Normalize();
-        const uint32_t mixed =
-            average ? (uint32_t{p} + q) >> 1 : (uint32_t{p} * (4u - weight) + uint32_t{q} * weight) >> 2;
-        const uint32_t bound = (range_ >> 12) * mixed;
-        if (code_ < bound) {
-            range_ = bound;
-            p = static_cast<uint16_t>(p + ((4096u - p) >> pShift));
-            q = static_cast<uint16_t>(q + ((4096u - q) >> qShift));
-            return 0;
+        const uint32_t bound = (range_ >> 12) * p;
+        if (code_ >= bound) {
+            code_ -= bound;
+            range_ -= bound;
+            return ~0u;
         }
-        code_ -= bound;
-        range_ -= bound;
-        p = static_cast<uint16_t>(p - (p >> pShift));
-        q = static_cast<uint16_t>(q - (q >> qShift));
-        return 1;
+        range_ = bound;
+        return 0;
+    }
+
+    // Adaptive decision; `p` is the probability of a 0 in 1/4096.
+    int Decide(uint16_t& p, int shift) {
+        const uint32_t mask = DecideOn(p);
+        p = static_cast<uint16_t>(Adapt(p, mask, shift));
+        return static_cast<int>(mask & 1);
     }
 
     int Direct() {
@@ -163,7 +158,7 @@ class OrbGcaBlockDecoder {
     OrbGcaBlockDecoder(const OrbGcaBlockDecoder&) = delete;
     OrbGcaBlockDecoder& operator=(const OrbGcaBlockDecoder&) = delete;
 
-    // The work buffers (about 7.3 MiB), allocated once and reused for every block. False when an
+    // The work buffers (about 11.3 MiB), allocated once and reused for every block. False when an
     // allocation failed (nothing is kept then).
     bool Allocate();
     void Free();
@@ -179,6 +174,8 @@ class OrbGcaBlockDecoder {
 
   private:
     struct Tables;
+    template <int kSymbolMix, int kRunMix>
+    void EntropyLoop(const OrbGcfModel& model, const uint8_t* input, size_t inputSize, uint32_t count);
     void EntropyStage(const OrbGcfModel& model, const uint8_t* input, size_t inputSize, uint32_t count);
     void ReorderStage(uint32_t count, uint32_t primary);
     uint32_t LzpStage(const uint8_t* control, size_t controlSize, uint32_t literalCount, uint8_t* out,
@@ -187,9 +184,11 @@ class OrbGcaBlockDecoder {
         if (progress) progress(estimate);
     }
 
-    std::unique_ptr<uint8_t[]> entropy_;    // N bytes of entropy-stage output
-    std::unique_ptr<uint8_t[]> reordered_;  // N bytes after the inverse transform
-    std::unique_ptr<uint32_t[]> index_;     // one entry per byte of the block
-    std::unique_ptr<int32_t[]> matches_;    // 65,536 positions by order-2 context
+    std::unique_ptr<uint8_t[]> entropy_;     // N bytes of entropy-stage output
+    std::unique_ptr<uint8_t[]> reordered_;   // N bytes after the inverse transform
+    std::unique_ptr<uint32_t[]> index_;      // one entry per byte of the block
+    std::unique_ptr<uint32_t[]> pairIndex_;  // the same, two steps of the inverse transform at a time
+    std::unique_ptr<int32_t[]> matches_;     // 65,536 positions by order-2 context
     std::unique_ptr<Tables> tables_;
+    uint32_t counts_[256] = {};  // occurrences of each byte value in the entropy-stage output
 };

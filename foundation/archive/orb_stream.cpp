@@ -12,13 +12,13 @@ uint8_t OrbStream::ReadUInt8() {
 uint16_t OrbStream::ReadUInt16() {
     uint8_t bytes[2] = {};
     if (Read(bytes, 2) != 2) return 0;
-    return OrbLoad16(bytes);
+    return LoadLe16(bytes);
 }
 
 uint32_t OrbStream::ReadUInt32() {
     uint8_t bytes[4] = {};
     if (Read(bytes, 4) != 4) return 0;
-    return OrbLoad32(bytes);
+    return LoadLe32(bytes);
 }
 
 void OrbStream::WriteUInt8(uint8_t value) {
@@ -27,13 +27,13 @@ void OrbStream::WriteUInt8(uint8_t value) {
 
 void OrbStream::WriteUInt16(uint16_t value) {
     uint8_t bytes[2];
-    OrbStore16(bytes, value);
+    StoreLe16(bytes, value);
     Write(bytes, 2);
 }
 
 void OrbStream::WriteUInt32(uint32_t value) {
     uint8_t bytes[4];
-    OrbStore32(bytes, value);
+    StoreLe32(bytes, value);
     Write(bytes, 4);
 }
 
@@ -57,13 +57,13 @@ std::string OrbStream::ReadBody(uint64_t length) {
 std::string OrbStream::ReadString32() {
     uint8_t bytes[4] = {};
     if (Read(bytes, 4) != 4) return {};
-    return ReadBody(OrbLoad32(bytes));
+    return ReadBody(LoadLe32(bytes));
 }
 
 std::string OrbStream::ReadString16() {
     uint8_t bytes[2] = {};
     if (Read(bytes, 2) != 2) return {};
-    return ReadBody(OrbLoad16(bytes));
+    return ReadBody(LoadLe16(bytes));
 }
 
 void OrbStream::WriteString32(std::string_view text) {

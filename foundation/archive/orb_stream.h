@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/core/byte_order.h"
+
 // Thrown by value by the archive readers. Code 5: a read came up short or the data is damaged;
 // code 6: a write came up short. Derives from nothing on purpose, so only a handler for
 // OrbException itself (or a catch-all) catches it; the readers' public operations do.
@@ -32,27 +34,9 @@ constexpr uint32_t kOrbWriteError = 6;
     throw OrbException(kOrbDataError);
 }
 
-// Little-endian access to byte buffers (the caller has checked the length).
-inline uint16_t OrbLoad16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+// Kept for the block decoders until they load through foundation/core/byte_order.h themselves.
 inline uint32_t OrbLoad32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t OrbLoad64(const uint8_t* p) {
-    return OrbLoad32(p) | (static_cast<uint64_t>(OrbLoad32(p + 4)) << 32);
-}
-inline void OrbStore16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void OrbStore32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void OrbStore64(uint8_t* p, uint64_t v) {
-    OrbStore32(p, static_cast<uint32_t>(v));
-    OrbStore32(p + 4, static_cast<uint32_t>(v >> 32));
+    return LoadLe32(p);
 }
 // A four-letter magic compared as a 32-bit word.
 constexpr uint32_t OrbMagic(const char (&text)[5]) {

@@ -2,6 +2,7 @@
 // Little-endian loads and stores on byte buffers, the one set every file format of the engine reads
 // and writes through. The caller has checked that the bytes are there.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -42,4 +43,23 @@ inline void StoreLe64(uint8_t* p, uint64_t v) {
     v = __builtin_bswap64(v);
 #endif
     std::memcpy(p, &v, sizeof v);
+}
+
+// Appends a little-endian value to a growing byte buffer (a std::vector<uint8_t> or a std::string),
+// one byte at a time: storing through a resize instead misleads GCC's buffer-bounds warnings.
+template <typename Bytes>
+void AppendLeBytes(Bytes& out, uint64_t v, int size) {
+    for (int i = 0; i < size; ++i) out.push_back(static_cast<typename Bytes::value_type>(v >> (8 * i)));
+}
+template <typename Bytes>
+void AppendLe16(Bytes& out, uint16_t v) {
+    AppendLeBytes(out, v, 2);
+}
+template <typename Bytes>
+void AppendLe32(Bytes& out, uint32_t v) {
+    AppendLeBytes(out, v, 4);
+}
+template <typename Bytes>
+void AppendLe64(Bytes& out, uint64_t v) {
+    AppendLeBytes(out, v, 8);
 }

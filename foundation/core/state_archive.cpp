@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/core/stream.h"
 
@@ -81,7 +82,8 @@ void TStateArchive::WriteS8(int value) {
 }
 
 void TStateArchive::WriteU16(uint16_t value) {
-    uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    uint8_t bytes[2];
+    StoreLe16(bytes, value);
     Put(bytes, 2);
 }
 
@@ -91,7 +93,7 @@ void TStateArchive::WriteS16(int value) {
 
 void TStateArchive::WriteU32(uint32_t value) {
     uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    StoreLe32(bytes, value);
     Put(bytes, 4);
 }
 
@@ -139,7 +141,7 @@ int TStateArchive::ReadS8() {
 uint16_t TStateArchive::ReadU16() {
     uint8_t bytes[2] = {};
     Get(bytes, 2);
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    return LoadLe16(bytes);
 }
 
 int TStateArchive::ReadS16() {
@@ -149,8 +151,7 @@ int TStateArchive::ReadS16() {
 uint32_t TStateArchive::ReadU32() {
     uint8_t bytes[4] = {};
     Get(bytes, 4);
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    return LoadLe32(bytes);
 }
 
 int TStateArchive::ReadInt() {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/core/text_encoding.h"
 #include "platform/codepage.h"
@@ -50,21 +51,6 @@ std::string WideToBytes(int encoding, std::u16string_view text) {
     }
 }
 
-uint16_t LoadU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void StoreU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void StoreU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -79,12 +65,12 @@ uint8_t TStream::ReadU8() {
 
 uint16_t TStream::ReadU16() {
     uint8_t bytes[2];
-    return Read(bytes, 2) == 2 ? LoadU16(bytes) : 0;
+    return Read(bytes, 2) == 2 ? LoadLe16(bytes) : 0;
 }
 
 uint32_t TStream::ReadU32() {
     uint8_t bytes[4];
-    return Read(bytes, 4) == 4 ? LoadU32(bytes) : 0;
+    return Read(bytes, 4) == 4 ? LoadLe32(bytes) : 0;
 }
 
 bool TStream::NextLineByte(uint8_t& byte) {
@@ -206,13 +192,13 @@ uint32_t TStream::WriteU8(uint8_t value) {
 
 uint32_t TStream::WriteU16(uint16_t value) {
     uint8_t bytes[2];
-    StoreU16(bytes, value);
+    StoreLe16(bytes, value);
     return Write(bytes, 2);
 }
 
 uint32_t TStream::WriteU32(uint32_t value) {
     uint8_t bytes[4];
-    StoreU32(bytes, value);
+    StoreLe32(bytes, value);
     return Write(bytes, 4);
 }
 
@@ -227,7 +213,7 @@ uint32_t TStream::WriteStringA(std::string_view text) {
 
 uint32_t TStream::WriteStringW(std::u16string_view text) {
     std::string bytes(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) StoreU16(reinterpret_cast<uint8_t*>(&bytes[2 * i]), text[i]);
+    for (size_t i = 0; i < text.size(); ++i) StoreLe16(reinterpret_cast<uint8_t*>(&bytes[2 * i]), text[i]);
     return Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
@@ -366,21 +352,35 @@ bool TMemoryStream::Seek(int32_t offset, int origin) {
 
 template <typename T>
 T TMemoryStream::ReadLittle() {
+    static_assert(sizeof(T) <= 4);
     if (position_ + sizeof(T) > size_) {
         eof_ = true;
         return 0;
     }
     eof_ = false;
-    T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(T(buffer_[position_ + i]) << (8 * i));
+    T value;
+    if constexpr (sizeof(T) == 1) {
+        value = buffer_[position_];
+    } else if constexpr (sizeof(T) == 2) {
+        value = LoadLe16(buffer_ + position_);
+    } else {
+        value = LoadLe32(buffer_ + position_);
+    }
     position_ += sizeof(T);
     return value;
 }
 
 template <typename T>
 uint32_t TMemoryStream::WriteLittle(T value) {
+    static_assert(sizeof(T) <= 4);
     if (MakeRoom(sizeof(T)) < sizeof(T)) return 0;
-    for (size_t i = 0; i < sizeof(T); ++i) buffer_[position_ + i] = static_cast<uint8_t>(value >> (8 * i));
+    if constexpr (sizeof(T) == 1) {
+        buffer_[position_] = value;
+    } else if constexpr (sizeof(T) == 2) {
+        StoreLe16(buffer_ + position_, value);
+    } else {
+        StoreLe32(buffer_ + position_, value);
+    }
     Advance(sizeof(T));
     return sizeof(T);
 }

@@ -9,49 +9,14 @@
 // ---------------------------------------------------------------------------------------------
 // TMt19937
 
-namespace {
-constexpr int kShift = 397;
-constexpr uint32_t kMatrix = 0x9908B0DFu;
-constexpr uint32_t kUpperMask = 0x80000000u;
-constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
-}  // namespace
-
 void TMt19937::Seed(uint32_t seed) {
-    for (uint32_t& word : state_) {
-        word = seed & 0xFFFF0000u;
-        seed = 69069 * seed + 1;
-        word |= (seed & 0xFFFF0000u) >> 16;
-        seed = 69069 * seed + 1;
-    }
+    engine_.Seed(seed);
     seeded_ = true;
-    Generate();
 }
 
 uint32_t TMt19937::Next() {
-    if (index_ >= kStateWords) {
-        if (!seeded_) {
-            Seed(kDefaultSeed);
-        } else {
-            Generate();
-        }
-    }
-    return output_[index_++];
-}
-
-void TMt19937::Generate() {
-    for (int k = 0; k < kStateWords; ++k) {
-        const uint32_t y = (state_[k] & kUpperMask) | (state_[(k + 1) % kStateWords] & kLowerMask);
-        state_[k] = state_[(k + kShift) % kStateWords] ^ (y >> 1) ^ ((y & 1) ? kMatrix : 0);
-    }
-    for (int k = 0; k < kStateWords; ++k) {
-        uint32_t y = state_[k];
-        y ^= y >> 11;
-        y ^= (y << 7) & 0x9D2C5680u;
-        y ^= (y << 15) & 0xEFC60000u;
-        y ^= y >> 18;
-        output_[k] = y;
-    }
-    index_ = 0;
+    if (engine_.BlockUsedUp() && !seeded_) Seed(kDefaultSeed);
+    return engine_.Next();
 }
 
 // ---------------------------------------------------------------------------------------------

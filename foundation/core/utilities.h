@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/core/mersenne_twister.h"
 #include "platform/text.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -17,7 +18,7 @@
 
 class TMt19937 {
   public:
-    static constexpr int kStateWords = 624;
+    static constexpr int kStateWords = MersenneTwister::kStateWords;
     static constexpr uint32_t kDefaultSeed = 4357;
 
     TMt19937() = default;
@@ -28,12 +29,8 @@ class TMt19937 {
     bool IsSeeded() const { return seeded_; }
 
   private:
-    void Generate();
-
     bool seeded_ = false;
-    int index_ = kStateWords;
-    uint32_t state_[kStateWords] = {};
-    uint32_t output_[kStateWords] = {};
+    MersenneTwister engine_;
 };
 
 // ---------------------------------------------------------------------------------------------

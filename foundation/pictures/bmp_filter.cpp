@@ -2,21 +2,10 @@
 
 #include <cstring>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
 
 namespace {
-
-uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Store32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Store16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // Bytes left after the position (0 when the position is past the end).
 uint64_t BytesLeft(TStream& stream) {
@@ -57,8 +46,8 @@ int32_t TBmpFilter::Decode(TStream& stream, MemBlock& info, MemBlock& bits) {
     if (stream.Read(header, sizeof header) != sizeof header || header[0] != 'B' || header[1] != 'M') {
         return kPluginBadData;
     }
-    const uint64_t fileSize = Load32(header + 2);
-    const uint64_t pixelOffset = Load32(header + 10);
+    const uint64_t fileSize = LoadLe32(header + 2);
+    const uint64_t pixelOffset = LoadLe32(header + 10);
     // The information block must hold at least the 40-byte bitmap header, and the file must hold
     // what its header promises, before anything is allocated for it.
     if (pixelOffset < sizeof header + 40 || fileSize < pixelOffset) return kPluginBadData;
@@ -87,18 +76,18 @@ int32_t TArgbFilter::GetPluginInfo(int32_t info, char16_t* buffer, int32_t lengt
 int32_t TArgbFilter::IsSupported(const char16_t*, const PluginData& data) {
     uint8_t head[kHeaderBytes] = {};
     if (!data.Read(head, data.IsFile() ? kHeaderBytes : 4)) return 0;
-    return Load32(head) == kMagic ? 1 : 0;
+    return LoadLe32(head) == kMagic ? 1 : 0;
 }
 
 int32_t TArgbFilter::Decode(TStream& stream, MemBlock& info, MemBlock& bits) {
     info.reset();
     bits.reset();
     uint8_t header[kHeaderBytes];
-    if (stream.Read(header, sizeof header) != sizeof header || Load32(header) != kMagic)
+    if (stream.Read(header, sizeof header) != sizeof header || LoadLe32(header) != kMagic)
         return kPluginBadData;
     // The channel-depth word is written but never examined.
-    const uint64_t width = Load32(header + 8);
-    const uint64_t height = Load32(header + 12);
+    const uint64_t width = LoadLe32(header + 8);
+    const uint64_t height = LoadLe32(header + 12);
     if (width == 0 || height == 0 || width > kMaxPictureDimension || height > kMaxPictureDimension) {
         return kPluginBadData;
     }
@@ -109,16 +98,16 @@ int32_t TArgbFilter::Decode(TStream& stream, MemBlock& info, MemBlock& bits) {
     MemBlock bitsBlock = platform::MemHandle::Allocate(pixelBytes);
     if (!infoBlock || !bitsBlock) return kPluginBadData;
     uint8_t* out = infoBlock->Data();
-    Store32(out, 40);
-    Store32(out + 4, static_cast<uint32_t>(width));
-    Store32(out + 8, static_cast<uint32_t>(-static_cast<int32_t>(height)));
-    Store16(out + 12, 1);
-    Store16(out + 14, 32);
-    Store32(out + 16, 3);
-    Store32(out + 20, static_cast<uint32_t>(pixelBytes));
-    Store32(out + 40, 0x00FF0000);
-    Store32(out + 44, 0x0000FF00);
-    Store32(out + 48, 0x000000FF);
+    StoreLe32(out, 40);
+    StoreLe32(out + 4, static_cast<uint32_t>(width));
+    StoreLe32(out + 8, static_cast<uint32_t>(-static_cast<int32_t>(height)));
+    StoreLe16(out + 12, 1);
+    StoreLe16(out + 14, 32);
+    StoreLe32(out + 16, 3);
+    StoreLe32(out + 20, static_cast<uint32_t>(pixelBytes));
+    StoreLe32(out + 40, 0x00FF0000);
+    StoreLe32(out + 44, 0x0000FF00);
+    StoreLe32(out + 48, 0x000000FF);
     if (!ReadWhole(stream, *bitsBlock)) return kPluginBadData;
     info = std::move(infoBlock);
     bits = std::move(bitsBlock);

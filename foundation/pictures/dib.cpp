@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
 
 namespace {
@@ -17,24 +18,6 @@ constexpr uint64_t kMaxBlockBytes = 0x7FFFFFFF;
 constexpr uint32_t kArgbMagic = 0x41524742;
 constexpr uint32_t kArgbDepths = 0x08080808;
 
-uint16_t LoadU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-int32_t LoadS32(const uint8_t* p) {
-    return static_cast<int32_t>(LoadU32(p));
-}
-void StoreU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void StoreU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 uint64_t RowBytesFor(int64_t width, uint32_t bitCount) {
     return (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
 }
@@ -45,9 +28,9 @@ uint64_t AbsHeight(int32_t height) {
 
 // The colour count of a header: biClrUsed, else 2^bits for 1, 4 and 8 bits, else 0.
 uint32_t ColorCountOf(const uint8_t* info) {
-    uint32_t used = LoadU32(info + kOffClrUsed);
+    uint32_t used = LoadLe32(info + kOffClrUsed);
     if (used != 0) return used;
-    uint16_t bits = LoadU16(info + kOffBitCount);
+    uint16_t bits = LoadLe16(info + kOffBitCount);
     return bits == 1 || bits == 4 || bits == 8 ? 1u << bits : 0;
 }
 
@@ -133,7 +116,7 @@ class TAccessor8 : public TPaletteAccessor {
 class TAccessor16 : public TPixelAccessor {
   public:
     uint32_t GetPixel(int32_t x, int32_t y) const override {
-        uint16_t word = LoadU16(Row(y) + 2 * x);
+        uint16_t word = LoadLe16(Row(y) + 2 * x);
         uint32_t r = ((word >> 10) & 31) * 255 / 31, g = ((word >> 5) & 31) * 255 / 31,
                  b = (word & 31) * 255 / 31;
         return r | g << 8 | b << 16;
@@ -141,7 +124,7 @@ class TAccessor16 : public TPixelAccessor {
     void SetPixel(int32_t x, int32_t y, uint32_t value) override {
         uint32_t r = (value & 0xFF) * 31 / 255, g = ((value >> 8) & 0xFF) * 31 / 255,
                  b = ((value >> 16) & 0xFF) * 31 / 255;
-        StoreU16(Row(y) + 2 * x, static_cast<uint16_t>(r << 10 | g << 5 | b));
+        StoreLe16(Row(y) + 2 * x, static_cast<uint16_t>(r << 10 | g << 5 | b));
     }
 };
 
@@ -272,11 +255,11 @@ bool TDib::Bind() {
     if (infoSize_ < kBitmapHeaderSize) return false;
     info_ = static_cast<uint8_t*>(infoHandle_->Lock());
     bits_ = static_cast<uint8_t*>(bitsHandle_->Lock());
-    const int32_t width = LoadS32(info_ + kOffWidth), height = LoadS32(info_ + kOffHeight);
-    const uint16_t bitCount = LoadU16(info_ + kOffBitCount);
+    const int32_t width = LoadLeS32(info_ + kOffWidth), height = LoadLeS32(info_ + kOffHeight);
+    const uint16_t bitCount = LoadLe16(info_ + kOffBitCount);
     if (width < 0 || height == INT32_MIN || bitCount == 0) return false;
     const uint64_t row = RowBytesFor(width, bitCount), rows = AbsHeight(height);
-    const uint64_t pixelBytes = std::max<uint64_t>(row * rows, LoadU32(info_ + kOffSizeImage));
+    const uint64_t pixelBytes = std::max<uint64_t>(row * rows, LoadLe32(info_ + kOffSizeImage));
     if (row * rows > kMaxBlockBytes || pixelBytes > bitsHandle_->Size()) return false;
     const uint64_t colors = ColorCountOf(info_);
     if (kBitmapHeaderSize + 4 * colors > infoSize_) return false;
@@ -312,22 +295,22 @@ bool TDib::Create(int32_t width, int32_t height, uint16_t bitCount) {
     auto bits = platform::MemHandle::Allocate(image, true);
     if (!info || !bits) return false;
     uint8_t* h = info->Data();
-    StoreU32(h, kBitmapHeaderSize);
-    StoreU32(h + kOffWidth, static_cast<uint32_t>(width));
-    StoreU32(h + kOffHeight, static_cast<uint32_t>(-height));
-    StoreU16(h + kOffPlanes, 1);
-    StoreU16(h + kOffBitCount, bitCount);
-    StoreU32(h + kOffCompression, masked ? kCompressionBitFields : kCompressionRgb);
-    StoreU32(h + kOffSizeImage, static_cast<uint32_t>(image));
-    StoreU32(h + kOffClrUsed, paletted ? 1u << bitCount : 0);
+    StoreLe32(h, kBitmapHeaderSize);
+    StoreLe32(h + kOffWidth, static_cast<uint32_t>(width));
+    StoreLe32(h + kOffHeight, static_cast<uint32_t>(-height));
+    StoreLe16(h + kOffPlanes, 1);
+    StoreLe16(h + kOffBitCount, bitCount);
+    StoreLe32(h + kOffCompression, masked ? kCompressionBitFields : kCompressionRgb);
+    StoreLe32(h + kOffSizeImage, static_cast<uint32_t>(image));
+    StoreLe32(h + kOffClrUsed, paletted ? 1u << bitCount : 0);
     if (bitCount == 16) {
-        StoreU32(h + 40, 0x7C00);
-        StoreU32(h + 44, 0x03E0);
-        StoreU32(h + 48, 0x001F);
+        StoreLe32(h + 40, 0x7C00);
+        StoreLe32(h + 44, 0x03E0);
+        StoreLe32(h + 48, 0x001F);
     } else if (bitCount == 32) {
-        StoreU32(h + 40, 0xFF0000);
-        StoreU32(h + 44, 0xFF00);
-        StoreU32(h + 48, 0xFF);
+        StoreLe32(h + 40, 0xFF0000);
+        StoreLe32(h + 44, 0xFF00);
+        StoreLe32(h + 48, 0xFF);
     }
     infoHandle_ = std::move(info);
     bitsHandle_ = std::move(bits);
@@ -341,11 +324,11 @@ bool TDib::Create(int32_t width, int32_t height, uint16_t bitCount) {
 bool TDib::CreateFrom(const void* headerBlock, const void* bitsBlock) {
     if (!headerBlock || !bitsBlock) return false;
     const auto* header = static_cast<const uint8_t*>(headerBlock);
-    const int32_t width = LoadS32(header + kOffWidth), height = LoadS32(header + kOffHeight);
-    const uint16_t bitCount = LoadU16(header + kOffBitCount);
+    const int32_t width = LoadLeS32(header + kOffWidth), height = LoadLeS32(header + kOffHeight);
+    const uint16_t bitCount = LoadLe16(header + kOffBitCount);
     if (height == INT32_MIN) return false;
     if (!Create(width, static_cast<int32_t>(AbsHeight(height)), bitCount)) return false;
-    if ((bitCount == 16 || bitCount == 32) && LoadU32(header + kOffCompression) != kCompressionBitFields)
+    if ((bitCount == 16 || bitCount == 32) && LoadLe32(header + kOffCompression) != kCompressionBitFields)
         return false;
     if (palette_) {
         uint32_t count = std::min(ColorCountOf(header), GetColorCount());
@@ -363,8 +346,8 @@ bool TDib::CreateFrom(const void* headerBlock, const void* bitsBlock) {
 
 bool TDib::CreateFrom(std::span<const uint8_t> info, std::span<const uint8_t> bits) {
     if (info.size() < kBitmapHeaderSize) return false;
-    const int32_t width = LoadS32(info.data() + kOffWidth), height = LoadS32(info.data() + kOffHeight);
-    const uint16_t bitCount = LoadU16(info.data() + kOffBitCount);
+    const int32_t width = LoadLeS32(info.data() + kOffWidth), height = LoadLeS32(info.data() + kOffHeight);
+    const uint16_t bitCount = LoadLe16(info.data() + kOffBitCount);
     if (width < 0 || height == INT32_MIN) return false;
     if (kBitmapHeaderSize + 4 * static_cast<uint64_t>(ColorCountOf(info.data())) > info.size()) return false;
     if (RowBytesFor(width, bitCount) * AbsHeight(height) > bits.size()) return false;
@@ -377,12 +360,12 @@ bool TDib::LoadResource(std::u16string_view name) {
     const uint32_t size = resource.Size();
     const uint8_t* data = resource.GetBuffer();
     if (size < kBitmapHeaderSize) return false;
-    const uint16_t bitCount = LoadU16(data + kOffBitCount);
-    uint64_t colors = LoadU32(data + kOffClrUsed);
+    const uint16_t bitCount = LoadLe16(data + kOffBitCount);
+    uint64_t colors = LoadLe32(data + kOffClrUsed);
     if (colors == 0 && bitCount <= 8) colors = 1u << bitCount;
     uint64_t infoLength = kBitmapHeaderSize + 4 * colors;
     // Bit-field pictures carry their three masks where a colour table would be.
-    if (colors == 0 && LoadU32(data + kOffCompression) == kCompressionBitFields) infoLength += 12;
+    if (colors == 0 && LoadLe32(data + kOffCompression) == kCompressionBitFields) infoLength += 12;
     if (infoLength > size) return false;
     auto info = platform::MemHandle::Allocate(infoLength, true);
     auto bits = platform::MemHandle::Allocate(size - infoLength, true);
@@ -398,37 +381,37 @@ bool TDib::LoadResource(std::u16string_view name) {
 TBitmapInfoHeader TDib::GetHeader() const {
     TBitmapInfoHeader header;
     if (!info_) return header;
-    header.size = LoadU32(info_);
-    header.width = LoadS32(info_ + kOffWidth);
-    header.height = LoadS32(info_ + kOffHeight);
-    header.planes = LoadU16(info_ + kOffPlanes);
-    header.bitCount = LoadU16(info_ + kOffBitCount);
-    header.compression = LoadU32(info_ + kOffCompression);
-    header.sizeImage = LoadU32(info_ + kOffSizeImage);
-    header.xPelsPerMeter = LoadS32(info_ + 24);
-    header.yPelsPerMeter = LoadS32(info_ + 28);
-    header.clrUsed = LoadU32(info_ + kOffClrUsed);
-    header.clrImportant = LoadU32(info_ + 36);
+    header.size = LoadLe32(info_);
+    header.width = LoadLeS32(info_ + kOffWidth);
+    header.height = LoadLeS32(info_ + kOffHeight);
+    header.planes = LoadLe16(info_ + kOffPlanes);
+    header.bitCount = LoadLe16(info_ + kOffBitCount);
+    header.compression = LoadLe32(info_ + kOffCompression);
+    header.sizeImage = LoadLe32(info_ + kOffSizeImage);
+    header.xPelsPerMeter = LoadLeS32(info_ + 24);
+    header.yPelsPerMeter = LoadLeS32(info_ + 28);
+    header.clrUsed = LoadLe32(info_ + kOffClrUsed);
+    header.clrImportant = LoadLe32(info_ + 36);
     return header;
 }
 
 int32_t TDib::GetWidth() const {
-    return info_ ? LoadS32(info_ + kOffWidth) : 0;
+    return info_ ? LoadLeS32(info_ + kOffWidth) : 0;
 }
 int32_t TDib::GetHeight() const {
-    return info_ ? LoadS32(info_ + kOffHeight) : 0;
+    return info_ ? LoadLeS32(info_ + kOffHeight) : 0;
 }
 int32_t TDib::GetAbsHeight() const {
     return static_cast<int32_t>(AbsHeight(GetHeight()));
 }
 uint16_t TDib::GetBitCount() const {
-    return info_ ? LoadU16(info_ + kOffBitCount) : 0;
+    return info_ ? LoadLe16(info_ + kOffBitCount) : 0;
 }
 uint32_t TDib::GetCompression() const {
-    return info_ ? LoadU32(info_ + kOffCompression) : 0;
+    return info_ ? LoadLe32(info_ + kOffCompression) : 0;
 }
 uint32_t TDib::GetSizeImage() const {
-    return info_ ? LoadU32(info_ + kOffSizeImage) : 0;
+    return info_ ? LoadLe32(info_ + kOffSizeImage) : 0;
 }
 uint32_t TDib::GetColorCount() const {
     return info_ ? ColorCountOf(info_) : 0;
@@ -437,7 +420,7 @@ uint32_t TDib::GetColorCount() const {
 uint32_t TDib::GetMask(int channel) const {
     if (!info_ || channel < 0 || channel > 2 || GetCompression() != kCompressionBitFields) return 0;
     if (kBitmapHeaderSize + 4u * (channel + 1) > infoSize_) return 0;
-    return LoadU32(info_ + kBitmapHeaderSize + 4 * channel);
+    return LoadLe32(info_ + kBitmapHeaderSize + 4 * channel);
 }
 
 uint32_t TDib::RowBytes() const {
@@ -487,7 +470,7 @@ void TDib::SetIndex(int32_t x, int32_t y, uint8_t index) {
 void TDib::Fill(uint32_t value) {
     if (!bits_) return;
     const size_t words = std::min<size_t>(GetSizeImage(), GetBitsSize()) / 4;
-    for (size_t i = 0; i < words; ++i) StoreU32(bits_ + 4 * i, value);
+    for (size_t i = 0; i < words; ++i) StoreLe32(bits_ + 4 * i, value);
 }
 
 // ---- palette ----
@@ -535,14 +518,14 @@ int TDib::SaveBmp(TStream& stream) {
     const int32_t rows = GetAbsHeight();
     const uint32_t image = GetSizeImage() != 0 ? GetSizeImage() : row * static_cast<uint32_t>(rows);
     uint8_t fileHeader[14] = {'B', 'M'};
-    StoreU32(fileHeader + 2, infoSize_ + image + 14);
-    StoreU32(fileHeader + 10, infoSize_ + 14);
+    StoreLe32(fileHeader + 2, infoSize_ + image + 14);
+    StoreLe32(fileHeader + 10, infoSize_ + 14);
     if (stream.Write(fileHeader, 14) != 14) return 0;
     // A top-down picture goes out bottom-up with a positive height; the picture in memory keeps
     // its own header.
     std::vector<uint8_t> info(info_, info_ + infoSize_);
     const bool topDown = GetHeight() < 0;
-    if (topDown) StoreU32(info.data() + kOffHeight, static_cast<uint32_t>(rows));
+    if (topDown) StoreLe32(info.data() + kOffHeight, static_cast<uint32_t>(rows));
     if (stream.Write(info.data(), infoSize_) != infoSize_) return 0;
     if (!topDown) return stream.Write(bits_, image) == image ? 1 : 0;
     for (int32_t y = rows - 1; y >= 0; --y) {
@@ -555,10 +538,10 @@ int TDib::SaveArgb(TStream& stream, const TDib* mask) {
     const int32_t width = GetWidth(), height = GetAbsHeight();
     if (mask && (mask->GetWidth() != width || mask->GetAbsHeight() != height)) return 0;
     uint8_t header[16];
-    StoreU32(header, kArgbMagic);
-    StoreU32(header + 4, kArgbDepths);
-    StoreU32(header + 8, static_cast<uint32_t>(width));
-    StoreU32(header + 12, static_cast<uint32_t>(height));
+    StoreLe32(header, kArgbMagic);
+    StoreLe32(header + 4, kArgbDepths);
+    StoreLe32(header + 8, static_cast<uint32_t>(width));
+    StoreLe32(header + 12, static_cast<uint32_t>(height));
     if (stream.Write(header, 16) != 16) return 0;
     std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
     for (int32_t y = 0; y < height; ++y) {

@@ -4,23 +4,19 @@
 #include <array>
 #include <cstring>
 
-#include "foundation/pictures/dib.h"
 #include "foundation/core/stream.h"
 #include "foundation/core/utilities.h"
+#include "foundation/pictures/dib.h"
 #include "platform/files.h"
 
 namespace {
 
 TFileManager* gFileManager = nullptr;
 
-bool IsSeparator(char16_t unit) {
-    return unit == u'\\' || unit == u'/';
-}
-
 // An existing file that is not a folder. A name ending in a separator never names a file (Win32
 // refuses "file\" as well).
 bool IsPlainFile(std::u16string_view path) {
-    if (path.empty() || IsSeparator(path.back())) return false;
+    if (path.empty() || platform::IsPathSeparator(path.back())) return false;
     const uint32_t attributes = platform::GetAttributes(path);
     return attributes != platform::kInvalidAttributes && (attributes & platform::kAttributeDirectory) == 0;
 }
@@ -38,7 +34,7 @@ int32_t AlwaysContinue(int32_t, int32_t, intptr_t) {
 bool SameEntryName(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (IsSeparator(a[i]) && IsSeparator(b[i])) continue;
+        if (platform::IsPathSeparator(a[i]) && platform::IsPathSeparator(b[i])) continue;
         if (platform::FoldNameUnit(a[i]) != platform::FoldNameUnit(b[i])) return false;
     }
     return true;
@@ -216,18 +212,18 @@ bool TFileManager::ResolveArchivePath(std::u16string_view path, MemBlock& entryD
     // The leading separators of a rooted or network name survive the splitting.
     std::u16string prefix;
     size_t at = 0;
-    if (!path.empty() && IsSeparator(path[0])) {
+    if (!path.empty() && platform::IsPathSeparator(path[0])) {
         prefix.push_back(path[at++]);
-        if (path.size() > 1 && IsSeparator(path[1])) prefix.push_back(path[at++]);
+        if (path.size() > 1 && platform::IsPathSeparator(path[1])) prefix.push_back(path[at++]);
     }
     // Components are added one by one until the prefix names a plain file: the archive. Any name
     // may be an archive; only the archive filters decide, by its contents.
     size_t restStart = std::u16string_view::npos;
     while (restStart == std::u16string_view::npos) {
-        while (at < path.size() && IsSeparator(path[at])) ++at;
+        while (at < path.size() && platform::IsPathSeparator(path[at])) ++at;
         if (at >= path.size()) return false;
         size_t end = at;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        while (end < path.size() && !platform::IsPathSeparator(path[end])) ++end;
         prefix.append(path.substr(at, end - at));
         if (IsPlainFile(prefix)) {
             restStart = end < path.size() ? end + 1 : end;
@@ -280,7 +276,7 @@ int TFileManager::LookupInFile(const std::u16string& archive, std::u16string_vie
         // The record comes from a filter that may be external: its name must lie within the rest.
         const size_t n = record.FullName().size();
         if (record.IsEmpty() || n == 0 || n > rest.size()) continue;
-        if (n < rest.size() && !IsSeparator(rest[n])) return -1;
+        if (n < rest.size() && !platform::IsPathSeparator(rest[n])) return -1;
         FileDestination destination;
         if (filter->GetFile(archive.c_str(), record.position, destination,
                             kPluginInputFile | kPluginOutputMemory, AlwaysContinue, 0) != kPluginSuccess ||
@@ -320,7 +316,8 @@ int TFileManager::LookupInMemory(const platform::MemHandle& container, const Arc
             if (record.IsEmpty()) break;
             const std::u16string full = record.FullName();
             const size_t n = full.size();
-            if (n == 0 || n > rest.size() || (n < rest.size() && !IsSeparator(rest[n]))) continue;
+            if (n == 0 || n > rest.size() || (n < rest.size() && !platform::IsPathSeparator(rest[n])))
+                continue;
             if (!SameEntryName(rest.substr(0, n), full)) continue;
             // The position comes from the filter: it must lie inside the container.
             if (record.position > size) continue;

@@ -9,6 +9,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
 
 namespace {
@@ -18,14 +19,6 @@ const char16_t* const kJpegInfo[4] = {u"00IN", u"JPEG to DIB filter Ver 1.0 by K
 
 // Large pieces: a file stream is not buffered.
 constexpr size_t kSourceBufferBytes = 64 * 1024;
-
-void Store32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Store16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // ---- error manager: errors jump back into DecodeInto, messages go nowhere ----
 
@@ -171,16 +164,16 @@ bool DecodeInto(JpegDecode& d, TStream& stream) {
     if (!d.infoBlock || !d.bitsBlock) return false;
 
     uint8_t* header = d.infoBlock->Data();
-    Store32(header, 40);
-    Store32(header + 4, width);
-    Store32(header + 8, static_cast<uint32_t>(-static_cast<int32_t>(height)));
-    Store16(header + 12, 1);
-    Store16(header + 14, grey ? 8 : 24);
+    StoreLe32(header, 40);
+    StoreLe32(header + 4, width);
+    StoreLe32(header + 8, static_cast<uint32_t>(-static_cast<int32_t>(height)));
+    StoreLe16(header + 12, 1);
+    StoreLe16(header + 14, grey ? 8 : 24);
     if (d.cinfo.density_unit == 2) {
-        Store32(header + 24, d.cinfo.X_density * 100u);
-        Store32(header + 28, d.cinfo.Y_density * 100u);
+        StoreLe32(header + 24, d.cinfo.X_density * 100u);
+        StoreLe32(header + 28, d.cinfo.Y_density * 100u);
     }
-    Store32(header + 32, colors);
+    StoreLe32(header + 32, colors);
     if (grey) WriteColorTable(d.cinfo, header + 40);
 
     // Scan lines go straight into the rows; the padding bytes stay zero.

@@ -6,43 +6,30 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "foundation/pictures/dib.h"
-#include "foundation/pictures/file_manager.h"
+#include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
 #include "foundation/core/utilities.h"
+#include "foundation/pictures/dib.h"
+#include "foundation/pictures/file_manager.h"
 #include "platform/text.h"
 
 namespace {
 
-uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t Load16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-void Store32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Store16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 void StoreText(uint8_t* out, const std::u16string& text) {
     const size_t units = std::min(text.size(), ArchiveFileInfo::kTextUnits - 1);
     std::memset(out, 0, ArchiveFileInfo::kTextUnits * 2);
-    for (size_t i = 0; i < units; ++i) Store16(out + 2 * i, text[i]);
+    for (size_t i = 0; i < units; ++i) StoreLe16(out + 2 * i, text[i]);
 }
 
 std::u16string LoadText(const uint8_t* in) {
     std::u16string text;
     for (size_t i = 0; i < ArchiveFileInfo::kTextUnits - 1; ++i) {
-        const char16_t unit = Load16(in + 2 * i);
+        const char16_t unit = LoadLe16(in + 2 * i);
         if (unit == 0) break;
         text.push_back(unit);
     }
@@ -51,16 +38,18 @@ std::u16string LoadText(const uint8_t* in) {
 
 std::atomic<uint64_t> gMaxPictureBytes{kDefaultMaxPictureBytes};
 
-std::u16string& PluginFolderSetting() {
-    static std::u16string folder;
-    return folder;
+// The plug-in folder, set on one thread and read on any thread that loads a plug-in.
+struct PluginFolderSetting {
+    std::mutex mutex;
+    std::u16string folder;
+};
+
+PluginFolderSetting& ThePluginFolder() {
+    static PluginFolderSetting setting;
+    return setting;
 }
 
 // ---- plug-in paths ----
-
-bool IsSeparator(char16_t unit) {
-    return unit == u'\\' || unit == u'/';
-}
 
 // Backslashes only and no trailing separator (except after a drive).
 std::u16string NormalizeFolder(std::u16string_view folder) {
@@ -89,8 +78,9 @@ bool IsCleanAbsoluteFolder(const std::u16string& folder) {
 bool IsPlainFileName(std::u16string_view name) {
     if (name.empty() || name.size() >= TPluginFilter::kFileNameUnits || name == u"." || name == u"..")
         return false;
-    return std::none_of(name.begin(), name.end(),
-                        [](char16_t unit) { return IsSeparator(unit) || unit == u':' || unit == 0; });
+    return std::none_of(name.begin(), name.end(), [](char16_t unit) {
+        return platform::IsPathSeparator(unit) || unit == u':' || unit == 0;
+    });
 }
 
 // The host path of a Windows name, in UTF-16 (what plug-ins open). Nothing for a name that does not
@@ -130,25 +120,25 @@ void ArchiveFileInfo::SetMethod(std::string_view tag) {
 
 void ArchiveFileInfo::Store(uint8_t* out) const {
     std::memcpy(out, method.data(), 8);
-    Store32(out + 8, position);
-    Store32(out + 12, packedSize);
-    Store32(out + 16, size);
-    Store32(out + 20, static_cast<uint32_t>(time));
+    StoreLe32(out + 8, position);
+    StoreLe32(out + 12, packedSize);
+    StoreLe32(out + 16, size);
+    StoreLe32(out + 20, static_cast<uint32_t>(time));
     StoreText(out + 24, path);
     StoreText(out + 424, name);
-    Store32(out + 824, crc);
+    StoreLe32(out + 824, crc);
 }
 
 ArchiveFileInfo ArchiveFileInfo::Load(const uint8_t* in) {
     ArchiveFileInfo record;
     std::memcpy(record.method.data(), in, 8);
-    record.position = Load32(in + 8);
-    record.packedSize = Load32(in + 12);
-    record.size = Load32(in + 16);
-    record.time = static_cast<int32_t>(Load32(in + 20));
+    record.position = LoadLe32(in + 8);
+    record.packedSize = LoadLe32(in + 12);
+    record.size = LoadLe32(in + 16);
+    record.time = static_cast<int32_t>(LoadLe32(in + 20));
     record.path = LoadText(in + 24);
     record.name = LoadText(in + 424);
-    record.crc = Load32(in + 824);
+    record.crc = LoadLe32(in + 824);
     return record;
 }
 
@@ -179,12 +169,12 @@ void SetMaxPictureBytes(uint64_t bytes) {
 bool PictureBlocksAgree(const platform::MemHandle* info, const platform::MemHandle* bits) {
     if (!info || !bits || info->Size() < 40) return false;
     const uint8_t* header = info->Data();
-    const uint32_t headerSize = Load32(header);
-    const int32_t width = static_cast<int32_t>(Load32(header + 4));
-    const int32_t height = static_cast<int32_t>(Load32(header + 8));
-    const uint16_t bitCount = Load16(header + 14);
-    const uint32_t compression = Load32(header + 16);
-    const uint32_t colorsUsed = Load32(header + 32);
+    const uint32_t headerSize = LoadLe32(header);
+    const int32_t width = static_cast<int32_t>(LoadLe32(header + 4));
+    const int32_t height = static_cast<int32_t>(LoadLe32(header + 8));
+    const uint16_t bitCount = LoadLe16(header + 14);
+    const uint32_t compression = LoadLe32(header + 16);
+    const uint32_t colorsUsed = LoadLe32(header + 32);
     if (headerSize < 40 || headerSize > info->Size()) return false;
     if (width <= 0 || width > kMaxPictureDimension || height == 0 || height < -kMaxPictureDimension ||
         height > kMaxPictureDimension) {
@@ -223,12 +213,18 @@ TPluginFilter::~TPluginFilter() {
 }
 
 std::u16string TPluginFilter::PluginFolder() {
-    if (!PluginFolderSetting().empty()) return PluginFolderSetting();
+    {
+        PluginFolderSetting& setting = ThePluginFolder();
+        std::lock_guard lock(setting.mutex);
+        if (!setting.folder.empty()) return setting.folder;
+    }
     return CombinePath(ProgramFolder(), u"plugin");
 }
 
 void TPluginFilter::SetPluginFolder(std::u16string folder) {
-    PluginFolderSetting() = std::move(folder);
+    PluginFolderSetting& setting = ThePluginFolder();
+    std::lock_guard lock(setting.mutex);
+    setting.folder = std::move(folder);
 }
 
 void TPluginFilter::Unload() {

@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/core/stream.h"
 #include "foundation/pictures/dib.h"
 #include "foundation/pictures/plugin_filter_abi.h"
-#include "foundation/core/stream.h"
 #include "platform/files.h"
 #include "platform/memory_handle.h"
 
@@ -183,7 +183,8 @@ class TPluginFilter {
     bool IsLoaded() const { return module_ != nullptr; }
 
     // The one folder plug-ins are loaded from (Windows form). The default is the folder "plugin"
-    // beside the program.
+    // beside the program. One setting for the whole process, read and set under a lock, so plug-ins
+    // may be loaded on any thread.
     static std::u16string PluginFolder();
     static void SetPluginFolder(std::u16string folder);
 

@@ -7,20 +7,13 @@
 #include <new>
 #include <vector>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
 
 namespace {
 
 const char16_t* const kPngInfo[4] = {u"00IN", u"PNG to DIB filter Ver 1.0 by KORVEN/ZEB-U", u"*.PNG",
                                      u"PNG files"};
-
-void Store32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Store16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // libpng reports errors through these; leaving by png_longjmp keeps its own message printing out and
 // lands in the setjmp of DecodeInto. Nothing with a destructor may be alive in the frames in between.
@@ -124,12 +117,12 @@ uint32_t HighestIndex(const std::vector<png_bytep>& rows, uint32_t width, uint32
 }
 
 void WriteHeader(uint8_t* out, uint32_t width, uint32_t height, uint32_t bits, uint32_t colors) {
-    Store32(out, 40);
-    Store32(out + 4, width);
-    Store32(out + 8, static_cast<uint32_t>(-static_cast<int32_t>(height)));
-    Store16(out + 12, 1);
-    Store16(out + 14, static_cast<uint16_t>(bits));
-    Store32(out + 32, colors);
+    StoreLe32(out, 40);
+    StoreLe32(out + 4, width);
+    StoreLe32(out + 8, static_cast<uint32_t>(-static_cast<int32_t>(height)));
+    StoreLe16(out + 12, 1);
+    StoreLe16(out + 14, static_cast<uint16_t>(bits));
+    StoreLe32(out + 32, colors);
 }
 
 // The libpng part of the decode. Only plain values live in this frame; what must be released lives in

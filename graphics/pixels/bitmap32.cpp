@@ -12,9 +12,10 @@ namespace {
 
 int gLiveBitmaps = 0;
 
-// One (minimum x, maximum x) pair per row, shared by every triangle fill.
+// One (minimum x, maximum x) pair per row, reused by every triangle fill of the calling thread:
+// canvases are drawn on loader and movie threads too, so each thread has its own table.
 std::vector<std::pair<int32_t, int32_t>>& TriangleSpans() {
-    static std::vector<std::pair<int32_t, int32_t>> spans;
+    thread_local std::vector<std::pair<int32_t, int32_t>> spans;
     return spans;
 }
 

@@ -1,12 +1,122 @@
 #include "graphics/pixels/blit.h"
 
 #include <array>
+#include <type_traits>
 #include <utility>
 
+#include <immintrin.h>
+
+#include "foundation/core/cpu_features.h"
 #include "graphics/pixels/blit_internal.h"
 #include "graphics/pixels/stretch_blit.h"
 
 using namespace blit_detail;
+
+namespace {
+
+// Four or eight source pixels with alpha 0xFF.
+inline __m128i OpaqueLoad4(const uint32_t* s) {
+    return _mm_or_si128(simd::Load(s), simd::AlphaMask());
+}
+
+__attribute__((target("avx2"))) inline __m256i OpaqueLoad8(const uint32_t* s) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), alpha);
+}
+
+__attribute__((target("avx2"))) inline void Store8(uint32_t* d, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+}
+
+}  // namespace
+
+// d := s with alpha 0xFF over the whole area. A copy is bound by its loads and stores, so the width
+// of the registers decides its speed: 32 bytes per step where the processor has AVX2, else 16. Rows
+// shorter than the main loop's step (icons, small sprites) are copied without a loop, and every row
+// ends with a group that overlaps the one before it instead of pixel by pixel; overlapping groups
+// write the same values again, as source and target never overlap. All loads of a step come before
+// its stores: a load that followed a store to an address 4 KiB apart in its low bits would wait for
+// that store. The row pointers step by the pitches in locals: the stores could alias the area's
+// fields, which would reload them for every row.
+
+void blit_detail::OpaqueCopySse2(const Area& a) {
+    const int32_t width = a.width, height = a.height, dstPitch = a.dstPitch, srcPitch = a.srcPitch;
+    uint32_t* d = a.dst;
+    const uint32_t* s = a.src;
+    auto nextRow = [&] {
+        d = RowAt(d, dstPitch, 1);
+        s = RowAt(s, srcPitch, 1);
+    };
+    if (width < 4) {
+        for (int32_t i = 0; i < height; ++i, nextRow())
+            for (int32_t j = 0; j < width; ++j) d[j] = s[j] | 0xFF000000u;
+        return;
+    }
+    if (width <= 8) {
+        for (int32_t i = 0; i < height; ++i, nextRow()) {
+            const __m128i v0 = OpaqueLoad4(s), v1 = OpaqueLoad4(s + width - 4);
+            simd::Store(d, v0);
+            simd::Store(d + width - 4, v1);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < height; ++i, nextRow()) {
+        int32_t j = 0;
+        for (; j + 16 <= width; j += 16) {
+            const __m128i v0 = OpaqueLoad4(s + j), v1 = OpaqueLoad4(s + j + 4);
+            const __m128i v2 = OpaqueLoad4(s + j + 8), v3 = OpaqueLoad4(s + j + 12);
+            simd::Store(d + j, v0);
+            simd::Store(d + j + 4, v1);
+            simd::Store(d + j + 8, v2);
+            simd::Store(d + j + 12, v3);
+        }
+        for (; j + 4 <= width; j += 4) simd::Store(d + j, OpaqueLoad4(s + j));
+        if (j < width) simd::Store(d + width - 4, OpaqueLoad4(s + width - 4));
+    }
+}
+
+__attribute__((target("avx2"))) void blit_detail::OpaqueCopyAvx2(const Area& a) {
+    const int32_t width = a.width, height = a.height, dstPitch = a.dstPitch, srcPitch = a.srcPitch;
+    if (width < 8) return OpaqueCopySse2(a);
+    uint32_t* d = a.dst;
+    const uint32_t* s = a.src;
+    auto nextRow = [&] {
+        d = RowAt(d, dstPitch, 1);
+        s = RowAt(s, srcPitch, 1);
+    };
+    if (width <= 16) {
+        for (int32_t i = 0; i < height; ++i, nextRow()) {
+            const __m256i v0 = OpaqueLoad8(s), v1 = OpaqueLoad8(s + width - 8);
+            Store8(d, v0);
+            Store8(d + width - 8, v1);
+        }
+        return;
+    }
+    if (width <= 32) {
+        for (int32_t i = 0; i < height; ++i, nextRow()) {
+            const __m256i v0 = OpaqueLoad8(s), v1 = OpaqueLoad8(s + 8);
+            const __m256i v2 = OpaqueLoad8(s + width - 16), v3 = OpaqueLoad8(s + width - 8);
+            Store8(d, v0);
+            Store8(d + 8, v1);
+            Store8(d + width - 16, v2);
+            Store8(d + width - 8, v3);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < height; ++i, nextRow()) {
+        int32_t j = 0;
+        for (; j + 32 <= width; j += 32) {
+            const __m256i v0 = OpaqueLoad8(s + j), v1 = OpaqueLoad8(s + j + 8);
+            const __m256i v2 = OpaqueLoad8(s + j + 16), v3 = OpaqueLoad8(s + j + 24);
+            Store8(d + j, v0);
+            Store8(d + j + 8, v1);
+            Store8(d + j + 16, v2);
+            Store8(d + j + 24, v3);
+        }
+        for (; j + 8 <= width; j += 8) Store8(d + j, OpaqueLoad8(s + j));
+        if (j < width) Store8(d + width - 8, OpaqueLoad8(s + width - 8));
+    }
+}
 
 namespace {
 
@@ -33,6 +143,11 @@ Params ParamsOf(const TSurfaceSprite& sprite, int index) {
 }
 
 // ---- Routines shared by both plain tables ----------------------------------------------------------
+
+void OpaqueCopySimd(const Area& a) {
+    if (cpu::HasAvx2()) return OpaqueCopyAvx2(a);
+    OpaqueCopySse2(a);
+}
 
 void GenericBlit(const Area& a, const Params& p, bool alphaTarget) {
     WithRule(p.sub, p.srcAlpha, alphaTarget, [&](auto rule) {
@@ -222,6 +337,101 @@ struct AddSubKernel {
     uint32_t One(uint32_t d, uint32_t s) const { return kAdd ? AddToOpaque(d, s, o) : SubToOpaque(d, s, o); }
 };
 
+// Multiplicative draws without tint or mask, four pixels at a time with exactly the results of
+// MulToOpaque, MulAlphaToOpaque, MulToArgb and MulAlphaToArgb, and the key skip.
+template <bool kAlphaTarget, bool kSourceAlpha, bool kKeyed>
+struct MulKernel {
+    uint32_t o;
+    uint32_t key;
+    __m128i o16 = _mm_set1_epi16(static_cast<int16_t>(o));
+    __m128i keyv = simd::Splat(key);
+
+    // The strength of each pixel: the opacity, or the source alpha weighted by it.
+    __m128i StrengthOf(__m128i s16) const {
+        if (!kSourceAlpha) return o16;
+        const __m128i a = simd::AlphaLanes(s16);
+        return o == 255 ? a : simd::Div255x16(_mm_mullo_epi16(a, o16));
+    }
+
+    // One register half; `full` when every strength is 255.
+    __m128i Half(__m128i d16, __m128i s16, __m128i a16, bool full) const {
+        __m128i m;
+        if (full) {
+            m = simd::MulCoreFull16(d16, s16);
+        } else if (!kSourceAlpha) {
+            m = simd::MulCorePartial16(d16, s16, a16);
+        } else {
+            m = simd::MulCore16(d16, s16, a16);
+        }
+        if (!kAlphaTarget) return m;
+        // Alpha d.A + a - floor(d.A * a / 255), which is 255 at a = 255.
+        const __m128i alpha =
+            _mm_sub_epi16(_mm_add_epi16(d16, a16), simd::Div255x16(_mm_mullo_epi16(d16, a16)));
+        return simd::Select(simd::AlphaLaneMask(), alpha, m);
+    }
+
+    __m128i Vec(__m128i d, __m128i s) const {
+        const __m128i zero = _mm_setzero_si128();
+        bool full = !kSourceAlpha && o == 255;
+        if (kSourceAlpha) {
+            const __m128i sa = _mm_and_si128(s, simd::AlphaMask());
+            full = o == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, simd::AlphaMask())) == 0xFFFF;
+        }
+        const __m128i slo = simd::WidenLo(s), shi = simd::WidenHi(s);
+        const __m128i alo = StrengthOf(slo), ahi = StrengthOf(shi);
+        __m128i r =
+            _mm_packus_epi16(Half(simd::WidenLo(d), slo, alo, full), Half(simd::WidenHi(d), shi, ahi, full));
+        if (kAlphaTarget) {
+            // A transparent target pixel becomes 0.
+            r = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(d, simd::AlphaMask()), zero), r);
+        } else {
+            r = _mm_or_si128(r, simd::AlphaMask());
+        }
+        // Pixels of strength 0 and keyed pixels keep the target. Transparent runs take no branch of
+        // their own: it would cost more in mispredictions at the ends of runs than it saves.
+        __m128i keep = zero;
+        if (kSourceAlpha) {
+            keep = simd::NarrowMask(_mm_cmpeq_epi16(alo, zero), _mm_cmpeq_epi16(ahi, zero));
+        }
+        if (kKeyed) keep = _mm_or_si128(keep, _mm_cmpeq_epi32(s, keyv));
+        return kSourceAlpha || kKeyed ? simd::Select(keep, d, r) : r;
+    }
+
+    uint32_t One(uint32_t d, uint32_t s) const {
+        if (kKeyed && s == key) return d;
+        if (kAlphaTarget) return kSourceAlpha ? MulAlphaToArgb(d, s, o) : MulToArgb(d, s, o);
+        return kSourceAlpha ? MulAlphaToOpaque(d, s, o) : MulToOpaque(d, s, o);
+    }
+};
+
+// Indices 6, 7, 14 and 15 of both plain tables in the SIMD form.
+void MultiplySimd(const Area& a, const Params& p, bool alphaTarget) {
+    auto run = [&](auto target, auto srcAlpha, auto keyed) {
+        WalkSimd(a, MulKernel<decltype(target)::value, decltype(srcAlpha)::value, decltype(keyed)::value>{
+                        p.o, p.key});
+    };
+    using T = std::true_type;
+    using F = std::false_type;
+    switch ((alphaTarget ? 4 : 0) | (p.srcAlpha ? 2 : 0) | (p.keyed ? 1 : 0)) {
+        case 0:
+            return run(F{}, F{}, F{});
+        case 1:
+            return run(F{}, F{}, T{});
+        case 2:
+            return run(F{}, T{}, F{});
+        case 3:
+            return run(F{}, T{}, T{});
+        case 4:
+            return run(T{}, F{}, F{});
+        case 5:
+            return run(T{}, F{}, T{});
+        case 6:
+            return run(T{}, T{}, F{});
+        default:
+            return run(T{}, T{}, T{});
+    }
+}
+
 void PlainTable(bool alphaTarget, int index, TBitmap32& target, int32_t x, int32_t y,
                 const TSurfaceSprite& sprite, const TRect& src) {
     const Params p = ParamsOf(sprite, index);
@@ -245,6 +455,9 @@ void PlainTable(bool alphaTarget, int index, TBitmap32& target, int32_t x, int32
             break;
     }
     if (index & 16) return GenericMaskedBlit(a, p, mw, alphaTarget);
+    if (gPixelMmxFlag && !p.tint && (index & 0x16) == TSurfaceSprite::kMultiplicative) {
+        return MultiplySimd(a, p, alphaTarget);
+    }
     if (gPixelMmxFlag && !alphaTarget && !p.tint) {
         if (index == TSurfaceSprite::kAdditive) return WalkSimd(a, AddSubKernel<true>(p.o));
         if (index == TSurfaceSprite::kSubtractive) return WalkSimd(a, AddSubKernel<false>(p.o));
@@ -261,6 +474,23 @@ std::array<uint32_t, 256> CoverageColours(uint32_t fill) {
     return cov;
 }
 
+// The paint of the normal-blend fills without a mask (indices 0, 1, 8 and 9).
+FillPaint SimdFillPaint(bool alphaTarget, int index, const Params& p, uint32_t fill) {
+    const uint32_t fa = ChA(fill);
+    if (alphaTarget || (index != 1 && index != 8)) {
+        return RuleFillPaint(fill, p.o, p.srcAlpha, p.srcAlpha || fa < 255, p.keyed, p.key);
+    }
+    // Table 5, index 1: the whole fill word at full opacity, whatever its alpha, else mixed in by the
+    // opacity.
+    if (index == 1) return RuleFillPaint(fill, p.o, false, false, true, p.key);
+    // Table 5, index 8: floor(sA * o * F.A / 65025).
+    FillPaint paint;
+    paint.fill = fill;
+    const uint32_t k = p.o * fa;
+    paint.SetBySourceAlpha(k % 255, 1, k / 255);
+    return paint;
+}
+
 void FillTable(bool alphaTarget, int index, TBitmap32& target, int32_t x, int32_t y,
                const TSurfaceSprite& sprite, const TRect& src) {
     const Params p = ParamsOf(sprite, index);
@@ -268,6 +498,9 @@ void FillTable(bool alphaTarget, int index, TBitmap32& target, int32_t x, int32_
     const uint32_t fa = ChA(fill);
     if (p.o == 0 || fa == 0) return;
     const Area a = MakeArea(target, x, y, sprite, src, src.Width(), src.Height());
+    if (gPixelMmxFlag && (index & 0x16) == 0) {
+        return FillSimd(a, IdentityMap{}, SimdFillPaint(alphaTarget, index, p, fill), alphaTarget);
+    }
     if (!alphaTarget && index == 1) {
         Walk(a, IdentityMap{}, [&](uint32_t& d, uint32_t s) {
             if (s == p.key) return;

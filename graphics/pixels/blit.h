@@ -7,7 +7,8 @@
 // The routines clip nothing: the source rectangle is non-empty and inside the picture, the target
 // area lies inside the target, width and height are > 0, and a mask table is present when the mask
 // bit is set. The busiest routines have a SIMD form besides the plain one (see pixel_rules.h); the
-// form flag chooses at every call.
+// form flag chooses at every call. The SIMD forms of the colour fills (normal blend, no mask) and of
+// the multiplicative draws (no tint, no mask) give exactly the plain forms' results.
 
 #include <array>
 #include <cstdint>

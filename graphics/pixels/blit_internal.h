@@ -4,6 +4,7 @@
 // loops that run a per-pixel kernel over an area in plain code or four pixels at a time with SSE2.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "graphics/pixels/bitmap32.h"
 #include "graphics/pixels/mask_bitmap.h"
@@ -163,54 +164,51 @@ void WalkMasked(const Area& a, const Map& map, const MaskWeights& mw, Fn fn) {
     }
 }
 
+// d := s with alpha 0xFF over the area, 16 bytes per step, or 32 where cpu::HasAvx2() (only then may
+// the second be called). Both finish a row with one group that overlaps the one before it.
+void OpaqueCopySse2(const Area& a);
+void OpaqueCopyAvx2(const Area& a);
+
+// Four source pixels for target columns j..j+3 of a row: loaded straight for the unscaled map,
+// gathered column by column for the others.
+inline __m128i SourceGroup(const IdentityMap&, const uint32_t* s, int32_t j) {
+    return simd::Load(s + j);
+}
+template <typename Map>
+__m128i SourceGroup(const Map& map, const uint32_t* s, int32_t j) {
+    return _mm_setr_epi32(static_cast<int32_t>(s[map.Col(j)]), static_cast<int32_t>(s[map.Col(j + 1)]),
+                          static_cast<int32_t>(s[map.Col(j + 2)]), static_cast<int32_t>(s[map.Col(j + 3)]));
+}
+
 // SIMD loops. A kernel has Vec(d, s) on four pixels and One(d, s) on one pixel, both returning the
-// new target pixels; rows run in groups of four with the remainder pixel by pixel.
-template <typename Kernel>
-void WalkSimd(const Area& a, const Kernel& k) {
-    for (int32_t i = 0; i < a.height; ++i) {
+// new target pixels; rows run in groups of four with the remainder pixel by pixel. A kernel may also
+// have Eight(d, s0, s1), which draws eight pixels at d itself: its tests for runs that need no
+// arithmetic then cover twice as many pixels. The area's fields and the kernel are copied into
+// locals: the target stores could alias them, which would reload them every step.
+template <typename Map, typename Kernel>
+void WalkSimdMapped(const Area& a, const Map& map, const Kernel& kernel) {
+    const Kernel k = kernel;
+    const int32_t width = a.width, height = a.height;
+    for (int32_t i = 0; i < height; ++i) {
         uint32_t* d = RowAt(a.dst, a.dstPitch, i);
-        const uint32_t* s = RowAt(a.src, a.srcPitch, i);
+        const uint32_t* s = map.Row(a, i);
         int32_t j = 0;
-        for (; j + 4 <= a.width; j += 4) simd::Store(d + j, k.Vec(simd::Load(d + j), simd::Load(s + j)));
-        for (; j < a.width; ++j) d[j] = k.One(d[j], s[j]);
+        if constexpr (requires { k.Eight(d, __m128i{}, __m128i{}); }) {
+            for (; j + 8 <= width; j += 8) k.Eight(d + j, SourceGroup(map, s, j), SourceGroup(map, s, j + 4));
+        }
+        for (; j + 4 <= width; j += 4) simd::Store(d + j, k.Vec(simd::Load(d + j), SourceGroup(map, s, j)));
+        for (; j < width; ++j) d[j] = k.One(d[j], s[map.Col(j)]);
     }
 }
 
-// d := s with alpha 0xFF over the whole area, sixteen pixels per step.
-inline void OpaqueCopySimd(const Area& a) {
-    const __m128i alpha = simd::AlphaMask();
-    for (int32_t i = 0; i < a.height; ++i) {
-        uint32_t* d = RowAt(a.dst, a.dstPitch, i);
-        const uint32_t* s = RowAt(a.src, a.srcPitch, i);
-        int32_t j = 0;
-        for (; j + 16 <= a.width; j += 16) {
-            const __m128i v0 = simd::Load(s + j), v1 = simd::Load(s + j + 4);
-            const __m128i v2 = simd::Load(s + j + 8), v3 = simd::Load(s + j + 12);
-            simd::Store(d + j, _mm_or_si128(v0, alpha));
-            simd::Store(d + j + 4, _mm_or_si128(v1, alpha));
-            simd::Store(d + j + 8, _mm_or_si128(v2, alpha));
-            simd::Store(d + j + 12, _mm_or_si128(v3, alpha));
-        }
-        for (; j + 4 <= a.width; j += 4) simd::Store(d + j, _mm_or_si128(simd::Load(s + j), alpha));
-        for (; j < a.width; ++j) d[j] = s[j] | 0xFF000000u;
-    }
+template <typename Kernel>
+void WalkSimd(const Area& a, const Kernel& k) {
+    WalkSimdMapped(a, IdentityMap{}, k);
 }
 
 template <typename Kernel>
 void WalkSimdTabled(const Area& a, const TableMap& map, const Kernel& k) {
-    const int32_t* c = map.cols;
-    for (int32_t i = 0; i < a.height; ++i) {
-        uint32_t* d = RowAt(a.dst, a.dstPitch, i);
-        const uint32_t* s = map.RowAtIndex(a, i);
-        int32_t j = 0;
-        for (; j + 4 <= a.width; j += 4) {
-            const __m128i sv =
-                _mm_setr_epi32(static_cast<int32_t>(s[c[j]]), static_cast<int32_t>(s[c[j + 1]]),
-                               static_cast<int32_t>(s[c[j + 2]]), static_cast<int32_t>(s[c[j + 3]]));
-            simd::Store(d + j, k.Vec(simd::Load(d + j), sv));
-        }
-        for (; j < a.width; ++j) d[j] = k.One(d[j], s[c[j]]);
-    }
+    WalkSimdMapped(a, map, k);
 }
 
 // Masked SIMD loop: the kernel takes the four mask weights as 32-bit lanes. `cols` holds the mask
@@ -219,17 +217,18 @@ template <typename Kernel>
 void WalkSimdMasked(const Area& a, const MaskWeights& mw, const int32_t* cols, const int32_t* rowOffsets,
                     const Kernel& k) {
     const uint8_t* table = mw.table;
-    for (int32_t i = 0; i < a.height; ++i) {
+    const int32_t width = a.width, height = a.height;
+    for (int32_t i = 0; i < height; ++i) {
         uint32_t* d = RowAt(a.dst, a.dstPitch, i);
         const uint32_t* s = RowAt(a.src, a.srcPitch, i);
         const uint8_t* mrow = mw.mask->Bytes() + rowOffsets[i];
         int32_t j = 0;
-        for (; j + 4 <= a.width; j += 4) {
+        for (; j + 4 <= width; j += 4) {
             const __m128i m = _mm_setr_epi32(table[mrow[cols[j]]], table[mrow[cols[j + 1]]],
                                              table[mrow[cols[j + 2]]], table[mrow[cols[j + 3]]]);
             simd::Store(d + j, k.Vec(simd::Load(d + j), simd::Load(s + j), m));
         }
-        for (; j < a.width; ++j) d[j] = k.One(d[j], s[j], table[mrow[cols[j]]]);
+        for (; j < width; ++j) d[j] = k.One(d[j], s[j], table[mrow[cols[j]]]);
     }
 }
 
@@ -362,5 +361,200 @@ struct SourceAlphaOpacityKernel {
         return Lerp3(d, s, CombinedWeight(ChA(s), o));
     }
 };
+
+// ---- Colour fills ------------------------------------------------------------------------------------
+// Every normal-blend colour fill without a mask paints the fill colour F at a weight w (0-255) per
+// target pixel: w = 0 keeps the pixel, w = 255 writes F, and between them F is mixed in by
+// BlendOpaque (opaque target) or BlendArgb (alpha target, where a transparent target pixel takes F
+// with alpha w under a source-alpha rule, else with alpha 0xFF). The weight is one value for the
+// whole draw, or follows from the source pixel's alpha sA as
+//     w(sA) = floor((floor(sA * m1 / 255) * m2 + sA * m3) / 255),
+// which covers both ways the routines weight: floor(floor(sA * F.A / 255) * o / 255) (m1 = F.A,
+// m2 = o) and floor(sA * o * F.A / 65025) (m1 = o * F.A mod 255, m2 = 1, m3 = o * F.A div 255).
+// A weight of 255 by source alpha only occurs with F.A = 255, so F is then the mixed result as well.
+struct FillPaint {
+    uint32_t fill = 0;
+    bool bySourceAlpha = false;
+    uint32_t weight = 0;  // the weight of every pixel; by source alpha, the weight of sA = 255
+    uint32_t m1 = 0, m2 = 0, m3 = 0;
+    bool zeroAlphaIsWeight = false;
+    bool keyed = false;
+    uint32_t key = 0;
+
+    uint32_t WeightOf(uint32_t sA) const { return ((sA * m1 / 255) * m2 + sA * m3) / 255; }
+    void SetBySourceAlpha(uint32_t n1, uint32_t n2, uint32_t n3) {
+        bySourceAlpha = true;
+        m1 = n1;
+        m2 = n2;
+        m3 = n3;
+        weight = WeightOf(255);
+        zeroAlphaIsWeight = true;
+    }
+};
+
+// The paint of a fill drawn through the normal rule of the target kind, colour Cov(sA) with the
+// source-alpha bit, else F; `ruleAlpha` says whether that rule is the one with source alpha.
+inline FillPaint RuleFillPaint(uint32_t fill, uint32_t o, bool srcAlpha, bool ruleAlpha, bool keyed,
+                               uint32_t key) {
+    FillPaint p;
+    p.fill = fill;
+    p.keyed = keyed;
+    p.key = key;
+    if (srcAlpha) {
+        // At full opacity floor(floor(sA * F.A / 255) * 255 / 255) is floor(sA * F.A / 255).
+        if (o == 255) {
+            p.SetBySourceAlpha(0, 0, ChA(fill));
+        } else {
+            p.SetBySourceAlpha(ChA(fill), o, 0);
+        }
+        return p;
+    }
+    p.weight = ruleAlpha ? EffectiveAlpha(fill, o) : o;
+    p.zeroAlphaIsWeight = ruleAlpha;
+    return p;
+}
+
+template <bool kAlphaTarget, bool kBySourceAlpha, bool kKeyed>
+struct FillKernel {
+    FillPaint p;
+    __m128i f, f16, w16, key, m1, m2, m3, zeroFill;
+
+    explicit FillKernel(const FillPaint& paint)
+        : p(paint),
+          f(simd::Splat(paint.fill)),
+          // 255 in the alpha lanes: BlendArgb16 then yields the result alpha there.
+          f16(_mm_or_si128(simd::WidenLo(simd::Splat(paint.fill)), simd::AlphaLane255())),
+          w16(_mm_set1_epi16(static_cast<int16_t>(paint.weight))),
+          key(simd::Splat(paint.key)),
+          m1(_mm_set1_epi16(static_cast<int16_t>(paint.m1))),
+          m2(_mm_set1_epi16(static_cast<int16_t>(paint.m2))),
+          m3(_mm_set1_epi16(static_cast<int16_t>(paint.m3))),
+          zeroFill(simd::Splat(paint.fill | 0xFF000000u)) {}
+
+    // Opaque target: BlendOpaque.
+    __m128i PaintOpaque(__m128i d, __m128i wlo, __m128i whi) const {
+        return _mm_or_si128(_mm_packus_epi16(simd::BlendOpaque16(simd::WidenLo(d), f16, wlo),
+                                             simd::BlendOpaque16(simd::WidenHi(d), f16, whi)),
+                            simd::AlphaMask());
+    }
+
+    // Alpha target: BlendArgb, and F with the weight (or 0xFF) as alpha over transparent pixels.
+    // BlendArgb over opaque pixels is BlendOpaque, so groups of opaque pixels take the shorter way.
+    __m128i PaintArgb(__m128i d, __m128i wlo, __m128i whi) const {
+        const __m128i alpha = simd::AlphaMask();
+        const __m128i da = _mm_and_si128(d, alpha);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(da, alpha)) == 0xFFFF) return PaintOpaque(d, wlo, whi);
+        const __m128i transparent = _mm_cmpeq_epi32(da, _mm_setzero_si128());
+        const __m128i zero =
+            p.zeroAlphaIsWeight
+                ? _mm_or_si128(_mm_andnot_si128(alpha, f), _mm_and_si128(_mm_packus_epi16(wlo, whi), alpha))
+                : zeroFill;
+        if (_mm_movemask_epi8(transparent) == 0xFFFF) return zero;
+        const __m128i r = _mm_packus_epi16(simd::BlendArgb16(simd::WidenLo(d), f16, wlo),
+                                           simd::BlendArgb16(simd::WidenHi(d), f16, whi));
+        return simd::Select(transparent, zero, r);
+    }
+
+    // Every pixel at p.weight.
+    __m128i Uniform(__m128i d) const {
+        if (p.weight == 255) return f;
+        if (p.weight == 0) return d;
+        if constexpr (kAlphaTarget) return PaintArgb(d, w16, w16);
+        return PaintOpaque(d, w16, w16);
+    }
+
+    __m128i WeightsOf(__m128i s16) const {
+        const __m128i a = simd::AlphaLanes(s16);
+        // The common cases first: an opaque fill colour at full opacity weights by the source alpha
+        // itself, and one at full opacity by floor(sA * F.A / 255).
+        if (p.m1 == 0 && p.m3 == 255) return a;
+        if (p.m1 == 0) return simd::Div255x16(_mm_mullo_epi16(a, m3));
+        const __m128i t = _mm_mullo_epi16(simd::Div255x16(_mm_mullo_epi16(a, m1)), m2);
+        return simd::Div255x16(_mm_add_epi16(t, _mm_mullo_epi16(a, m3)));
+    }
+
+    // Each pixel at the weight of its source pixel's alpha.
+    __m128i BySourceAlpha(__m128i d, __m128i s) const {
+        const __m128i wlo = WeightsOf(simd::WidenLo(s)), whi = WeightsOf(simd::WidenHi(s));
+        const __m128i r = kAlphaTarget ? PaintArgb(d, wlo, whi) : PaintOpaque(d, wlo, whi);
+        const __m128i none = simd::NarrowMask(_mm_cmpeq_epi16(wlo, _mm_setzero_si128()),
+                                              _mm_cmpeq_epi16(whi, _mm_setzero_si128()));
+        return simd::Select(none, d, r);
+    }
+
+    static bool AllOpaque(__m128i s) {
+        const __m128i alpha = simd::AlphaMask();
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha)) == 0xFFFF;
+    }
+
+    // The key skip over the drawn pixels r.
+    __m128i Keyed(__m128i d, __m128i s, __m128i r) const {
+        if constexpr (kKeyed) return simd::Select(_mm_cmpeq_epi32(s, key), d, r);
+        return r;
+    }
+
+    __m128i Vec(__m128i d, __m128i s) const {
+        if (!kBySourceAlpha || AllOpaque(s)) return Keyed(d, s, Uniform(d));
+        return Keyed(d, s, BySourceAlpha(d, s));
+    }
+
+    // Eight pixels weighted by source alpha, tested for an opaque run (sprites are mostly opaque,
+    // which gives every pixel the same weight) at once. A test for transparent runs as well would
+    // cost more in mispredicted branches at the ends of runs than it saves.
+    void Eight(uint32_t* d, __m128i s0, __m128i s1) const requires kBySourceAlpha {
+        const __m128i d0 = simd::Load(d), d1 = simd::Load(d + 4);
+        __m128i r0, r1;
+        if (AllOpaque(_mm_and_si128(s0, s1))) {
+            r0 = Uniform(d0);
+            r1 = Uniform(d1);
+        } else {
+            r0 = BySourceAlpha(d0, s0);
+            r1 = BySourceAlpha(d1, s1);
+        }
+        simd::Store(d, Keyed(d0, s0, r0));
+        simd::Store(d + 4, Keyed(d1, s1, r1));
+    }
+
+    uint32_t One(uint32_t d, uint32_t s) const {
+        if (kKeyed && s == p.key) return d;
+        const uint32_t w = kBySourceAlpha ? p.WeightOf(ChA(s)) : p.weight;
+        if (w == 0) return d;
+        if (w == 255) return p.fill;
+        if (!kAlphaTarget) return BlendOpaque(d, p.fill, w);
+        if (ChA(d) == 0) return WithAlpha(p.fill, p.zeroAlphaIsWeight ? w : 255);
+        return BlendArgb(ChA(d), d, w, p.fill);
+    }
+};
+
+// The SIMD form of a normal-blend colour fill without a mask, with exactly the plain form's results.
+template <typename Map>
+void FillSimd(const Area& a, const Map& map, const FillPaint& paint, bool alphaTarget) {
+    auto run = [&](auto target, auto bySourceAlpha, auto keyed) {
+        WalkSimdMapped(
+            a, map,
+            FillKernel<decltype(target)::value, decltype(bySourceAlpha)::value, decltype(keyed)::value>(
+                paint));
+    };
+    using T = std::true_type;
+    using F = std::false_type;
+    switch ((alphaTarget ? 4 : 0) | (paint.bySourceAlpha ? 2 : 0) | (paint.keyed ? 1 : 0)) {
+        case 0:
+            return run(F{}, F{}, F{});
+        case 1:
+            return run(F{}, F{}, T{});
+        case 2:
+            return run(F{}, T{}, F{});
+        case 3:
+            return run(F{}, T{}, T{});
+        case 4:
+            return run(T{}, F{}, F{});
+        case 5:
+            return run(T{}, F{}, T{});
+        case 6:
+            return run(T{}, T{}, F{});
+        default:
+            return run(T{}, T{}, T{});
+    }
+}
 
 }  // namespace blit_detail

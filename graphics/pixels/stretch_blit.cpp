@@ -10,15 +10,16 @@ using namespace blit_detail;
 
 namespace {
 
-// One of the two process-wide index tables: created with 1024 entries, regrown on demand, never
-// shrunk or freed before the process ends. Its contents are valid only during the call that built it.
+// One of the two index tables: created with 1024 entries, regrown on demand, never shrunk or freed
+// before its thread ends. Its contents are valid only during the call that built it.
 struct IndexTable {
     std::unique_ptr<int32_t[]> entries;
     size_t capacity = 0;
 
     IndexTable() : entries(new int32_t[1024]), capacity(1024) {}
 
-    int32_t* Request(int32_t n) {
+    // Reallocating counts in `allocations`, which starts at 2 for the first two tables.
+    int32_t* Request(int32_t n, size_t& allocations) {
         const size_t wanted = n > 0 ? static_cast<size_t>(n) : 0;
         if (wanted >= capacity) {
             entries.reset();
@@ -28,18 +29,20 @@ struct IndexTable {
         }
         return entries.get();
     }
-
-    static inline size_t allocations = 2;
 };
 
-IndexTable& ColumnTable() {
-    static IndexTable table;
-    return table;
-}
+// Each thread draws through tables of its own: stretched and masked blits run on loader and movie
+// threads as well as the main thread, and a table shared between them would be rebuilt under a
+// draw that is still reading it.
+struct IndexTables {
+    IndexTable columns;
+    IndexTable rows;
+    size_t allocations = 2;
+};
 
-IndexTable& RowTable() {
-    static IndexTable table;
-    return table;
+IndexTables& ThreadTables() {
+    thread_local IndexTables tables;
+    return tables;
 }
 
 // Entry k := floor(k * source / n) times `scale`, stepping an accumulator as the SIMD forms do.
@@ -162,6 +165,10 @@ void OpaquePicture(int index, const Area& a, const SteppedMap& map, const TSurfa
 void FillPicture(int index, const Area& a, const SteppedMap& map, const TSurfaceSprite& sprite,
                  const Params& p, bool alphaTarget) {
     const uint32_t fill = sprite.GetColorFill();
+    if (gPixelMmxFlag && (index & 0x16) == 0) {
+        return FillSimd(a, map, RuleFillPaint(fill, p.o, p.srcAlpha, p.srcAlpha, p.keyed, p.key),
+                        alphaTarget);
+    }
     std::array<uint32_t, 256> cov;
     for (uint32_t v = 0; v < 256; ++v) cov[v] = WithAlpha(fill, Div255(v * ChA(fill)));
     if (index & 16) {
@@ -191,31 +198,30 @@ void FillPicture(int index, const Area& a, const SteppedMap& map, const TSurface
 }  // namespace
 
 int32_t* BuildColumnTable(int32_t n, int32_t sourceWidth) {
-    int32_t* entries = ColumnTable().Request(n);
+    int32_t* entries = RequestColumnTable(n);
     FillIndexTable(entries, n, sourceWidth, 1);
     return entries;
 }
 
 int32_t* BuildRowTable(int32_t n, int32_t sourceHeight, int32_t sourcePitch) {
-    int32_t* entries = RowTable().Request(n);
+    int32_t* entries = RequestRowTable(n);
     FillIndexTable(entries, n, sourceHeight, sourcePitch);
     return entries;
 }
 
 int32_t* RequestColumnTable(int32_t n) {
-    return ColumnTable().Request(n);
+    IndexTables& tables = ThreadTables();
+    return tables.columns.Request(n, tables.allocations);
 }
 int32_t* RequestRowTable(int32_t n) {
-    return RowTable().Request(n);
+    IndexTables& tables = ThreadTables();
+    return tables.rows.Request(n, tables.allocations);
 }
 size_t ColumnTableCapacity() {
-    return ColumnTable().capacity;
-}
-size_t RowTableCapacity() {
-    return RowTable().capacity;
+    return ThreadTables().columns.capacity;
 }
 size_t IndexTableAllocations() {
-    return IndexTable::allocations;
+    return ThreadTables().allocations;
 }
 
 void StretchBlit(bool colourFill, bool alphaTarget, int index, TBitmap32& target, int32_t x, int32_t y,

@@ -4,8 +4,9 @@
 // then apply the per-pixel arithmetic of the unstretched routines.
 //
 // The plain forms step through the source in 16.16 fixed point; the SIMD forms look every column and
-// row up in two process-wide index tables, exact where the plain step is truncated (a 2-pixel source
-// over 6 target pixels: target column 3 takes source column 0 plain and 1 in the SIMD form).
+// row up in two index tables, exact where the plain step is truncated (a 2-pixel source over 6 target
+// pixels: target column 3 takes source column 0 plain and 1 in the SIMD form). Each thread has its
+// own pair of tables, so stretched and masked blits may run on several threads at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,7 @@ int32_t* BuildRowTable(int32_t n, int32_t sourceHeight, int32_t sourcePitch);
 int32_t* RequestColumnTable(int32_t n);
 int32_t* RequestRowTable(int32_t n);
 size_t ColumnTableCapacity();
-size_t RowTableCapacity();
-// Number of times either table was (re)allocated since the process started.
+// Number of times either table of the calling thread was (re)allocated since the thread started.
 size_t IndexTableAllocations();
 
 // The routines behind tables 2, 3, 6 and 7 for one flag-word index.

@@ -205,8 +205,13 @@ void HeadlessBackend::Raise(WindowHandle window) {
 void HeadlessBackend::PresentFrame(WindowHandle window, const uint32_t* argb, int32_t width, int32_t height,
                                    int32_t pitch) {
     ++natives_[window].presentCount;
+    ++frameCount_;
+    std::optional<CapturedFrame> source = std::move(nextSource_);
+    nextSource_.reset();
     if (frameLimit_ == 0) return;
     CapturedFrame frame;
+    if (source && source->window == window) frame = std::move(*source);
+    frame.number = frameCount_;
     frame.window = window;
     frame.width = width;
     frame.height = height;
@@ -218,6 +223,20 @@ void HeadlessBackend::PresentFrame(WindowHandle window, const uint32_t* argb, in
     if (frames_.size() >= frameLimit_)
         frames_.erase(frames_.begin(), frames_.begin() + (frames_.size() - frameLimit_ + 1));
     frames_.push_back(std::move(frame));
+}
+
+void HeadlessBackend::SetNextFrameSource(WindowHandle window, const DisplaySurface& picture, PresentKind kind,
+                                         const Rect& target) {
+    CapturedFrame source;
+    source.window = window;
+    source.fromDisplay = true;
+    source.bytes.assign(picture.Bytes(),
+                        picture.Bytes() + static_cast<size_t>(picture.Pitch()) * picture.Height());
+    source.pitch = picture.Pitch();
+    source.format = picture.Format();
+    source.kind = kind;
+    source.target = target;
+    nextSource_ = std::move(source);
 }
 
 void HeadlessBackend::SetTextInput(WindowHandle window, bool on, const Rect& candidate) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/window_backend.h"
 
 namespace platform::headless {
@@ -83,6 +84,15 @@ struct CapturedFrame {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint32_t> argb;  // packed rows
+    uint64_t number = 0;         // 1 for the first frame presented to this back end, counting dropped ones
+    // A frame shown by the display device (platform/display.h) also keeps the surface it came from:
+    // its bytes (rows `pitch` apart) in its format, how it was shown and where.
+    bool fromDisplay = false;
+    std::vector<uint8_t> bytes;
+    int32_t pitch = 0;
+    PixelFormat format;
+    PresentKind kind = PresentKind::Blit;
+    Rect target;
     uint32_t At(int32_t x, int32_t y) const { return argb[static_cast<size_t>(y) * width + x]; }
 };
 
@@ -155,6 +165,12 @@ class HeadlessBackend final : public WindowBackend {
     void ClearFrames() { frames_.clear(); }
     // Only the newest `limit` frames are kept (64 by default).
     void SetFrameLimit(size_t limit) { frameLimit_ = limit; }
+    // Frames presented so far, also those the limit dropped.
+    uint64_t FrameCount() const { return frameCount_; }
+    // The display device's picture behind the next frame presented to `window` (the headless display
+    // calls this just before it presents the frame's ARGB copy).
+    void SetNextFrameSource(WindowHandle window, const DisplaySurface& picture, PresentKind kind,
+                            const Rect& target);
 
     // ---- native windows, cursor, text input ----
     const FakeWindow* Native(WindowHandle window) const;
@@ -239,6 +255,8 @@ class HeadlessBackend final : public WindowBackend {
     std::deque<DeliveredMessage> delivered_;
     std::vector<CapturedFrame> frames_;
     size_t frameLimit_ = 64;
+    uint64_t frameCount_ = 0;
+    std::optional<CapturedFrame> nextSource_;
     std::map<WindowHandle, FakeWindow> natives_;
     std::vector<TextInputRecord> textInput_;
 

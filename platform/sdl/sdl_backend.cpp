@@ -126,6 +126,17 @@ bool SdlBackend::StartVideo() {
         std::fprintf(stderr, "tessaly: cannot open the display: %s\n", SDL_GetError());
         return false;
     }
+    // When no display answers, SDL falls back to drivers that show nothing, and the program would
+    // run unseen for ever: those run only when SDL_VIDEODRIVER asks for them.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (invisible && !(asked && asked[0])) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        std::fprintf(stderr, "tessaly: cannot open the display: no display server answered\n");
+        return false;
+    }
     videoUp_ = true;
     // SDL starts with text input on; the game window runs with the input method detached, and
     // the dialog host switches text input on while an edit field has the focus.
@@ -289,22 +300,58 @@ void SdlBackend::Raise(WindowHandle window) {
 
 void SdlBackend::PresentFrame(WindowHandle window, const uint32_t* argb, int32_t width, int32_t height,
                               int32_t pitch) {
+    const FrameSource source = nextSource_;
+    nextSource_ = FrameSource{};
     Window* native = Find(window);
     if (!native || !argb || width <= 0 || height <= 0 || pitch < width) return;
-    if (!native->texture || native->textureWidth != width || native->textureHeight != height) {
+    // A display surface of the same picture goes up in its own format.
+    const bool fromSurface =
+        source.window == window && source.bytes && source.width == width && source.height == height;
+    const uint32_t format = fromSurface ? source.format : static_cast<uint32_t>(SDL_PIXELFORMAT_ARGB8888);
+    if (!native->texture || native->textureWidth != width || native->textureHeight != height ||
+        native->textureFormat != format) {
         if (native->texture) SDL_DestroyTexture(native->texture);
-        native->texture = SDL_CreateTexture(native->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                            SDL_TEXTUREACCESS_STREAMING, width, height);
+        native->texture =
+            SDL_CreateTexture(native->renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
         native->textureWidth = native->texture ? width : 0;
         native->textureHeight = native->texture ? height : 0;
+        native->textureFormat = native->texture ? format : 0;
         native->hasFrame = false;
         if (!native->texture) return;
         // The engine's pictures leave the alpha byte at 0: it means nothing on screen.
         SDL_SetTextureBlendMode(native->texture, SDL_BLENDMODE_NONE);
     }
-    if (SDL_UpdateTexture(native->texture, nullptr, argb, pitch * 4) != 0) return;
+    const int updated = fromSurface ? SDL_UpdateTexture(native->texture, nullptr, source.bytes, source.pitch)
+                                    : SDL_UpdateTexture(native->texture, nullptr, argb, pitch * 4);
+    if (updated != 0) return;
     native->hasFrame = true;
     ShowFrame(*native);
+}
+
+void SdlBackend::SetNextFrameSource(WindowHandle window, const uint8_t* bytes, uint32_t sdlFormat,
+                                    int32_t width, int32_t height, int32_t pitch) {
+    nextSource_ = FrameSource{window, bytes, sdlFormat, width, height, pitch};
+}
+
+bool SdlBackend::SetFullScreen(WindowHandle window, bool on, int32_t width, int32_t height) {
+    Window* native = Find(window);
+    if (!native) return false;
+    if (SDL_SetWindowFullscreen(native->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    // The logical size scales the picture to the screen and letterboxes it; 0 x 0 turns that off.
+    SDL_RenderSetLogicalSize(native->renderer, on ? width : 0, on ? height : 0);
+    if (!on) {
+        // Back in a window, the window gets the core's client rectangle again: SDL's idea of the
+        // size may still be the screen's when no window manager took part in the switch.
+        Rect client;
+        Point topLeft;
+        if (GetClientRect(window, &client) && ClientToScreen(window, &topLeft) && client.Width() > 0 &&
+            client.Height() > 0) {
+            SDL_SetWindowSize(native->window, client.Width(), client.Height());
+            SDL_SetWindowPosition(native->window, topLeft.x, topLeft.y);
+        }
+    }
+    if (native->hasFrame) ShowFrame(*native);
+    return true;
 }
 
 void SdlBackend::ShowFrame(Window& native) {

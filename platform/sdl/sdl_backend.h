@@ -22,11 +22,15 @@ namespace platform::sdl {
 class SdlBackend final : public WindowBackend, private EventSink {
   public:
     SdlBackend();
+    // Closes the windows and SDL's video. Runs only in the window system's orderly shutdown, never
+    // from a static destructor (the display may be gone by then).
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
 
-    // Starts SDL's video; false (with the reason on stderr) when no display can be opened.
+    // Starts SDL's video; false (with the reason on stderr) when no display can be opened, also when
+    // SDL would fall back to a driver that shows nothing (offscreen, dummy) without SDL_VIDEODRIVER
+    // asking for it.
     bool Start();
 
     const char* Name() const override { return "sdl"; }
@@ -54,13 +58,32 @@ class SdlBackend final : public WindowBackend, private EventSink {
     void ReleaseInstance(std::u16string_view name) override;
     void RequestRaise(std::u16string_view name) override;
 
+    // -- for the display device (platform/sdl/sdl_display.h) --
+    // The next frame presented to the window shows these bytes (an SDL pixel format, rows `pitch`
+    // bytes apart) through a streaming texture of that format instead of the frame's ARGB copy.
+    void SetNextFrameSource(WindowHandle window, const uint8_t* bytes, uint32_t sdlFormat, int32_t width,
+                            int32_t height, int32_t pitch);
+    // Full screen on the desktop's own mode, the picture of width x height scaled to fit with black
+    // bars; off puts the window back. False when SDL refuses.
+    bool SetFullScreen(WindowHandle window, bool on, int32_t width, int32_t height);
+
   private:
+    struct FrameSource {
+        WindowHandle window = nullptr;
+        const uint8_t* bytes = nullptr;
+        uint32_t format = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t pitch = 0;
+    };
+
     struct Window {
         SDL_Window* window = nullptr;
         SDL_Renderer* renderer = nullptr;
         SDL_Texture* texture = nullptr;
         int32_t textureWidth = 0;
         int32_t textureHeight = 0;
+        uint32_t textureFormat = 0;
         bool hasFrame = false;
     };
 
@@ -94,6 +117,7 @@ class SdlBackend final : public WindowBackend, private EventSink {
     bool trace_ = false;
     bool cursorVisible_ = true;
     bool textInput_ = false;
+    FrameSource nextSource_;
     std::map<WindowHandle, Window> windows_;
     std::map<std::u16string, std::unique_ptr<InstanceLock>> instances_;
     EventTranslator translator_;

@@ -3,3 +3,8 @@ if(TARGET graphics_testcard_test AND TARGET tessaly_testcard)
   add_dependencies(graphics_testcard_test tessaly_testcard)
   target_compile_definitions(graphics_testcard_test PRIVATE TESSALY_TESTCARD_EXE="$<TARGET_FILE:tessaly_testcard>")
 endif()
+# The display device's real-window test reads the window back through Xlib.
+if(TARGET graphics_display_sdl_test)
+  find_package(X11 REQUIRED)
+  target_link_libraries(graphics_display_sdl_test PRIVATE X11::X11)
+endif()

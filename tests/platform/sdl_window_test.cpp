@@ -1,11 +1,13 @@
 // Real windows under a private Xvfb: the probe program (the window system alone) and the two
 // game programs are started with the SDL back end and looked at from outside as a window manager
-// would: caption, class, client size, pixels, the second start, the close box.
+// would: caption, class, client size, pixels, the second start, the close box, the display going
+// away. And the two programs started without a display they can use.
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,13 @@ class SdlWindowTest : public ::testing::Test {
 
     static bool LogHas(const Child& child, const std::string& text) {
         return child.Log().find(text) != std::string::npos;
+    }
+
+    static size_t Occurrences(const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
     }
 
     // Starts a second copy while the first shows `window`, which a window of the test covers:
@@ -172,10 +181,13 @@ TEST_F(SdlWindowTest, BoxBeforeAnyWindowIsTheNativeOneWithWindowsAnswers) {
         const char* answer;
     } cases[] = {{XK_Return, "probe: answer 6"}, {XK_Escape, "probe: answer 7"}};  // IDYES, IDNO
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        // Each run writes a log of its own: what one run printed must not pass for the next.
         auto probe = std::make_unique<Child>(
             std::vector<std::string>{TESSALY_SDL_PROBE, "box"},
-            std::map<std::string, std::string>{{"DISPLAY", xvfb_->Name()}, {"TESSALY_PLATFORM", "sdl"}},
-            temp_.Path() + "/box.log");
+            std::map<std::string, std::string>{
+                {"DISPLAY", xvfb_->Name()}, {"TESSALY_PLATFORM", "sdl"}, {"WAYLAND_DISPLAY", ""}},
+            temp_.Path() + "/box-" + std::to_string(c.key) + ".log");
         const Window box = AwaitWindow("Probe Box", *probe);
         ASSERT_NE(box, 0u) << probe->Log();
         // The box acts on the release of a key it also saw pressed.
@@ -230,10 +242,83 @@ TEST_P(SdlProgramTest, OneWindowSecondStartRaisesItCloseEndsCleanly) {
     CheckCloseEndsProgram(window, *first);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, SdlProgramTest,
-                         ::testing::Values(ProgramCase{"tessaly", "Tessaly+", "VELTRA TSY CLASS"},
-                                           ProgramCase{"tessaly_extras", "Pellory Day",
-                                                       "VELTRA TSY KIRRA CLASS"}),
+// Xlib ends the process with exit() when the display connection breaks; nothing may call into
+// the dead connection after that (static destructors included), or the process spins for ever.
+TEST_P(SdlProgramTest, LosingTheDisplayEndsTheProgramWithAnError) {
+    const ProgramCase& program = GetParam();
+    const std::string binary = std::string(TESSALY_BINARY_DIR) + "/" + program.binary;
+    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << binary << " is not built";
+
+    auto child = Launch(binary, "lost.log");
+    ASSERT_TRUE(child->Started());
+    ASSERT_NE(AwaitWindow(program.caption, *child), 0u) << child->Log();
+    xvfb_->Kill();
+    const int code = child->WaitExit(10000);
+    EXPECT_GT(code, 0) << "-1: killed by a signal or still running\n" << child->Log();
+    // Xlib reports the broken connection once; a second report would come from a call into the
+    // dead connection made while the process ended (a static destructor's).
+    const std::string log = child->Log();
+    EXPECT_EQ(Occurrences(log, "X connection to ") + Occurrences(log, "XIO: "), 1u) << log;
+    // The back end was left alone: the orderly shutdown that talks to the display never ran.
+    EXPECT_FALSE(LogHas(*child, "tessaly-sdl: shut down")) << log;
+}
+
+const ProgramCase kPrograms[] = {{"tessaly", "Tessaly+", "VELTRA TSY CLASS"},
+                                 {"tessaly_extras", "Pellory Day", "VELTRA TSY KIRRA CLASS"}};
+
+INSTANTIATE_TEST_SUITE_P(Programs, SdlProgramTest, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param.binary); });
+
+// ---- starting without a usable display ---------------------------------------------------------
+
+class ProgramStartTest : public ::testing::TestWithParam<ProgramCase> {
+  protected:
+    sdltest::TempDir temp_;
+};
+
+// Headless runs only when asked for: without a display, or with one that cannot be opened, the
+// program ends at once with exit code 1, its last line saying how to run without a display (with
+// no display at all, that line is all it writes).
+TEST_P(ProgramStartTest, WithoutAUsableDisplayEndsAtOnceSayingHowToRunHeadless) {
+    const ProgramCase& program = GetParam();
+    const std::string binary = std::string(TESSALY_BINARY_DIR) + "/" + program.binary;
+    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << binary << " is not built";
+    ASSERT_FALSE(temp_.Path().empty());
+
+    struct Case {
+        const char* name;
+        const char* display;  // empty: not set
+        const char* says;
+        bool oneLine;  // else SDL's reason comes first
+    } cases[] = {
+        {"no display", "", "tessaly: no display found", true},
+        // A display number no server listens on.
+        {"display that cannot be opened", "unix:65000", "tessaly: the display could not be opened", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log =
+            temp_.Path() + "/" + program.binary + "-" + std::to_string(&c - cases) + ".log";
+        // The tests run with TESSALY_PLATFORM=headless; the program must not see it.
+        Child child({binary},
+                    {{"DISPLAY", c.display},
+                     {"WAYLAND_DISPLAY", ""},
+                     {"TESSALY_PLATFORM", ""},
+                     {"XDG_RUNTIME_DIR", temp_.Path()}},
+                    log);
+        ASSERT_TRUE(child.Started());
+        EXPECT_EQ(child.WaitExit(10000), 1) << child.Log();
+        const std::string output = child.Log();
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        EXPECT_TRUE(output.ends_with("; to run without a display, set TESSALY_PLATFORM=headless\n"))
+            << output;
+        if (c.oneLine) {
+            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramStartTest, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.binary); });
 
 }  // namespace

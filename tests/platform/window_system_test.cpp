@@ -302,6 +302,25 @@ TEST_F(WindowSystemTest, TimersFireOnTheTickClock) {
     EXPECT_FALSE(PeekMessage(m, true));
 }
 
+// A timer taken late is next due one interval after it was taken, not after it fell due: the
+// passes it missed are not made up.
+TEST_F(WindowSystemTest, LateTimerIsNextDueOneIntervalAfterItWasTaken) {
+    headless::ScopedFakeClocks clocks(1000);
+    WindowHandle w = MakeWindow();
+    SetTimer(w, 7, 100, nullptr);
+    Message m;
+    clocks.ticks.Advance(250);  // due at 1100, taken at 1250
+    ASSERT_TRUE(PeekMessage(m, true));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_FALSE(PeekMessage(m, true));
+    clocks.ticks.Advance(99);
+    EXPECT_FALSE(PeekMessage(m, true));
+    clocks.ticks.Advance(1);  // 1350
+    ASSERT_TRUE(PeekMessage(m, true));
+    EXPECT_EQ(m.message, WM_TIMER);
+    KillTimer(w, 7);
+}
+
 TEST_F(WindowSystemTest, DataSlotsAndStyles) {
     WindowHandle w = MakeWindow();
     EXPECT_EQ(SetWindowLongPtr(w, GWLP_OBJECT, 1234), 0);

@@ -16,22 +16,9 @@
 
 #include <jpeglib.h>
 
-namespace fixtures {
+#include "foundation/core/byte_order.h"
 
-inline void Put16(std::string& out, uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-inline void Put32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-inline uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+namespace fixtures {
 
 // The fields of a 40-byte bitmap header.
 struct BitmapHeader {
@@ -50,17 +37,17 @@ struct BitmapHeader {
 
 inline BitmapHeader ReadHeader(const uint8_t* p) {
     BitmapHeader h;
-    h.size = Get32(p);
-    h.width = static_cast<int32_t>(Get32(p + 4));
-    h.height = static_cast<int32_t>(Get32(p + 8));
-    h.planes = Get16(p + 12);
-    h.bitCount = Get16(p + 14);
-    h.compression = Get32(p + 16);
-    h.sizeImage = Get32(p + 20);
-    h.xPelsPerMeter = static_cast<int32_t>(Get32(p + 24));
-    h.yPelsPerMeter = static_cast<int32_t>(Get32(p + 28));
-    h.clrUsed = Get32(p + 32);
-    h.clrImportant = Get32(p + 36);
+    h.size = LoadLe32(p);
+    h.width = static_cast<int32_t>(LoadLe32(p + 4));
+    h.height = static_cast<int32_t>(LoadLe32(p + 8));
+    h.planes = LoadLe16(p + 12);
+    h.bitCount = LoadLe16(p + 14);
+    h.compression = LoadLe32(p + 16);
+    h.sizeImage = LoadLe32(p + 20);
+    h.xPelsPerMeter = static_cast<int32_t>(LoadLe32(p + 24));
+    h.yPelsPerMeter = static_cast<int32_t>(LoadLe32(p + 28));
+    h.clrUsed = LoadLe32(p + 32);
+    h.clrImportant = LoadLe32(p + 36);
     return h;
 }
 
@@ -225,21 +212,21 @@ inline std::string MakeBmp(const BmpSpec& spec) {
     const uint32_t offset = 14 + infoSize;
     const uint32_t fileSize = offset + static_cast<uint32_t>(spec.pixels.size());
     std::string out = "BM";
-    Put32(out, spec.fileSizeField ? spec.fileSizeField : fileSize);
-    Put32(out, 0);
-    Put32(out, spec.offsetField ? spec.offsetField : offset);
-    Put32(out, 40);
-    Put32(out, static_cast<uint32_t>(spec.width));
-    Put32(out, static_cast<uint32_t>(spec.height));
-    Put16(out, 1);
-    Put16(out, spec.bitCount);
-    Put32(out, spec.compression);
-    Put32(out, static_cast<uint32_t>(spec.pixels.size()));
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, spec.clrUsed);
-    Put32(out, 0);
-    for (uint32_t mask : spec.masks) Put32(out, mask);
+    AppendLe32(out, spec.fileSizeField ? spec.fileSizeField : fileSize);
+    AppendLe32(out, 0);
+    AppendLe32(out, spec.offsetField ? spec.offsetField : offset);
+    AppendLe32(out, 40);
+    AppendLe32(out, static_cast<uint32_t>(spec.width));
+    AppendLe32(out, static_cast<uint32_t>(spec.height));
+    AppendLe16(out, 1);
+    AppendLe16(out, spec.bitCount);
+    AppendLe32(out, spec.compression);
+    AppendLe32(out, static_cast<uint32_t>(spec.pixels.size()));
+    AppendLe32(out, 0);
+    AppendLe32(out, 0);
+    AppendLe32(out, spec.clrUsed);
+    AppendLe32(out, 0);
+    for (uint32_t mask : spec.masks) AppendLe32(out, mask);
     for (uint32_t colour : spec.palette) {
         out.push_back(static_cast<char>(colour & 0xFF));
         out.push_back(static_cast<char>((colour >> 8) & 0xFF));
@@ -253,10 +240,10 @@ inline std::string MakeBmp(const BmpSpec& spec) {
 inline std::string MakeArgb(uint32_t width, uint32_t height, const std::string& pixels,
                             uint32_t depths = 0x08080808) {
     std::string out;
-    Put32(out, 0x41524742);
-    Put32(out, depths);
-    Put32(out, width);
-    Put32(out, height);
+    AppendLe32(out, 0x41524742);
+    AppendLe32(out, depths);
+    AppendLe32(out, width);
+    AppendLe32(out, height);
     return out + pixels;
 }
 

@@ -15,10 +15,6 @@ namespace archive_tool {
 
 namespace {
 
-bool IsSeparator(char16_t unit) {
-    return unit == u'\\' || unit == u'/';
-}
-
 // Narrow ANSI text for a name, only when it converts back unchanged.
 std::optional<std::string> ToAnsi(std::u16string_view text) {
     std::string narrow = platform::Utf16ToAnsi(text, 0);
@@ -93,13 +89,14 @@ std::string ErrorText(uint32_t code) {
 std::optional<std::u16string> SafeEntryPath(std::string_view entryName) {
     if (entryName.empty() || entryName.find('\0') != std::string_view::npos) return std::nullopt;
     const std::u16string name = platform::AnsiToUtf16(entryName);
-    if (IsSeparator(name.front()) || IsSeparator(name.back())) return std::nullopt;
+    if (platform::IsPathSeparator(name.front()) || platform::IsPathSeparator(name.back()))
+        return std::nullopt;
     if (name.find(u':') != std::u16string::npos) return std::nullopt;
     std::u16string path;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end])) ++end;
+        while (end < name.size() && !platform::IsPathSeparator(name[end])) ++end;
         const std::u16string_view component(name.data() + start, end - start);
         if (component == u"..") return std::nullopt;
         if (!component.empty()) {

@@ -4,19 +4,11 @@
 
 #include "foundation/archive/orb_crc32.h"
 #include "foundation/archive/orb_stream.h"
+#include "foundation/core/byte_order.h"
 
 namespace archive_writer {
 
 namespace {
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void Put64(std::vector<uint8_t>& out, uint64_t value) {
-    Put32(out, static_cast<uint32_t>(value));
-    Put32(out, static_cast<uint32_t>(value >> 32));
-}
 
 void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
     out.insert(out.end(), bytes.begin(), bytes.end());
@@ -35,8 +27,7 @@ void PutName(std::vector<uint8_t>& out, const std::string& name, bool alwaysLong
     if (shortForm) {
         out.push_back(static_cast<uint8_t>(name.size()));
     } else {
-        out.push_back(static_cast<uint8_t>(name.size()));
-        out.push_back(static_cast<uint8_t>(name.size() >> 8));
+        AppendLe16(out, static_cast<uint16_t>(name.size()));
     }
     out.insert(out.end(), name.begin(), name.end());
 }
@@ -51,13 +42,13 @@ struct StoredEntry {
 std::vector<uint8_t> StoredRecords(const std::vector<StoredEntry>& entries, uint32_t flags, bool alwaysLong) {
     std::vector<uint8_t> out;
     for (const StoredEntry& e : entries) {
-        Put32(out, flags);
-        Put32(out, e.crc);
-        Put32(out, 0);
-        Put32(out, Narrow32(e.storedSize, "stored size of 4 GiB or more"));
-        Put32(out, Narrow32(e.entry->data.size(), "entry of 4 GiB or more"));
-        Put32(out, e.entry->extra);
-        Put64(out, e.entry->time);
+        AppendLe32(out, flags);
+        AppendLe32(out, e.crc);
+        AppendLe32(out, 0);
+        AppendLe32(out, Narrow32(e.storedSize, "stored size of 4 GiB or more"));
+        AppendLe32(out, Narrow32(e.entry->data.size(), "entry of 4 GiB or more"));
+        AppendLe32(out, e.entry->extra);
+        AppendLe64(out, e.entry->time);
     }
     for (const StoredEntry& e : entries) PutName(out, e.entry->name, alwaysLong);
     return out;
@@ -67,11 +58,11 @@ std::vector<uint8_t> StoredRecords(const std::vector<StoredEntry>& entries, uint
 std::vector<uint8_t> MemoryRecords(const std::vector<StoredEntry>& entries) {
     std::vector<uint8_t> out;
     for (const StoredEntry& e : entries) {
-        Put32(out, e.crc);
-        Put32(out, e.entry->extra);
-        Put64(out, e.entry->time);
-        Put64(out, e.entry->data.size());
-        Put64(out, e.storedSize);
+        AppendLe32(out, e.crc);
+        AppendLe32(out, e.entry->extra);
+        AppendLe64(out, e.entry->time);
+        AppendLe64(out, e.entry->data.size());
+        AppendLe64(out, e.storedSize);
     }
     for (const StoredEntry& e : entries) PutName(out, e.entry->name, true);
     return out;
@@ -88,9 +79,9 @@ std::vector<uint8_t> Assemble(uint32_t extendedMagic, bool extended, const std::
                               const std::vector<uint8_t>& data) {
     std::vector<uint8_t> file;
     if (extended) {
-        Put32(file, extendedMagic);
-        Put32(file, 0);
-        Put64(file, 16 + data.size());
+        AppendLe32(file, extendedMagic);
+        AppendLe32(file, 0);
+        AppendLe64(file, 16 + data.size());
         Append(file, data);
         Append(file, directory);
     } else {
@@ -143,8 +134,8 @@ std::vector<uint8_t> WriteGca(const std::vector<Entry>& entries, const GcaOption
         const std::vector<uint8_t> plain = MemoryRecords(stored);
         std::vector<uint8_t> body;
         if (options.directory.packed) {
-            Put32(body, Narrow32(plain.size(), "directory of 4 GiB or more"));
-            Put32(body, 0);
+            AppendLe32(body, Narrow32(plain.size(), "directory of 4 GiB or more"));
+            AppendLe32(body, 0);
             Append(body, GcaStream(plain, options.directory));
         } else {
             body = plain;
@@ -152,15 +143,15 @@ std::vector<uint8_t> WriteGca(const std::vector<Entry>& entries, const GcaOption
         const uint32_t flags = (options.directory.packed ? 0x1u : 0) |
                                (options.encipherDirectory ? 0x2u : 0) | (options.entries.packed ? 0x10u : 0) |
                                (options.encipherEntries ? 0x20u : 0) | (solid ? 0x100u : 0);
-        Put32(directory, OrbMagic("GCA3"));
-        Put32(directory, flags);
-        Put64(directory, 32 + body.size());
-        Put32(directory, 0);  // check word
-        Put32(directory, 0);  // CRC, computed with this field at 0
-        Put32(directory, static_cast<uint32_t>(entries.size()));
-        Put32(directory, 0);
+        AppendLe32(directory, OrbMagic("GCA3"));
+        AppendLe32(directory, flags);
+        AppendLe64(directory, 32 + body.size());
+        AppendLe32(directory, 0);  // check word
+        AppendLe32(directory, 0);  // CRC, computed with this field at 0
+        AppendLe32(directory, static_cast<uint32_t>(entries.size()));
+        AppendLe32(directory, 0);
         Append(directory, body);
-        OrbStore32(directory.data() + 20, crc.Compute(directory.data(), directory.size()));
+        StoreLe32(directory.data() + 20, crc.Compute(directory.data(), directory.size()));
         if (options.encipherDirectory) {
             cipher.SetKey(keyBase + options.keys.directorySuffix);
             cipher.Process(directory.data() + 16, directory.size() - 16);
@@ -173,23 +164,23 @@ std::vector<uint8_t> WriteGca(const std::vector<Entry>& entries, const GcaOption
     const std::vector<uint8_t> plain = StoredRecords(stored, entryFlags, options.longNames);
     std::vector<uint8_t> body;
     if (options.directory.packed) {
-        Put32(body, Narrow32(plain.size(), "directory of 4 GiB or more"));
+        AppendLe32(body, Narrow32(plain.size(), "directory of 4 GiB or more"));
         Append(body, GcaStream(plain, options.directory));
     } else {
         body = plain;
     }
-    Put32(body, 0);  // check word
-    Put32(body, 0);  // CRC
+    AppendLe32(body, 0);  // check word
+    AppendLe32(body, 0);  // CRC
     const uint32_t directoryFlags = (options.directory.packed ? 1u : 0) | (options.directoryCrc ? 2u : 0) |
                                     (options.encipherDirectory ? 4u : 0);
-    Put32(directory, OrbMagic(options.version == 1 ? "GCA1" : "GCA0"));
-    Put32(directory, directoryFlags);
-    Put32(directory, static_cast<uint32_t>(entries.size()));
-    Put32(directory, Narrow32(16 + body.size(), "directory of 4 GiB or more"));
+    AppendLe32(directory, OrbMagic(options.version == 1 ? "GCA1" : "GCA0"));
+    AppendLe32(directory, directoryFlags);
+    AppendLe32(directory, static_cast<uint32_t>(entries.size()));
+    AppendLe32(directory, Narrow32(16 + body.size(), "directory of 4 GiB or more"));
     Append(directory, body);
     if (options.directoryCrc) {
         const size_t crcAt = directory.size() - 4;
-        OrbStore32(directory.data() + crcAt, crc.Compute(directory.data(), crcAt));
+        StoreLe32(directory.data() + crcAt, crc.Compute(directory.data(), crcAt));
     }
     if (options.encipherDirectory) {
         cipher.SetKey(keyBase + options.keys.directorySuffix);
@@ -221,43 +212,43 @@ std::vector<uint8_t> WriteGce(const std::vector<Entry>& entries, const GceOption
         const std::vector<uint8_t> plain = MemoryRecords(stored);
         std::vector<uint8_t> body;
         if (options.directory.packed) {
-            Put32(body, Narrow32(plain.size(), "directory of 4 GiB or more"));
-            Put32(body, 0);
+            AppendLe32(body, Narrow32(plain.size(), "directory of 4 GiB or more"));
+            AppendLe32(body, 0);
             Append(body, directoryStream(plain));
         } else {
             body = plain;
         }
         const uint32_t flags = (options.directory.packed ? 0x1u : 0) | (packing.packed ? 0x10u : 0) |
                                (options.layout1 ? 0x100u : 0);
-        Put32(directory, OrbMagic("GCE3"));
-        Put32(directory, flags);
-        Put64(directory, 32 + body.size());
-        Put32(directory, 0);
-        Put32(directory, 0);  // CRC, computed with this field at 0
-        Put32(directory, static_cast<uint32_t>(entries.size()));
-        Put32(directory, 0);
+        AppendLe32(directory, OrbMagic("GCE3"));
+        AppendLe32(directory, flags);
+        AppendLe64(directory, 32 + body.size());
+        AppendLe32(directory, 0);
+        AppendLe32(directory, 0);  // CRC, computed with this field at 0
+        AppendLe32(directory, static_cast<uint32_t>(entries.size()));
+        AppendLe32(directory, 0);
         Append(directory, body);
-        OrbStore32(directory.data() + 20, crc.Compute(directory.data(), directory.size()));
+        StoreLe32(directory.data() + 20, crc.Compute(directory.data(), directory.size()));
         return Assemble(OrbMagic("GCEX"), options.extendedRecord, directory, data);
     }
 
     const std::vector<uint8_t> plain = StoredRecords(stored, packing.packed ? 1u : 0, options.longNames);
     std::vector<uint8_t> body;
     if (options.directory.packed) {
-        Put32(body, Narrow32(plain.size(), "directory of 4 GiB or more"));
+        AppendLe32(body, Narrow32(plain.size(), "directory of 4 GiB or more"));
         Append(body, directoryStream(plain));
     } else {
         body = plain;
     }
-    Put32(body, 0);  // CRC
-    Put32(directory, OrbMagic(options.version == 1 ? "GCE1" : "GCE0"));
-    Put32(directory, (options.directory.packed ? 1u : 0) | (options.directoryCrc ? 2u : 0));
-    Put32(directory, static_cast<uint32_t>(entries.size()));
-    Put32(directory, Narrow32(16 + body.size(), "directory of 4 GiB or more"));
+    AppendLe32(body, 0);  // CRC
+    AppendLe32(directory, OrbMagic(options.version == 1 ? "GCE1" : "GCE0"));
+    AppendLe32(directory, (options.directory.packed ? 1u : 0) | (options.directoryCrc ? 2u : 0));
+    AppendLe32(directory, static_cast<uint32_t>(entries.size()));
+    AppendLe32(directory, Narrow32(16 + body.size(), "directory of 4 GiB or more"));
     Append(directory, body);
     if (options.directoryCrc) {
         const size_t crcAt = directory.size() - 4;
-        OrbStore32(directory.data() + crcAt, crc.Compute(directory.data(), crcAt));
+        StoreLe32(directory.data() + crcAt, crc.Compute(directory.data(), crcAt));
     }
     return Assemble(OrbMagic("GCEX"), options.extendedRecord, directory, data);
 }

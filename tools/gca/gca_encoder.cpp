@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "foundation/archive/orb_gce_decoder.h"
+#include "foundation/core/byte_order.h"
 
 namespace archive_writer {
 
@@ -28,15 +29,11 @@ int LengthZeros(uint32_t value) {
     return value < 2 ? static_cast<int>(value) : std::bit_width(value);
 }
 
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 std::vector<uint8_t> StoredBlock(uint32_t magic, std::span<const uint8_t> input) {
     std::vector<uint8_t> block;
     block.reserve(8 + input.size());
-    Put32(block, magic);
-    Put32(block, static_cast<uint32_t>(input.size()));
+    AppendLe32(block, magic);
+    AppendLe32(block, static_cast<uint32_t>(input.size()));
     block.insert(block.end(), input.begin(), input.end());
     return block;
 }
@@ -329,13 +326,13 @@ std::vector<uint8_t> EncodeGcfBlock(std::span<const uint8_t> input, GcfKind kind
         return StoredBlock(kOrbGcf0, input);
     std::vector<uint8_t> block;
     block.reserve(headerSize + symbols.size() + lzp.control.size());
-    Put32(block, kind == GcfKind::Gcf1 ? kOrbGcf1 : kOrbGcf2);
-    Put32(block, static_cast<uint32_t>(input.size()));
-    Put32(block, static_cast<uint32_t>(lzp.literals.size()));
-    Put32(block, primary);
-    Put32(block, static_cast<uint32_t>(symbols.size()));
-    Put32(block, static_cast<uint32_t>(lzp.control.size()));
-    if (kind == GcfKind::Gcf2) Put32(block, m.Word());
+    AppendLe32(block, kind == GcfKind::Gcf1 ? kOrbGcf1 : kOrbGcf2);
+    AppendLe32(block, static_cast<uint32_t>(input.size()));
+    AppendLe32(block, static_cast<uint32_t>(lzp.literals.size()));
+    AppendLe32(block, primary);
+    AppendLe32(block, static_cast<uint32_t>(symbols.size()));
+    AppendLe32(block, static_cast<uint32_t>(lzp.control.size()));
+    if (kind == GcfKind::Gcf2) AppendLe32(block, m.Word());
     block.insert(block.end(), symbols.begin(), symbols.end());
     block.insert(block.end(), lzp.control.begin(), lzp.control.end());
     return block;
@@ -385,12 +382,12 @@ std::vector<uint8_t> EncodeGceBlock(std::span<const uint8_t> input, bool lzp) {
         return StoredBlock(kOrbGceStoredBlock, input);
     }
     std::vector<uint8_t> block;
-    Put32(block, kOrbGceLzpBlock);
-    Put32(block, static_cast<uint32_t>(input.size()));
-    Put32(block, 0);
-    Put32(block, static_cast<uint32_t>(literals.size()));
-    Put32(block, static_cast<uint32_t>(literals.size()));
-    Put32(block, static_cast<uint32_t>(bits.size()));
+    AppendLe32(block, kOrbGceLzpBlock);
+    AppendLe32(block, static_cast<uint32_t>(input.size()));
+    AppendLe32(block, 0);
+    AppendLe32(block, static_cast<uint32_t>(literals.size()));
+    AppendLe32(block, static_cast<uint32_t>(literals.size()));
+    AppendLe32(block, static_cast<uint32_t>(bits.size()));
     block.insert(block.end(), literals.begin(), literals.end());
     block.insert(block.end(), bits.begin(), bits.end());
     return block;

@@ -103,11 +103,20 @@ WindowHandle CreateProbeWindow() {
     return window;
 }
 
+// Every return from main ends the window system's run in order (exit() would leave it alone).
+struct WindowSystemRun {
+    WindowSystemRun() = default;
+    WindowSystemRun(const WindowSystemRun&) = delete;
+    WindowSystemRun& operator=(const WindowSystemRun&) = delete;
+    ~WindowSystemRun() { ShutdownWindowSystem(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Line by line, so that a test reading the output sees each line when it is written.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    WindowSystemRun run;
     // "box": a question before any window exists, answered by the native box.
     if (argc > 1 && std::strcmp(argv[1], "box") == 0) {
         const int answer = MessageBox(nullptr, u"Probe question", u"Probe Box", MB_YESNO | MB_ICONQUESTION);

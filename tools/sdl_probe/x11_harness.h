@@ -179,15 +179,20 @@ class Child {
 };
 
 // A private X server on a display number it picks itself (-displayfd), 24-bit TrueColor.
+//
+// Its fonts are the server's built-in ones plus a folder of our own, whatever X fonts the machine
+// has: SDL's native message box asks for a 12-point "normal" core font and fails without one
+// (Xvfb's built-in "fixed" is "semicondensed"), so the folder names the built-in face by that
+// description.
 class Xvfb {
   public:
     Xvfb() {
         const auto binary = FindInPath("Xvfb");
-        if (!binary) return;
+        if (!binary || !WriteFontFolder()) return;
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = Spawn({*binary, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                      "-nolisten", "tcp", "-noreset"},
+                      "-nolisten", "tcp", "-noreset", "-fp", "built-ins," + fonts_.Path()},
                      Environment({}), "/dev/null", SIGTERM, fds[1]);
         close(fds[1]);
         std::string number;
@@ -202,10 +207,7 @@ class Xvfb {
     }
     ~Xvfb() {
         if (display_) XCloseDisplay(display_);
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        Stop(SIGTERM);
     }
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
@@ -214,7 +216,33 @@ class Xvfb {
     const std::string& Name() const { return name_; }
     Display* Dpy() const { return display_; }
 
+    // Ends the server abruptly, as a crash or a lost connection would. The test's own connection
+    // is closed first: Xlib would end the test on the broken connection.
+    void Kill() {
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+        Stop(SIGKILL);
+    }
+
   private:
+    bool WriteFontFolder() {
+        if (fonts_.Path().empty()) return false;
+        std::ofstream(fonts_.Path() + "/fonts.dir") << "0\n";
+        std::ofstream(fonts_.Path() + "/fonts.alias")
+            << "-misc-fixed-medium-r-normal--13-120-75-75-c-60-iso8859-1 "
+               "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1\n";
+        return true;
+    }
+
+    void Stop(int signal) {
+        if (pid_ <= 0) return;
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+    TempDir fonts_;
     pid_t pid_ = -1;
     std::string name_;
     Display* display_ = nullptr;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/core/byte_order.h"
+
 namespace testcard {
 
 constexpr int kWidth = 256;
@@ -145,37 +147,28 @@ void PaintCard(Painter& p) {
 
 // ---- BMP and checksum ------------------------------------------------------------------------------
 
-inline void PutU16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
-
 // A 32-bit bottom-up BMP of 0xAARRGGBB pixels given top row first (bytes blue, green, red, alpha).
 inline std::vector<uint8_t> EncodeBmp(const std::vector<uint32_t>& pixels, int width, int height) {
     std::vector<uint8_t> out;
     const uint32_t image = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
     out.push_back('B');
     out.push_back('M');
-    PutU32(out, 14 + 40 + image);
-    PutU32(out, 0);
-    PutU32(out, 14 + 40);
-    PutU32(out, 40);
-    PutU32(out, static_cast<uint32_t>(width));
-    PutU32(out, static_cast<uint32_t>(height));
-    PutU16(out, 1);
-    PutU16(out, 32);
-    PutU32(out, 0);  // uncompressed
-    PutU32(out, image);
-    PutU32(out, 2835);
-    PutU32(out, 2835);
-    PutU32(out, 0);
-    PutU32(out, 0);
+    AppendLe32(out, 14 + 40 + image);
+    AppendLe32(out, 0);
+    AppendLe32(out, 14 + 40);
+    AppendLe32(out, 40);
+    AppendLe32(out, static_cast<uint32_t>(width));
+    AppendLe32(out, static_cast<uint32_t>(height));
+    AppendLe16(out, 1);
+    AppendLe16(out, 32);
+    AppendLe32(out, 0);  // uncompressed
+    AppendLe32(out, image);
+    AppendLe32(out, 2835);
+    AppendLe32(out, 2835);
+    AppendLe32(out, 0);
+    AppendLe32(out, 0);
     for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) PutU32(out, pixels[static_cast<size_t>(y) * width + x]);
+        for (int x = 0; x < width; ++x) AppendLe32(out, pixels[static_cast<size_t>(y) * width + x]);
     }
     return out;
 }

@@ -75,6 +75,21 @@ TEST(TimerThread, TicksOncePerPeriod) {
     EXPECT_FALSE(timer.Pause(true));
 }
 
+TEST(TimerThread, PeriodZeroTicksEveryMillisecond) {
+    ScopedFakeClocks clocks;
+    Recorder recorder;
+    OrbTimerThread timer;
+    timer.SetPeriod(0, 1, reinterpret_cast<uintptr_t>(&recorder), &Recorder::Callback);
+    timer.Resume();
+    // The clock moves only here, so a timer that does not wait would pass again at the same time.
+    for (uint32_t ms = 1; ms <= 3; ++ms) {
+        clocks.ticks.Advance(1);
+        ASSERT_TRUE(recorder.WaitForCount(ms));
+    }
+    timer.Pause(true);
+    EXPECT_EQ(recorder.Times(), (std::vector<uint32_t>{1, 2, 3}));
+}
+
 // A pass blocked for `blockedPeriods` periods; returns the times of the passes that followed at once.
 std::vector<uint32_t> PassesAfterBlock(uint32_t blockedPeriods, size_t expectedPasses) {
     ScopedFakeClocks clocks;

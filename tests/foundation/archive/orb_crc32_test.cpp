@@ -26,6 +26,29 @@ TEST(OrbCrc32Test, AgreesWithZlibAtEveryLengthAndAlignment) {
     }
 }
 
+// Both ways of computing agree with zlib around every step of their loops (the 64-byte four-lane
+// fold, the 16-byte fold and table step, the byte tail), at every alignment and from a non-zero
+// starting CRC.
+TEST(OrbCrc32Test, TableAndFoldingAgreeWithZlibAroundEveryStep) {
+    const std::vector<uint8_t> data = orb_test::Noise(4096 + 64);
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length <= 300; ++length) lengths.push_back(length);
+    for (size_t length : {511u, 512u, 513u, 1000u, 4095u, 4096u}) lengths.push_back(length);
+    for (size_t start = 0; start < 16; ++start) {
+        for (size_t length : lengths) {
+            const uInt n = static_cast<uInt>(length);
+            for (uint32_t seed : {0u, 0x9E3779B9u}) {
+                const uint32_t expected = static_cast<uint32_t>(crc32(seed, data.data() + start, n));
+                ASSERT_EQ(OrbCrc32UpdateByTable(data.data() + start, length, seed), expected)
+                    << start << " " << length;
+                if (!OrbCrc32CanFold()) continue;
+                ASSERT_EQ(OrbCrc32UpdateByFolding(data.data() + start, length, seed), expected)
+                    << start << " " << length;
+            }
+        }
+    }
+}
+
 TEST(OrbCrc32Test, CombineEqualsTheCrcOfTheConcatenation) {
     OrbCrc32 crc;
     const std::vector<uint8_t> data = orb_test::Noise(70000);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/archive/orb_crc32.h"
+#include "foundation/core/byte_order.h"
 #include "tests/foundation/archive/orb_test_util.h"
 
 namespace {
@@ -342,11 +343,11 @@ std::vector<uint8_t> Gca3WithSize(uint64_t size) {
     o.version = 3;
     o.extendedRecord = true;
     std::vector<uint8_t> bytes = WriteGca({{"big", Bytes("tiny"), 0, 0}}, o);
-    const size_t header = static_cast<size_t>(OrbLoad64(bytes.data() + 8));
-    OrbStore64(bytes.data() + header + 32 + 16, size);
-    OrbStore32(bytes.data() + header + 20, 0);
+    const size_t header = static_cast<size_t>(LoadLe64(bytes.data() + 8));
+    StoreLe64(bytes.data() + header + 32 + 16, size);
+    StoreLe32(bytes.data() + header + 20, 0);
     OrbCrc32 crc;
-    OrbStore32(bytes.data() + header + 20, crc.Compute(bytes.data() + header, bytes.size() - header));
+    StoreLe32(bytes.data() + header + 20, crc.Compute(bytes.data() + header, bytes.size() - header));
     return bytes;
 }
 
@@ -371,7 +372,7 @@ TEST(OrbGcaArchiveTest, PlainEntryLargerThanItsStoredBytesIsADataError) {
 TEST(OrbGcaArchiveTest, EntryCrcMismatchFailsEvenWhenTheCallbackGoesOn) {
     Fixture f;
     std::vector<uint8_t> bytes = WriteGca(TwoEntries(), GcaOptions{});
-    const size_t directorySize = OrbLoad32(bytes.data() + 12);
+    const size_t directorySize = LoadLe32(bytes.data() + 12);
     bytes[directorySize + 10] ^= 0x20;  // a data byte of the first entry
     f.log.goOnAlways = true;
     auto reader = f.Reader(bytes);
@@ -388,8 +389,8 @@ TEST(OrbGcaArchiveTest, DamagedBlockMagicFailsTheExtractionWithADataError) {
         o.version = version;
         o.entries = Packing{true, GcfKind::Gcf1, {}, true, 1000};
         std::vector<uint8_t> bytes = WriteGca(TwoEntries(), o);
-        const size_t directorySize = OrbLoad32(bytes.data() + 12);
-        ASSERT_EQ(OrbLoad32(bytes.data() + directorySize), kOrbGcf1);
+        const size_t directorySize = LoadLe32(bytes.data() + 12);
+        ASSERT_EQ(LoadLe32(bytes.data() + directorySize), kOrbGcf1);
         bytes[directorySize + 3] = '7';
         auto reader = f.Reader(bytes);
         std::vector<uint8_t> out(3000);
@@ -423,16 +424,16 @@ TEST(OrbGcaArchiveTest, DirectoryCountsAndSizesAreChecked) {
     const std::vector<uint8_t> base = WriteGca(TwoEntries(), plain);
 
     std::vector<uint8_t> count = base;
-    OrbStore32(count.data() + 8, 1000);  // records past the body
+    StoreLe32(count.data() + 8, 1000);  // records past the body
     std::vector<uint8_t> name = base;
     name[16 + 64] = 200;  // first name's prefix runs past the body
     name[16 + 65] = 0x20;
     GcaOptions packed;
     packed.directory = Packing{true, GcfKind::Gcf1, {}, true, 1000};
     std::vector<uint8_t> unpacked = WriteGca(TwoEntries(), packed);
-    OrbStore32(unpacked.data() + 16, OrbLoad32(unpacked.data() + 16) + 1);  // U one more than the blocks give
+    StoreLe32(unpacked.data() + 16, LoadLe32(unpacked.data() + 16) + 1);  // U one more than the blocks give
     std::vector<uint8_t> shorter = WriteGca(TwoEntries(), packed);
-    OrbStore32(shorter.data() + 16, 40);  // U shorter than the first block
+    StoreLe32(shorter.data() + 16, 40);  // U shorter than the first block
 
     for (const auto* bytes : {&count, &name, &unpacked, &shorter}) {
         auto reader = f.Reader(*bytes);
@@ -448,7 +449,7 @@ TEST(OrbGcaArchiveTest, BlockSizesAreChecked) {
     o.entries = Packing{true, GcfKind::Gcf1, {}, true, 4000};
     o.entryCrc = false;
     const std::vector<uint8_t> base = WriteGca(TwoEntries(), o);
-    const size_t block = OrbLoad32(base.data() + 12);
+    const size_t block = LoadLe32(base.data() + 12);
     struct Case {
         const char* label;
         size_t offset;
@@ -466,7 +467,7 @@ TEST(OrbGcaArchiveTest, BlockSizesAreChecked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<uint8_t> bytes = base;
-        OrbStore32(bytes.data() + block + c.offset, c.value);
+        StoreLe32(bytes.data() + block + c.offset, c.value);
         auto reader = f.Reader(bytes);
         std::vector<uint8_t> out(3000);
         EXPECT_FALSE(reader->ExtractToMemory(0, out.data()));

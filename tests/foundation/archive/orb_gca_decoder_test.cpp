@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/core/byte_order.h"
 #include "tests/foundation/archive/orb_test_util.h"
 #include "tools/gca/gca_encoder.h"
 
@@ -31,13 +32,13 @@ std::vector<uint8_t> Gcf2Block(uint32_t decoded, uint32_t entropy, uint32_t prim
                                const std::vector<uint8_t>& symbols, const std::vector<uint8_t>& control,
                                uint32_t model) {
     std::vector<uint8_t> block(28);
-    OrbStore32(block.data(), kOrbGcf2);
-    OrbStore32(block.data() + 4, decoded);
-    OrbStore32(block.data() + 8, entropy);
-    OrbStore32(block.data() + 12, primary);
-    OrbStore32(block.data() + 16, static_cast<uint32_t>(symbols.size()));
-    OrbStore32(block.data() + 20, static_cast<uint32_t>(control.size()));
-    OrbStore32(block.data() + 24, model);
+    StoreLe32(block.data(), kOrbGcf2);
+    StoreLe32(block.data() + 4, decoded);
+    StoreLe32(block.data() + 8, entropy);
+    StoreLe32(block.data() + 12, primary);
+    StoreLe32(block.data() + 16, static_cast<uint32_t>(symbols.size()));
+    StoreLe32(block.data() + 20, static_cast<uint32_t>(control.size()));
+    StoreLe32(block.data() + 24, model);
     block.insert(block.end(), symbols.begin(), symbols.end());
     block.insert(block.end(), control.begin(), control.end());
     return block;
@@ -72,11 +73,11 @@ TEST(OrbGcaDecoderTest, Gcf1DecodesAsGcf2WithTheGcf1ModelWord) {
     Decoder d;
     const std::vector<uint8_t> input = orb_test::TextLike(20000);
     std::vector<uint8_t> gcf1 = archive_writer::EncodeGcfBlock(input, GcfKind::Gcf1, {});
-    ASSERT_EQ(OrbLoad32(gcf1.data()), kOrbGcf1);
+    ASSERT_EQ(LoadLe32(gcf1.data()), kOrbGcf1);
     std::vector<uint8_t> gcf2(gcf1.begin(), gcf1.begin() + 24);
-    OrbStore32(gcf2.data(), kOrbGcf2);
+    StoreLe32(gcf2.data(), kOrbGcf2);
     gcf2.resize(28);
-    OrbStore32(gcf2.data() + 24, kGcf1ModelWord);
+    StoreLe32(gcf2.data() + 24, kGcf1ModelWord);
     gcf2.insert(gcf2.end(), gcf1.begin() + 24, gcf1.end());
     EXPECT_EQ(d.Decode(gcf1), input);
     EXPECT_EQ(d.Decode(gcf2), input);
@@ -184,6 +185,100 @@ TEST(OrbGcaDecoderTest, ModelWordFieldsRoundTrip) {
     EXPECT_EQ(m.symbolContextMode, 2);
     EXPECT_TRUE(m.runs && m.moveToFront && m.xorStep);
     EXPECT_EQ(m.Word(), 0x91234567u);
+}
+
+// Decodes into a buffer of exactly L bytes, so a write past the block's end is an overflow the
+// sanitizer reports.
+std::vector<uint8_t> DecodeExactly(OrbGcaBlockDecoder& decoder, const std::vector<uint8_t>& block) {
+    std::vector<uint8_t> out(LoadLe32(block.data() + 4));
+    EXPECT_EQ(decoder.DecodePacked(block.data(), block.size(), out.data(), out.size()), out.size());
+    return out;
+}
+
+// Inputs that reach every path of the stages: long runs and single bytes, small and large
+// move-to-front positions, matches that overlap their own output at every distance below 16 and
+// matches from far back, blocks of odd and even length.
+std::vector<std::vector<uint8_t>> StageInputs() {
+    std::vector<std::vector<uint8_t>> inputs;
+    inputs.push_back(orb_test::TextLike(30000));
+    inputs.push_back(orb_test::PictureLike(64, 48));
+    inputs.push_back(orb_test::Noise(3001));
+    for (size_t period = 1; period <= 17; ++period) {
+        std::vector<uint8_t> periodic = orb_test::Noise(period, static_cast<uint32_t>(period));
+        for (size_t i = period; i < 700 + period; ++i) periodic.push_back(periodic[i - period]);
+        std::vector<uint8_t> input = orb_test::Noise(40, 99);
+        input.insert(input.end(), periodic.begin(), periodic.end());
+        inputs.push_back(input);
+    }
+    return inputs;
+}
+
+// Every way of mixing the symbol and run-length probabilities (plain, weights 1 to 4, the average),
+// with and without run lengths and move-to-front, decodes what was encoded.
+TEST(OrbGcaDecoderTest, EveryMixingOfTheModelRoundTrips) {
+    OrbGcaBlockDecoder decoder;
+    ASSERT_TRUE(decoder.Allocate());
+    const std::vector<std::vector<uint8_t>> inputs = StageInputs();
+    for (uint32_t symbolMode = 0; symbolMode <= 4; ++symbolMode) {
+        for (uint32_t runWeight = 0; runWeight <= 4; ++runWeight) {
+            for (uint32_t flags : {0x11000000u, 0x01000000u, 0x10000000u, 0x80000000u}) {
+                const uint32_t word = flags | (symbolMode << 20) | (runWeight << 16) | 0x4635;
+                const OrbGcfModel model = OrbGcfModel::FromWord(word);
+                for (size_t i = 0; i < inputs.size(); i += (symbolMode + runWeight) % 3 + 1) {
+                    SCOPED_TRACE(testing::Message() << std::hex << word << std::dec << " input " << i);
+                    const std::vector<uint8_t> block =
+                        archive_writer::EncodeGcfBlock(inputs[i], GcfKind::Gcf2, model);
+                    ASSERT_EQ(LoadLe32(block.data()), kOrbGcf2);
+                    ASSERT_EQ(DecodeExactly(decoder, block), inputs[i]);
+                }
+            }
+        }
+    }
+}
+
+TEST(OrbGcaDecoderTest, BlocksOfEveryShortLengthRoundTrip) {
+    OrbGcaBlockDecoder decoder;
+    ASSERT_TRUE(decoder.Allocate());
+    const std::vector<uint8_t> text = orb_test::TextLike(400);
+    for (size_t length = 1; length <= 200; ++length) {
+        const std::vector<uint8_t> input(text.begin(), text.begin() + static_cast<ptrdiff_t>(length));
+        for (GcfKind kind : {GcfKind::Gcf1, GcfKind::Gcf2}) {
+            SCOPED_TRACE(length);
+            const std::vector<uint8_t> block =
+                archive_writer::EncodeGcfBlock(input, kind, OrbGcfModel::FromWord(0x91224655));
+            ASSERT_EQ(DecodeExactly(decoder, block), input);
+        }
+    }
+}
+
+// Damaged streams and models (including weights past 4, which no writer uses) end in a data error
+// or in some output, never outside the buffers.
+TEST(OrbGcaDecoderTest, DamagedBlocksStayInsideTheBuffers) {
+    OrbGcaBlockDecoder decoder;
+    ASSERT_TRUE(decoder.Allocate());
+    const std::vector<uint8_t> input = orb_test::TextLike(5000);
+    const std::vector<uint8_t> pristine =
+        archive_writer::EncodeGcfBlock(input, GcfKind::Gcf2, OrbGcfModel::FromWord(0x91224655));
+    uint32_t x = 2463534242u;
+    const auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> block = pristine;
+        if (round % 4 == 0) StoreLe32(block.data() + 24, next());  // any model word
+        for (int flips = 1 + round % 3; flips > 0; --flips) {
+            block[28 + next() % (block.size() - 28)] ^= static_cast<uint8_t>(1u << (next() % 8));
+        }
+        std::vector<uint8_t> out(input.size());
+        try {
+            decoder.DecodePacked(block.data(), block.size(), out.data(), out.size());
+        } catch (const OrbException& e) {
+            EXPECT_EQ(e.GetCode(), kOrbDataError);
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "foundation/archive/orb_crc32.h"
 #include "foundation/archive/orb_gce_decoder.h"
+#include "foundation/core/byte_order.h"
 #include "tests/foundation/archive/orb_test_util.h"
 
 namespace {
@@ -135,11 +136,11 @@ TEST(OrbGceArchiveTest, UnknownVersionFailsTheOpen) {
 std::vector<uint8_t> LzpBlock(uint32_t decoded, const std::vector<uint8_t>& literals,
                               const std::vector<uint8_t>& control) {
     std::vector<uint8_t> block(24);
-    OrbStore32(block.data(), kOrbGceLzpBlock);
-    OrbStore32(block.data() + 4, decoded);
-    OrbStore32(block.data() + 12, static_cast<uint32_t>(literals.size()));
-    OrbStore32(block.data() + 16, static_cast<uint32_t>(literals.size()));
-    OrbStore32(block.data() + 20, static_cast<uint32_t>(control.size()));
+    StoreLe32(block.data(), kOrbGceLzpBlock);
+    StoreLe32(block.data() + 4, decoded);
+    StoreLe32(block.data() + 12, static_cast<uint32_t>(literals.size()));
+    StoreLe32(block.data() + 16, static_cast<uint32_t>(literals.size()));
+    StoreLe32(block.data() + 20, static_cast<uint32_t>(control.size()));
     block.insert(block.end(), literals.begin(), literals.end());
     block.insert(block.end(), control.begin(), control.end());
     return block;
@@ -173,7 +174,7 @@ TEST(OrbGceDecoderTest, BadStreamsAreDataErrors) {
     std::vector<uint8_t> badMagic = LzpBlock(1, Bytes("a"), {0x40});
     badMagic[3] = '9';
     std::vector<uint8_t> controlOutside = LzpBlock(1, Bytes("a"), {0x40});
-    OrbStore32(controlOutside.data() + 12, 5);
+    StoreLe32(controlOutside.data() + 12, 5);
     const Case cases[] = {
         // No literals ("1"), then a match ("1") from the empty context, which was never seen.
         {"match from an unseen context", LzpBlock(2, {}, {0b11000000})},
@@ -201,7 +202,7 @@ TEST(OrbGceArchiveTest, DamagedBlockFailsTheExtraction) {
     GceOptions o;
     o.entries = Packing{true, GcfKind::Gcf0, {}, true, 1000};
     std::vector<uint8_t> bytes = WriteGce({{"x", orb_test::TextLike(3000), 0, 0}}, o);
-    const size_t data = OrbLoad32(bytes.data() + 12);
+    const size_t data = LoadLe32(bytes.data() + 12);
     bytes[data + 20] = 0xFF;  // the control stream's size
     auto reader = f.Reader(bytes);
     std::vector<uint8_t> out(3000);
@@ -209,7 +210,9 @@ TEST(OrbGceArchiveTest, DamagedBlockFailsTheExtraction) {
     EXPECT_EQ(reader->LastErrorCode(), kOrbDataError);
 }
 
-TEST(OrbGceArchiveTest, EntryWhoseDataContradictsItsListedCrcFails) {
+// GCE readers never tested entry CRCs, so archives in use may list CRCs their data does not match:
+// the data is handed out as stored.
+TEST(OrbGceArchiveTest, EntryWhoseDataContradictsItsListedCrcIsExtractedAsStored) {
     Fixture f;
     GceOptions o;
     o.directoryCrc = false;
@@ -221,10 +224,12 @@ TEST(OrbGceArchiveTest, EntryWhoseDataContradictsItsListedCrcFails) {
     const auto at = std::search(bytes.begin(), bytes.end(), out.begin(), out.end());
     ASSERT_NE(at, bytes.end());
     *at ^= 0x20;
-    auto damaged = f.Reader(bytes);
-    EXPECT_FALSE(damaged->ExtractToMemory(0, out.data()));
-    EXPECT_EQ(damaged->LastErrorCode(), kOrbDataError);
-    EXPECT_EQ(f.log.Count(kOrbReportEntryCrc), 1);
+    auto changed = f.Reader(bytes);
+    std::fill(out.begin(), out.end(), 0);
+    EXPECT_TRUE(changed->ExtractToMemory(0, out.data()));
+    EXPECT_EQ(out, Bytes("Payload"));
+    EXPECT_EQ(changed->LastErrorCode(), 0u);
+    EXPECT_EQ(f.log.Count(kOrbReportEntryCrc), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/text.h"
 
 namespace {
@@ -67,20 +69,29 @@ TEST(ErrorTextsMissing, WithoutTableTheArgumentIsTheText) {
     InstallErrorTexts(nullptr);
 }
 
+// The TError a call throws; nothing when it returns or throws something else.
+template <typename Call>
+std::optional<TError> ErrorThrownBy(Call call) {
+    try {
+        call();
+    } catch (TError& error) {
+        return error;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 TEST_F(ErrorTexts, ThrowHelpers) {
-    try {
-        ThrowErrorText(0x1008, u"main");
-    } catch (TError& error) {
-        EXPECT_EQ(error.GetCode(), 0x1008);
-        EXPECT_EQ(error.GetArgument(), u"main");
-    }
-    EXPECT_THROW(ThrowError(0x100d), TError);
-    try {
-        ThrowError(0x100d);
-    } catch (TError& error) {
-        EXPECT_TRUE(error.GetArgument().empty());
-        EXPECT_EQ(platform::Utf16ToUtf8(error.GetMessage()), "error 100d: エクスチェンジコードにエラー");
-    }
+    std::optional<TError> withText = ErrorThrownBy([] { ThrowErrorText(0x1008, u"main"); });
+    ASSERT_TRUE(withText);
+    EXPECT_EQ(withText->GetCode(), 0x1008);
+    EXPECT_EQ(withText->GetArgument(), u"main");
+
+    std::optional<TError> plain = ErrorThrownBy([] { ThrowError(0x100d); });
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->GetCode(), 0x100d);
+    EXPECT_TRUE(plain->GetArgument().empty());
+    EXPECT_EQ(platform::Utf16ToUtf8(plain->GetMessage()), "error 100d: エクスチェンジコードにエラー");
 }
 
 }  // namespace

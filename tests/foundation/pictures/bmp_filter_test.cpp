@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
@@ -228,10 +229,10 @@ TEST(ArgbFilter, DecodesTopDown32BitWithMasks) {
     EXPECT_EQ(h.bitCount, 32);
     EXPECT_EQ(h.compression, 3u);
     EXPECT_EQ(h.sizeImage, 4u);
-    EXPECT_EQ(fixtures::Get32(info->Data() + 40), 0x00FF0000u);
-    EXPECT_EQ(fixtures::Get32(info->Data() + 44), 0x0000FF00u);
-    EXPECT_EQ(fixtures::Get32(info->Data() + 48), 0x000000FFu);
-    EXPECT_EQ(fixtures::Get32(bits->Data()), 0x44332211u);  // alpha, red, green, blue
+    EXPECT_EQ(LoadLe32(info->Data() + 40), 0x00FF0000u);
+    EXPECT_EQ(LoadLe32(info->Data() + 44), 0x0000FF00u);
+    EXPECT_EQ(LoadLe32(info->Data() + 48), 0x000000FFu);
+    EXPECT_EQ(LoadLe32(bits->Data()), 0x44332211u);  // alpha, red, green, blue
 }
 
 TEST(ArgbFilter, RefusesShortDataAndImpossibleSizes) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/pictures/archive_filter.h"
 #include "foundation/pictures/bmp_filter.h"
 #include "foundation/pictures/jpeg_filter.h"
@@ -27,12 +28,12 @@ struct PakEntry {
 };
 std::string MakePak(const std::vector<PakEntry>& entries) {
     std::string out = "TPAK";
-    fixtures::Put32(out, static_cast<uint32_t>(entries.size()));
+    AppendLe32(out, static_cast<uint32_t>(entries.size()));
     for (const PakEntry& e : entries) {
-        fixtures::Put16(out, static_cast<uint16_t>(e.name.size()));
-        for (char16_t unit : e.name) fixtures::Put16(out, unit);
+        AppendLe16(out, static_cast<uint16_t>(e.name.size()));
+        for (char16_t unit : e.name) AppendLe16(out, unit);
         out.push_back(static_cast<char>(e.behaviour));
-        fixtures::Put32(out, static_cast<uint32_t>(e.data.size()));
+        AppendLe32(out, static_cast<uint32_t>(e.data.size()));
         out += e.data;
     }
     return out;

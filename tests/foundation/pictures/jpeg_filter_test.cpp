@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
 #include "tests/support/picture_fixtures.h"
 
@@ -47,7 +48,7 @@ TEST(JpegFilter, GreyGetsEightBitsAndARamp) {
     EXPECT_EQ(h.bitCount, 8);
     EXPECT_EQ(h.clrUsed, 256u);
     ASSERT_EQ(info->Size(), 40u + 1024);
-    EXPECT_EQ(fixtures::Get32(info->Data() + 40 + 4 * 200), 0x00C8C8C8u);
+    EXPECT_EQ(LoadLe32(info->Data() + 40 + 4 * 200), 0x00C8C8C8u);
     ASSERT_EQ(bits->Size(), 8u);
     EXPECT_TRUE(Near(bits->Data()[4], 77));
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/core/byte_order.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gca/archive_writer.h"
@@ -30,7 +31,7 @@ TEST(PictureToBmp, WritesWhatTheFileManagerLoads) {
     ASSERT_EQ(bmp.size(), 14u + 40 + 2 * 12);
     const auto* bytes = reinterpret_cast<const uint8_t*>(bmp.data());
     EXPECT_EQ(bmp.substr(0, 2), "BM");
-    EXPECT_EQ(fixtures::Get32(bytes + 10), 54u);
+    EXPECT_EQ(LoadLe32(bytes + 10), 54u);
     const fixtures::BitmapHeader h = fixtures::ReadHeader(bytes + 14);
     EXPECT_EQ(h.width, 3);
     EXPECT_EQ(h.height, 2);  // written bottom-up

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
@@ -26,8 +30,8 @@ class PluginFilterTest : public testing::Test {
 // A "TPIC" picture for the test picture plug-in: magic, width, height, RGB bytes.
 std::string MakeTpic(uint32_t width, uint32_t height, const char* magic = "TPIC") {
     std::string out = magic;
-    fixtures::Put32(out, width);
-    fixtures::Put32(out, height);
+    AppendLe32(out, width);
+    AppendLe32(out, height);
     for (uint32_t i = 0; i < width * height; ++i) out += {char(10 + i), char(20 + i), char(30 + i)};
     return out;
 }
@@ -48,15 +52,15 @@ TEST(ArchiveFileInfo, StoresFieldsAtTheirOffsets) {
     std::memset(bytes, 0xEE, sizeof bytes);
     record.Store(bytes);
     EXPECT_EQ(0, std::memcmp(bytes, "GCAX\0\0\0\0", 8));
-    EXPECT_EQ(fixtures::Get32(bytes + 8), 0x01020304u);
-    EXPECT_EQ(fixtures::Get32(bytes + 12), 0x11121314u);
-    EXPECT_EQ(fixtures::Get32(bytes + 16), 0x21222324u);
-    EXPECT_EQ(fixtures::Get32(bytes + 20), 0xFFFFFFFEu);
-    EXPECT_EQ(fixtures::Get16(bytes + 24), u'b');
-    EXPECT_EQ(fixtures::Get16(bytes + 24 + 2 * 3), 0);
-    EXPECT_EQ(fixtures::Get16(bytes + 424 + 2 * 8), u'g');
-    EXPECT_EQ(fixtures::Get16(bytes + 422), 0);  // the path's last unit
-    EXPECT_EQ(fixtures::Get32(bytes + 824), 0xCAFEBABEu);
+    EXPECT_EQ(LoadLe32(bytes + 8), 0x01020304u);
+    EXPECT_EQ(LoadLe32(bytes + 12), 0x11121314u);
+    EXPECT_EQ(LoadLe32(bytes + 16), 0x21222324u);
+    EXPECT_EQ(LoadLe32(bytes + 20), 0xFFFFFFFEu);
+    EXPECT_EQ(LoadLe16(bytes + 24), u'b');
+    EXPECT_EQ(LoadLe16(bytes + 24 + 2 * 3), 0);
+    EXPECT_EQ(LoadLe16(bytes + 424 + 2 * 8), u'g');
+    EXPECT_EQ(LoadLe16(bytes + 422), 0);  // the path's last unit
+    EXPECT_EQ(LoadLe32(bytes + 824), 0xCAFEBABEu);
 
     const ArchiveFileInfo back = ArchiveFileInfo::Load(bytes);
     EXPECT_EQ(back.FullName(), u"bg\\title.png");
@@ -70,8 +74,8 @@ TEST(ArchiveFileInfo, TextsAreCutAndAlwaysTerminated) {
     record.name = std::u16string(300, u'n');
     uint8_t bytes[ArchiveFileInfo::kSize];
     record.Store(bytes);
-    EXPECT_EQ(fixtures::Get16(bytes + 424 + 2 * 198), u'n');
-    EXPECT_EQ(fixtures::Get16(bytes + 424 + 2 * 199), 0);
+    EXPECT_EQ(LoadLe16(bytes + 424 + 2 * 198), u'n');
+    EXPECT_EQ(LoadLe16(bytes + 424 + 2 * 199), 0);
     // A record from elsewhere without terminators is read up to 199 units.
     std::memset(bytes + 24, 'x', 800);
     const ArchiveFileInfo loaded = ArchiveFileInfo::Load(bytes);
@@ -112,14 +116,13 @@ TEST(PictureBlocks, AgreeOnlyWhenTheBlocksHoldWhatTheHeaderClaims) {
         auto info = platform::MemHandle::Allocate(c.infoSize);
         auto bits = platform::MemHandle::Allocate(c.bitsSize);
         uint8_t* h = info->Data();
-        auto put32 = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
-        put32(h, 40);
-        put32(h + 4, static_cast<uint32_t>(c.width));
-        put32(h + 8, static_cast<uint32_t>(c.height));
+        StoreLe32(h, 40);
+        StoreLe32(h + 4, static_cast<uint32_t>(c.width));
+        StoreLe32(h + 8, static_cast<uint32_t>(c.height));
         h[12] = 1;
         h[14] = static_cast<uint8_t>(c.bits);
-        put32(h + 16, c.compression);
-        put32(h + 32, c.colors);
+        StoreLe32(h + 16, c.compression);
+        StoreLe32(h + 32, c.colors);
         EXPECT_EQ(PictureBlocksAgree(info.get(), bits.get()), c.agree) << c.what;
     }
     EXPECT_FALSE(PictureBlocksAgree(nullptr, nullptr));
@@ -234,6 +237,46 @@ TEST_F(PluginFilterTest, LoadsOnlyFromThePluginFolder) {
     EXPECT_EQ(filter.Load(upper, u"TEST_PICTURE_PLUGIN.so"), 1);
 }
 
+// The folder rule itself: the very same library is refused from another folder and loads once that
+// folder is the plug-in folder.
+TEST_F(PluginFilterTest, TheSameLibraryLoadsOnlyFromThePluginFolder) {
+    TempFolder elsewhere;
+    std::filesystem::copy_file(std::filesystem::path(TESSALY_TEST_PLUGIN_DIR) / "test_picture_plugin.so",
+                               elsewhere.Host("test_picture_plugin.so"));
+    TPluginFilter outside;
+    EXPECT_EQ(outside.Load(elsewhere.Win(), u"test_picture_plugin.so"), 0);
+    EXPECT_FALSE(outside.IsLoaded());
+
+    TPluginFilter::SetPluginFolder(elsewhere.Win());
+    TPluginFilter inside;
+    EXPECT_EQ(inside.Load(elsewhere.Win(), u"test_picture_plugin.so"), 1);
+    EXPECT_EQ(inside.GetType(), TPluginFilter::kTypePicture);
+    TPluginFilter formerFolder;
+    EXPECT_EQ(formerFolder.Load(folder_, u"test_picture_plugin.so"), 0);
+}
+
+// The folder is set on one thread while plug-ins are loaded on others; every reader sees one of the
+// folders whole.
+TEST_F(PluginFilterTest, PluginFolderIsReadWholeWhileAnotherThreadSetsIt) {
+    const std::u16string first = folder_ + u"\\" + std::u16string(200, u'a');
+    const std::u16string second = folder_ + u"\\" + std::u16string(300, u'b');
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                const std::u16string seen = TPluginFilter::PluginFolder();
+                if (seen != first && seen != second && seen != folder_) ++torn;
+            }
+        });
+    }
+    for (int i = 0; i < 20000; ++i) TPluginFilter::SetPluginFolder(i % 2 ? first : second);
+    done = true;
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(torn.load(), 0);
+}
+
 TEST_F(PluginFilterTest, PicturesFromPluginsAreChecked) {
     TPluginFilter filter;
     ASSERT_EQ(filter.Load(folder_, u"test_picture_plugin.so"), 1);
@@ -255,11 +298,11 @@ TEST_F(PluginFilterTest, ArchivePluginLoadsAsArchiveFilter) {
     // Reading a file through the plug-in: it is given the host path.
     TempFolder temp;
     std::string pak = "TPAK";
-    fixtures::Put32(pak, 1);
-    fixtures::Put16(pak, 5);
-    for (char c : std::string("a.txt")) fixtures::Put16(pak, static_cast<uint16_t>(c));
+    AppendLe32(pak, 1);
+    AppendLe16(pak, 5);
+    for (char c : std::string("a.txt")) AppendLe16(pak, static_cast<uint16_t>(c));
     pak.push_back('\0');
-    fixtures::Put32(pak, 3);
+    AppendLe32(pak, 3);
     pak += "abc";
     temp.WriteHost("x.pak", pak);
     const std::u16string path = temp.Win(u"x.pak");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
 #include "tests/support/picture_fixtures.h"
 
@@ -93,7 +94,7 @@ TEST(PngFilter, SixteenEntryPaletteGivesA104ByteInformationBlock) {
     EXPECT_EQ(fixtures::ReadHeader(info->Data()).clrUsed, 16u);
     EXPECT_EQ(info->Size(), 104u);
     // Entries as blue, green, red, 0.
-    EXPECT_EQ(fixtures::Get32(info->Data() + 40 + 4 * 5), 0x00050A0Fu);
+    EXPECT_EQ(LoadLe32(info->Data() + 40 + 4 * 5), 0x00050A0Fu);
 }
 
 TEST(PngFilter, TwoBitGreyGetsARampAndStaysPacked) {
@@ -175,7 +176,7 @@ TEST(PngFilter, IndicesPastThePaletteGetBlackEntries) {
     ASSERT_EQ(DecodeBytes(fixtures::MakePng(spec), info, bits), 0);
     EXPECT_EQ(fixtures::ReadHeader(info->Data()).clrUsed, 8u);
     ASSERT_EQ(info->Size(), 40u + 32);
-    EXPECT_EQ(fixtures::Get32(info->Data() + 40 + 4 * 7), 0u);
+    EXPECT_EQ(LoadLe32(info->Data() + 40 + 4 * 7), 0u);
 }
 
 TEST(PngFilter, DamagedPicturesAnswerTwo) {

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "foundation/core/cpu_features.h"
 #include "graphics/pixels/bitmap32.h"
+#include "graphics/pixels/blit_internal.h"
 #include "graphics/pixels/mask_bitmap.h"
 #include "graphics/pixels/stretch_blit.h"
 #include "graphics/pixels/surface_sprite_record.h"
@@ -120,19 +122,49 @@ TEST(BlitTables, EveryRoutineOfEveryTableAgreesWithTheModelInBothForms) {
     }
 }
 
-// Larger areas run the SIMD loops' four-pixel groups, not only their tails.
+// A picture like a game sprite: runs of 1-12 pixels that are fully opaque, fully transparent,
+// key-coloured or of random alpha, so that the SIMD loops meet groups of four of each kind and
+// groups that mix them.
+void FillSpriteLike(PixelSource& rnd, TBitmap32& picture, uint32_t key) {
+    const int count = picture.Width() * picture.Height();
+    for (int i = 0; i < count;) {
+        const uint32_t kind = rnd.Below(4);
+        for (int run = rnd.Range(1, 12); run > 0 && i < count; --run, ++i) {
+            const uint32_t rgb = rnd.Below(0x1000000);
+            const uint32_t alpha = kind == 0 ? 0xFFu : kind == 1 ? 0u : rnd.Byte();
+            picture.Pixels()[i] = kind == 3 ? key : (alpha << 24) | rgb;
+        }
+    }
+}
+
+// Larger areas run the SIMD loops' four-pixel groups, not only their tails: every routine with a
+// SIMD form, at two opacities and with an opaque and a half-transparent fill colour.
 TEST(BlitTables, WideAreasAgreeWithTheModel) {
+    constexpr uint32_t kKey = 0xFF00FF00u;
+    struct Routine {
+        int table;
+        std::vector<int> indices;
+    };
+    const Routine routines[] = {
+        {kBlitPlainAlpha, {0, 1, 6, 7, 8, 14, 15, 16}},
+        {kBlitPlainOpaque, {0, 1, 2, 4, 6, 7, 8, 14, 15, 16}},
+        {kBlitStretchOpaque, {0, 1, 8}},
+        {kBlitFillAlpha, {0, 1, 8, 9}},
+        {kBlitFillOpaque, {0, 1, 8, 9}},
+        {kBlitStretchFillAlpha, {0, 1, 8, 9}},
+        {kBlitStretchFillOpaque, {0, 1, 8, 9}},
+    };
     PixelSource rnd(99);
     for (bool simd : {false, true}) {
         ScopedPixelForm form(simd);
-        for (int table : {0, 1, 3}) {
-            for (int index : {0, 1, 8, 16}) {
+        for (const Routine& routine : routines) {
+            const int table = routine.table;
+            for (int index : routine.indices) {
                 TBitmap32 picture, target;
                 picture.Create(37, 5);
+                FillSpriteLike(rnd, picture, kKey);
                 target.Create(64, 12);
-                for (int i = 0; i < 37 * 5; ++i) picture.Pixels()[i] = rnd.Pixel();
-                for (int i = 0; i < 64 * 12; ++i) target.Pixels()[i] = rnd.Pixel();
-                target.SetAlphaFlag(table == 0);
+                target.SetAlphaFlag((table & 1) == 0);
                 TMaskBitmap bits;
                 bits.Create(7, 3);
                 for (int i = 0; i < bits.ByteSize(); ++i) bits.Bytes()[i] = static_cast<uint8_t>(rnd.Byte());
@@ -141,28 +173,72 @@ TEST(BlitTables, WideAreasAgreeWithTheModel) {
                 TSurfaceSprite sprite;
                 sprite.SetPicture(&picture);
                 sprite.SetFlag(static_cast<uint32_t>(index));
-                if (index == 16) sprite.SetMask(&mask);
-                sprite.SetColorKey(picture.Pixels()[3]);
-                for (uint32_t opacity : {255u, 200u}) {
-                    sprite.SetOpacity(opacity);
-                    ref::Mask rm;
-                    rm.w = 7;
-                    rm.h = 3;
-                    for (int j = 0; j < 3; ++j)
-                        for (int i = 0; i < 7; ++i) rm.values.push_back(bits.Bytes()[j * bits.Pitch() + i]);
-                    for (int i = 0; i < 256; ++i) rm.table[i] = static_cast<uint8_t>(i);
-                    ref::Sprite rs;
-                    rs.flag = static_cast<uint32_t>(index);
-                    rs.key = sprite.GetColorKey();
-                    rs.modulation = sprite.GetModulation();
-                    rs.mask = &rm;
-                    const int w = table == 3 ? 61 : 37, h = 5;
-                    ref::Canvas want = ToCanvas(target);
-                    ref::Blit(table, simd, want, 3, 4, rs, ToCanvas(picture), 0, 0, 37, 5, w, h);
-                    BlitTables[table][index](target, 3, 4, sprite, TRect(0, 0, 37, 5), w, h);
-                    ASSERT_EQ(ToCanvas(target).px, want.px) << FormName(simd) << " " << table << " " << index;
+                if (index & 16) sprite.SetMask(&mask);
+                sprite.SetColorKey(kKey);
+                ref::Mask rm;
+                rm.w = 7;
+                rm.h = 3;
+                for (int j = 0; j < 3; ++j)
+                    for (int i = 0; i < 7; ++i) rm.values.push_back(bits.Bytes()[j * bits.Pitch() + i]);
+                for (int i = 0; i < 256; ++i) rm.table[i] = static_cast<uint8_t>(i);
+                for (uint32_t fill : {0xFF3070B0u, 0x80FF2040u}) {
+                    for (uint32_t opacity : {255u, 200u}) {
+                        for (int i = 0; i < 64 * 12; ++i) target.Pixels()[i] = rnd.Pixel();
+                        sprite.SetOpacity(opacity);
+                        sprite.SetColorFill(fill);
+                        ref::Sprite rs;
+                        rs.flag = static_cast<uint32_t>(index);
+                        rs.key = kKey;
+                        rs.fill = fill;
+                        rs.modulation = sprite.GetModulation();
+                        rs.mask = &rm;
+                        const int w = IsStretchTable(table) ? 61 : 37, h = IsStretchTable(table) ? 9 : 5;
+                        ref::Canvas want = ToCanvas(target);
+                        ref::Blit(table, simd, want, 3, 2, rs, ToCanvas(picture), 0, 0, 37, 5, w, h);
+                        BlitTables[table][index](target, 3, 2, sprite, TRect(0, 0, 37, 5), w, h);
+                        ASSERT_EQ(ToCanvas(target).px, want.px)
+                            << FormName(simd) << " table " << table << " index " << index << " fill "
+                            << Hex(fill) << " opacity " << opacity;
+                    }
                 }
             }
+        }
+    }
+}
+
+// The two register widths of the SIMD full-opacity copy, at every width up to past two of their
+// widest steps: every pixel of the area gets its source colour with alpha 0xFF, and the pixels
+// around the area stay as they were.
+TEST(BlitTables, FullOpacityCopyAtEveryWidth) {
+    struct Variant {
+        const char* name;
+        void (*copy)(const blit_detail::Area&);
+        bool available;
+    };
+    const Variant variants[] = {{"16 bytes", blit_detail::OpaqueCopySse2, true},
+                                {"32 bytes", blit_detail::OpaqueCopyAvx2, cpu::HasAvx2()}};
+    PixelSource rnd(7);
+    for (const Variant& v : variants) {
+        if (!v.available) continue;
+        for (int width = 1; width <= 70; ++width) {
+            TBitmap32 picture, target;
+            picture.Create(width, 3);
+            target.Create(width + 2, 5);
+            for (int i = 0; i < picture.Width() * 3; ++i) picture.Pixels()[i] = rnd.Pixel();
+            for (int i = 0; i < target.Width() * 5; ++i) target.Pixels()[i] = rnd.Pixel();
+            ref::Canvas want = ToCanvas(target);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x)
+                    want.At(x + 1, y + 1) = picture.Pixels()[y * width + x] | 0xFF000000u;
+            blit_detail::Area area;
+            area.dst = target.PixelPtr(1, 1);
+            area.dstPitch = target.Pitch();
+            area.src = picture.Pixels();
+            area.srcPitch = picture.Pitch();
+            area.width = width;
+            area.height = 3;
+            v.copy(area);
+            ASSERT_EQ(ToCanvas(target).px, want.px) << v.name << " width " << width;
         }
     }
 }

@@ -1,0 +1,96 @@
+#pragma once
+// The sprite core every picture on screen passes through.
+//
+// - The clipping helpers cut a draw to a clipping rectangle before the pixel routines, which clip
+//   nothing themselves: IntersectClip for a source rectangle, ClipBlit for an unscaled draw,
+//   ClipStretchBlit for a scaled one.
+// - DrawSurfaceSprite draws a TSurfaceSprite record (graphics/pixels/surface_sprite_record.h) into a
+//   canvas: cut to its picture and to the target, then one entry of the blit tables.
+// - TSpriteObject is the interface by which layers, sprite states and transitions handle every kind
+//   of sprite: a graphic object with a blend value and operations for sub-blend, opacity and mask.
+// - SprObj, the picture sprite, joins a TSurfaceSprite and a TSpriteObject face in one object.
+//
+// Not here yet: the writes straight into a display surface (they wait for the display device) and
+// the shrunk draw of the save thumbnails.
+
+#include <cstdint>
+#include <memory>
+
+#include "graphics/display/graphic_object.h"
+#include "graphics/pixels/geometry.h"
+#include "graphics/pixels/surface_sprite_record.h"
+
+class TBitmap32;
+class TMaskTable;
+
+// Cuts rect to clip; false when nothing of at least one pixel is left or the clip is inverted.
+bool IntersectClip(const TRect& clip, TRect& rect);
+// An unscaled draw of rect at (x, y) cut to clip: position and rect are moved in place. False when
+// nothing is left.
+bool ClipBlit(const TRect& clip, TPoint& position, TRect& rect);
+// A draw of rect scaled to size at (x, y) cut to clip: the cut is carried over to the source by the
+// scale ratios. Position, rect and size change in place. False when nothing is left, also when the
+// picture shrinks by 65536 times or more (no usable ratio).
+bool ClipStretchBlit(const TRect& clip, TPoint& position, TRect& rect, TPoint& size);
+
+// Draws the sprite with its source rectangle's top-left corner at (x, y): plain or stretched, by the
+// pixel routine its flag word chooses, cut to the picture, the target's clip and the target itself.
+void DrawSurfaceSprite(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite);
+
+class TSpriteObject : public TGraphicObject {
+  public:
+    // Sprite capability word answered by every sprite class here.
+    static constexpr uint32_t kCaps = 7;
+
+    TSpriteObject() = default;
+    TSpriteObject(const TSpriteObject&) = default;
+    TSpriteObject& operator=(const TSpriteObject&) = default;
+    ~TSpriteObject() override = default;
+
+    virtual uint32_t GetBlend() const { return blend_; }
+    virtual void SetBlend(uint32_t value) { blend_ = value; }
+    virtual uint32_t GetCaps() const = 0;
+    // Sub-blend code 0, 2, 4 or 6 (normal, additive, subtractive, multiplicative).
+    virtual uint32_t GetSubBlend() const = 0;
+    virtual uint32_t GetOpacity() const = 0;
+    virtual void SetSubBlend(uint32_t code) = 0;
+    virtual void SetOpacity(uint32_t value) = 0;
+    virtual void SetMask(TMaskTable* /*mask*/) {}
+
+  private:
+    uint32_t blend_ = 255;
+};
+
+class SprObj : public TSurfaceSprite, public TSpriteObject {
+  public:
+    SprObj() = default;
+    SprObj(const SprObj&) = default;
+    SprObj& operator=(const SprObj&) = default;
+    ~SprObj() override = default;
+
+    // The surface state, then the face's visibility, depth, position and blend.
+    using TSurfaceSprite::CopyState;
+    virtual void CopyState(const SprObj& other);
+    // Draws at the face's position with the opacity scaled by blend x alpha / 255 (twice divided by
+    // 255); the stored opacity is left as it was. Nothing when invisible or the weight is 0.
+    virtual void DrawWithAlpha(TBitmap32& target, uint32_t alpha);
+
+    // The face.
+    TPoint GetSize() const override { return TPoint(GetDestWidth(), GetDestHeight()); }
+    int32_t GetWidth() const override { return GetDestWidth(); }
+    int32_t GetHeight() const override { return GetDestHeight(); }
+    void SetSize(const TPoint& size) override { SetDestSize(size); }
+    void SetSize(int32_t width, int32_t height) override { SetDestSize(width, height); }
+    void Scale(float fx, float fy) override { Zoom(fx, fy); }
+    // The same kind showing the same picture with an equal source rectangle.
+    bool IsSameKind(const TGraphicObject& other) const override;
+    void Draw(TBitmap32& target) override { DrawWithAlpha(target, 255); }
+    int16_t GetKind() const override { return kKindPicture; }
+    std::unique_ptr<TGraphicObject> Clone() const override { return std::make_unique<SprObj>(*this); }
+    uint32_t GetCaps() const override { return kCaps; }
+    uint32_t GetSubBlend() const override { return TSurfaceSprite::GetSubBlend(); }
+    uint32_t GetOpacity() const override { return TSurfaceSprite::GetOpacity(); }
+    void SetSubBlend(uint32_t code) override { TSurfaceSprite::SetSubBlend(code); }
+    void SetOpacity(uint32_t value) override { TSurfaceSprite::SetOpacity(value); }
+    void SetMask(TMaskTable* mask) override { TSurfaceSprite::SetMask(mask); }
+};
