@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "graphics/display/surface_sprite.h"
 #include "graphics/pixels/bitmap32.h"
 #include "graphics/pixels/blit.h"
 #include "graphics/pixels/pixel_rules.h"
@@ -231,23 +232,16 @@ Placed PlaceUnstretched(const TBitmap32& target, int32_t x, int32_t y, const TSu
     Placed p;
     const TBitmap32* picture = sprite.GetBitmap();
     if (picture == nullptr || picture->Pixels() == nullptr || target.Pixels() == nullptr) return p;
-    TRect source;
-    if (!IntersectRects(sprite.GetSrcRect(), TRect(0, 0, picture->Width(), picture->Height()), source))
-        return p;
+    TRect source = sprite.GetSrcRect();
+    if (!IntersectClip(TRect(0, 0, picture->Width(), picture->Height()), source)) return p;
     TRect clip;
-    if (!IntersectRects(target.ClipRect(), TRect(0, 0, target.Width(), target.Height()), clip)) return p;
-    const int64_t left = std::max<int64_t>(x, clip.left);
-    const int64_t top = std::max<int64_t>(y, clip.top);
-    const int64_t right = std::min<int64_t>(static_cast<int64_t>(x) + source.Width(), clip.right);
-    const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(y) + source.Height(), clip.bottom);
-    if (right <= left || bottom <= top) return p;
+    if (!DrawableClip(target, clip)) return p;
+    TPoint at(x, y);
+    if (!ClipBlit(clip, at, source)) return p;
     p.visible = true;
-    p.source.left = source.left + static_cast<int32_t>(left - x);
-    p.source.top = source.top + static_cast<int32_t>(top - y);
-    p.source.right = p.source.left + static_cast<int32_t>(right - left);
-    p.source.bottom = p.source.top + static_cast<int32_t>(bottom - top);
-    p.x = static_cast<int32_t>(left);
-    p.y = static_cast<int32_t>(top);
+    p.source = source;
+    p.x = at.x;
+    p.y = at.y;
     return p;
 }
 

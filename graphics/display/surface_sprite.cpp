@@ -84,6 +84,10 @@ void CutStretchSpan(int32_t low, int32_t high, int64_t ratio, int32_t& pos, int3
 
 }  // namespace
 
+bool DrawableClip(const TBitmap32& target, TRect& clip) {
+    return IntersectRects(target.ClipRect(), TRect(0, 0, target.Width(), target.Height()), clip);
+}
+
 bool ClipBlit(const TRect& clip, TPoint& position, TRect& rect) {
     if (clip.right < clip.left || clip.bottom < clip.top) return false;
     if (SpanMisses(clip.left, clip.right, position.x, rect.left, rect.right)) return false;
@@ -127,10 +131,8 @@ void DrawSurfaceSprite(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSp
     if (picture == nullptr || picture->Pixels() == nullptr || target.Pixels() == nullptr) return;
     TRect source = sprite.GetSrcRect();
     if (!IntersectClip(TRect(0, 0, picture->Width(), picture->Height()), source)) return;
-    // The clip is stored as it was set and may reach past the canvas; the routines write wherever
-    // they are told, so the draw is cut to the canvas as well.
     TRect clip;
-    if (!IntersectRects(target.ClipRect(), TRect(0, 0, target.Width(), target.Height()), clip)) return;
+    if (!DrawableClip(target, clip)) return;
 
     TPoint at(x, y);
     const bool fill = sprite.IsColorFill() != 0;

@@ -25,6 +25,10 @@ class TMaskTable;
 
 // Cuts rect to clip; false when nothing of at least one pixel is left or the clip is inverted.
 bool IntersectClip(const TRect& clip, TRect& rect);
+// The part of a canvas a draw may touch: its clip rectangle cut to its pixels (the clip is stored as
+// it was set and may reach past the canvas, while the routines write wherever they are told). False
+// when nothing is left.
+bool DrawableClip(const TBitmap32& target, TRect& clip);
 // An unscaled draw of rect at (x, y) cut to clip: position and rect are moved in place. False when
 // nothing is left.
 bool ClipBlit(const TRect& clip, TPoint& position, TRect& rect);

@@ -1,6 +1,7 @@
 #include "graphics/pixels/bitmap32.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <new>
 #include <utility>
@@ -10,7 +11,8 @@
 
 namespace {
 
-int gLiveBitmaps = 0;
+// Canvases are made and dropped on loader and movie threads as well as the main thread.
+std::atomic<int> gLiveBitmaps = 0;
 
 // One (minimum x, maximum x) pair per row, reused by every triangle fill of the calling thread:
 // canvases are drawn on loader and movie threads too, so each thread has its own table.

@@ -410,26 +410,7 @@ void MultiplySimd(const Area& a, const Params& p, bool alphaTarget) {
         WalkSimd(a, MulKernel<decltype(target)::value, decltype(srcAlpha)::value, decltype(keyed)::value>{
                         p.o, p.key});
     };
-    using T = std::true_type;
-    using F = std::false_type;
-    switch ((alphaTarget ? 4 : 0) | (p.srcAlpha ? 2 : 0) | (p.keyed ? 1 : 0)) {
-        case 0:
-            return run(F{}, F{}, F{});
-        case 1:
-            return run(F{}, F{}, T{});
-        case 2:
-            return run(F{}, T{}, F{});
-        case 3:
-            return run(F{}, T{}, T{});
-        case 4:
-            return run(T{}, F{}, F{});
-        case 5:
-            return run(T{}, F{}, T{});
-        case 6:
-            return run(T{}, T{}, F{});
-        default:
-            return run(T{}, T{}, T{});
-    }
+    WithThreeFlags(alphaTarget, p.srcAlpha, p.keyed, run);
 }
 
 void PlainTable(bool alphaTarget, int index, TBitmap32& target, int32_t x, int32_t y,

@@ -527,6 +527,22 @@ struct FillKernel {
 };
 
 // The SIMD form of a normal-blend colour fill without a mask, with exactly the plain form's results.
+// Calls run(target, second, keyed) with each flag as a std::bool_constant, so the kernel of every
+// combination is compiled as its own loop.
+template <typename Run>
+void WithThreeFlags(bool alphaTarget, bool second, bool keyed, Run run) {
+    auto withKeyed = [&](auto target, auto middle) {
+        if (keyed) return run(target, middle, std::true_type{});
+        run(target, middle, std::false_type{});
+    };
+    auto withSecond = [&](auto target) {
+        if (second) return withKeyed(target, std::true_type{});
+        withKeyed(target, std::false_type{});
+    };
+    if (alphaTarget) return withSecond(std::true_type{});
+    withSecond(std::false_type{});
+}
+
 template <typename Map>
 void FillSimd(const Area& a, const Map& map, const FillPaint& paint, bool alphaTarget) {
     auto run = [&](auto target, auto bySourceAlpha, auto keyed) {
@@ -535,26 +551,7 @@ void FillSimd(const Area& a, const Map& map, const FillPaint& paint, bool alphaT
             FillKernel<decltype(target)::value, decltype(bySourceAlpha)::value, decltype(keyed)::value>(
                 paint));
     };
-    using T = std::true_type;
-    using F = std::false_type;
-    switch ((alphaTarget ? 4 : 0) | (paint.bySourceAlpha ? 2 : 0) | (paint.keyed ? 1 : 0)) {
-        case 0:
-            return run(F{}, F{}, F{});
-        case 1:
-            return run(F{}, F{}, T{});
-        case 2:
-            return run(F{}, T{}, F{});
-        case 3:
-            return run(F{}, T{}, T{});
-        case 4:
-            return run(T{}, F{}, F{});
-        case 5:
-            return run(T{}, F{}, T{});
-        case 6:
-            return run(T{}, T{}, F{});
-        default:
-            return run(T{}, T{}, T{});
-    }
+    WithThreeFlags(alphaTarget, paint.bySourceAlpha, paint.keyed, run);
 }
 
 }  // namespace blit_detail
