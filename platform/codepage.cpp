@@ -174,21 +174,6 @@ bool IsCodePageAvailable(uint32_t codePage) {
     return TablesFor(codePage) != nullptr;
 }
 
-char16_t CodePageDecode(uint32_t codePage, uint16_t code, bool doubleByte) {
-    CodePageTables* tables = TablesFor(codePage);
-    return tables ? tables->Decode(code, doubleByte) : kNoUnit;
-}
-
-bool CodePageIsLeadByte(uint32_t codePage, uint8_t byte) {
-    CodePageTables* tables = TablesFor(codePage);
-    return tables && tables->IsLead(byte);
-}
-
-CodePageChar CodePageEncode(uint32_t codePage, char16_t unit) {
-    CodePageTables* tables = TablesFor(codePage);
-    return tables ? tables->Encode(unit) : CodePageChar{};
-}
-
 bool BuildSjisTableFromIconv(std::array<char16_t, 256>& singleBytes, std::vector<SjisPair>& pairs) {
     CodePageTables* tables = TablesFor(932);
     if (!tables) return false;

@@ -50,15 +50,6 @@ struct CodePageChar {
 // 1250-1258, 874, 437). UTF-8 and other multi-byte pages are not code pages in this sense.
 bool IsCodePageAvailable(uint32_t codePage);
 
-// Raw iconv answers for one code page, without the engine's adjustments (the Shift-JIS table
-// generator and its test use these; everything else uses the ANSI functions below).
-// The unit of one byte or one double-byte code (lead * 256 + trail); 0xFFFF when iconv has none.
-char16_t CodePageDecode(uint32_t codePage, uint16_t code, bool doubleByte);
-// Whether iconv sees the byte as the start of an incomplete two-byte character.
-bool CodePageIsLeadByte(uint32_t codePage, uint8_t byte);
-// The code of one UTF-16 unit, or length 0 when iconv cannot convert it.
-CodePageChar CodePageEncode(uint32_t codePage, char16_t unit);
-
 // Derives the Shift-JIS table from iconv's CP932 with the engine's adjustments (what
 // sjis_table.cpp holds): false when iconv has no CP932.
 bool BuildSjisTableFromIconv(std::array<char16_t, 256>& singleBytes, std::vector<SjisPair>& pairs);

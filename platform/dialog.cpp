@@ -230,11 +230,6 @@ WindowHandle ActiveModalDialog() {
     return dialogs.empty() ? nullptr : dialogs.back();
 }
 
-int DialogTemplateId(WindowHandle dialog) {
-    dialog_host::DialogState* d = StateOf(dialog);
-    return d ? d->templateId : 0;
-}
-
 WindowHandle GetDlgItem(WindowHandle dialog, int id) {
     NativeWindow* n = core::Lookup(dialog);
     if (!n) return nullptr;

@@ -87,8 +87,6 @@ WindowHandle CreateDialogIndirect(const DialogTemplate& dialogTemplate, WindowHa
 bool EndDialog(WindowHandle dialog, intptr_t result);
 // The innermost modal dialog running now, null when none.
 WindowHandle ActiveModalDialog();
-// The template id a dialog was made from (0 for an in-memory template).
-int DialogTemplateId(WindowHandle dialog);
 
 // ---- Controls ----------------------------------------------------------------------------------
 WindowHandle GetDlgItem(WindowHandle dialog, int id);

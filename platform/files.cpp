@@ -738,14 +738,6 @@ bool File::Flush() {
     return true;
 }
 
-bool File::SetEndOfFile() {
-    if (fd_ < 0) return Fail(kErrorInvalidHandle);
-    if (!writable_) return Fail(kErrorAccessDenied);
-    int64_t position = Tell();
-    if (position < 0 || ftruncate(fd_, static_cast<off_t>(position)) != 0) return Fail(ErrorFromErrno(errno));
-    return true;
-}
-
 // ---- test seams ----
 
 void SetFileFaults(const FileFaults& faults) {
@@ -760,10 +752,6 @@ void ClearFileFaults() {
     std::lock_guard lock(settings.mutex);
     settings.faults = FileFaults{};
     settings.faultsActive = false;
-}
-
-void FlushNameCache() {
-    TheNameCache().Clear();
 }
 
 }  // namespace platform

@@ -167,8 +167,6 @@ class File {
     int64_t Size() const;
     // FlushFileBuffers: the written data reach the disk.
     bool Flush();
-    // Cuts or extends the file at the position.
-    bool SetEndOfFile();
     // The Win32 error of the last failed operation on this object.
     uint32_t LastError() const { return lastError_; }
     // The host path that was opened.
@@ -195,9 +193,5 @@ struct FileFaults {
 };
 void SetFileFaults(const FileFaults& faults);
 void ClearFileFaults();
-
-// Forgets cached folder listings (the cache notices changes by the folder's modification time;
-// this is for tests that change folders faster than its resolution).
-void FlushNameCache();
 
 }  // namespace platform

@@ -106,12 +106,6 @@ const IconImage* FindIcon(int id, bool small) {
     return small ? &it->second.small : &it->second.large;
 }
 
-void RegisterIcon(int id, IconImage large, IconImage small) {
-    auto& t = T();
-    std::lock_guard lock(t.mutex);
-    t.icons[id] = {std::move(large), std::move(small)};
-}
-
 const DialogTemplate* FindDialogTemplate(int id) {
     auto& t = T();
     std::lock_guard lock(t.mutex);

@@ -31,8 +31,6 @@ void RegisterString(int id, std::u16string text);
 
 // The icon of an id in the large (32 x 32) or small (16 x 16) size; null when there is none.
 const IconImage* FindIcon(int id, bool small = false);
-// Adds or replaces an icon (both sizes).
-void RegisterIcon(int id, IconImage large, IconImage small);
 
 // The dialog template of an id; null when there is none. The pointer stays valid until the id is
 // registered again or removed.

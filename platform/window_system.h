@@ -312,8 +312,6 @@ struct WindowClass {
 bool RegisterClass(const WindowClass& windowClass);
 // Looks a class up by name; false when unknown.
 bool GetClassInfo(std::u16string_view name, WindowClass* out);
-// Removes a class; false when unknown or while a window of it exists.
-bool UnregisterClass(std::u16string_view name);
 
 // WM_CREATE's lParam points at this.
 struct CreateStruct {
@@ -342,9 +340,6 @@ bool IsWindow(WindowHandle window);
 // Alt+F4 closes, WM_PAINT validates, WM_ERASEBKGND answers 1, WM_MOUSEACTIVATE MA_ACTIVATE,
 // WM_SETCURSOR over the client area sets the class cursor; everything else answers 0.
 intptr_t DefWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-// Calls a procedure directly (no hooks, no queue).
-intptr_t CallWindowProc(WindowProc procedure, WindowHandle window, uint32_t message, uintptr_t wParam,
-                        intptr_t lParam);
 
 // Data slots and styles: GWLP_OBJECT, GWLP_USERDATA, GWLP_ID, GWL_STYLE, GWL_EXSTYLE. Set returns
 // the previous value. A style change is applied at once; the outer rectangle stays, the client

@@ -282,15 +282,6 @@ bool GetClassInfo(std::u16string_view name, WindowClass* out) {
     return true;
 }
 
-bool UnregisterClass(std::u16string_view name) {
-    auto& classes = T().classes;
-    auto it = std::find_if(classes.begin(), classes.end(),
-                           [name](auto& r) { return WideICompare(r->cls.name, name) == 0; });
-    if (it == classes.end() || (*it)->liveWindows > 0) return false;
-    classes.erase(it);
-    return true;
-}
-
 // ---- windows ----
 
 WindowHandle CreateWindow(uint32_t exStyle, std::u16string_view className, std::u16string_view caption,
@@ -367,11 +358,6 @@ intptr_t DefWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, 
         default:
             return 0;
     }
-}
-
-intptr_t CallWindowProc(WindowProc procedure, WindowHandle window, uint32_t message, uintptr_t wParam,
-                        intptr_t lParam) {
-    return procedure ? procedure(window, message, wParam, lParam) : 0;
 }
 
 intptr_t GetWindowLongPtr(WindowHandle window, int index) {

@@ -49,9 +49,4 @@ void FakeTickClock::Set(uint32_t value) {
     moved_.notify_all();
 }
 
-void FakeTickClock::TakeDriver() {
-    std::lock_guard lock(mutex_);
-    driver_ = std::this_thread::get_id();
-}
-
 }  // namespace platform::headless

@@ -22,8 +22,6 @@ public:
     void Sleep(uint32_t milliseconds) override;
     void Advance(uint32_t milliseconds);
     void Set(uint32_t value);
-    // Makes the calling thread the driver.
-    void TakeDriver();
 
 private:
     std::mutex mutex_;

@@ -105,11 +105,6 @@ void HeadlessBackend::SetScreen(const Rect& screen, const Rect& workArea) {
     workArea_ = workArea;
 }
 
-void HeadlessBackend::SetBorders(const FrameBorders& captioned, const FrameBorders& plain) {
-    captioned_ = captioned;
-    plain_ = plain;
-}
-
 std::u16string HeadlessBackend::LastControlText(int id) const {
     for (auto it = texts_.rbegin(); it != texts_.rend(); ++it) {
         if (it->dialog && it->id == id) return it->text;

@@ -117,8 +117,6 @@ class HeadlessBackend final : public WindowBackend {
     // ---- configuration ----
     // Screen 1920 x 1080 with a 40-pixel panel at the bottom by default.
     void SetScreen(const Rect& screen, const Rect& workArea);
-    // Frames of captioned windows ({3, 26, 3, 3} by default) and of windows without a caption ({0,0,0,0}).
-    void SetBorders(const FrameBorders& captioned, const FrameBorders& plain);
     void SetButtonsSwapped(bool swapped) { swapped_ = swapped; }
     // Moves the fake cursor (screen coordinates); posts nothing.
     void SetCursorPos(Point screen) { cursor_ = screen; }
