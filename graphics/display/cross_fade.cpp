@@ -361,6 +361,19 @@ void CrossFadeOverlap(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSpr
     GeneralPair(a, s, o, w, false);
 }
 
+void CrossFade(TBitmap32& target, int32_t x1, int32_t y1, TSurfaceSprite& sprite1, int32_t x2, int32_t y2,
+               TSurfaceSprite& sprite2, int32_t weight) {
+    if (weight == 0) {
+        DrawSurfaceSprite(target, x1, y1, sprite1);
+        return;
+    }
+    if (weight >= 255) {
+        DrawSurfaceSprite(target, x2, y2, sprite2);
+        return;
+    }
+    CrossFadeMix(target, x1, y1, sprite1, x2, y2, sprite2, weight);
+}
+
 void CrossFadeMix(TBitmap32& target, int32_t x1, int32_t y1, TSurfaceSprite& sprite1, int32_t x2, int32_t y2,
                   TSurfaceSprite& sprite2, int32_t weight) {
     if (weight <= 0 || weight >= 255) return;

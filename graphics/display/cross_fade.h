@@ -14,6 +14,12 @@
 class TBitmap32;
 class TSurfaceSprite;
 
+// Sprite 1 at (x1, y1) fading into sprite 2 at (x2, y2) by a weight: 0 is sprite 1's whole draw
+// (DrawSurfaceSprite, stretching, colour fill and all), 255 or more sprite 2's, anything between is
+// CrossFadeMix. A negative weight draws nothing.
+void CrossFade(TBitmap32& target, int32_t x1, int32_t y1, TSurfaceSprite& sprite1, int32_t x2, int32_t y2,
+               TSurfaceSprite& sprite2, int32_t weight);
+
 // The cross-fade of two sprites for a weight between 1 and 254 (the fade at 0 and 255 is one sprite's
 // whole draw): sprite 1 at (x1, y1) and sprite 2 at (x2, y2), each drawn unstretched at its source
 // size through the plain blit tables with opacity floor((255 - weight) * o / 255), respectively

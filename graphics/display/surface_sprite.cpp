@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
+#include "graphics/display/cross_fade.h"
+#include "graphics/display/display_device.h"
+#include "graphics/display/screen_bitmap.h"
+#include "graphics/display/surface_converters.h"
 #include "graphics/pixels/bitmap32.h"
 #include "graphics/pixels/blit.h"
 #include "graphics/pixels/pixel_rules.h"
@@ -126,25 +131,112 @@ bool ClipStretchBlit(const TRect& clip, TPoint& position, TRect& rect, TPoint& s
 
 // ---- Drawing a surface sprite -----------------------------------------------------------------------
 
+namespace {
+
+// The source rectangle of a stretched draw at (x, y) cut to the picture and to the part of the
+// target a draw may touch, and the destination size cut with it. False when nothing is left.
+bool PlaceStretched(const TBitmap32& target, const TBitmap32& picture, const TSurfaceSprite& sprite,
+                    TPoint& at, TRect& source, TPoint& size) {
+    source = sprite.GetSrcRect();
+    if (!IntersectClip(TRect(0, 0, picture.Width(), picture.Height()), source)) return false;
+    TRect clip;
+    if (!DrawableClip(target, clip)) return false;
+    size = TPoint(sprite.GetDestWidth(), sprite.GetDestHeight());
+    if (!ClipStretchBlit(clip, at, source, size)) return false;
+    return size.x > 0 && size.y > 0;
+}
+
+}  // namespace
+
 void DrawSurfaceSprite(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite) {
     const TBitmap32* picture = sprite.GetBitmap();
     if (picture == nullptr || picture->Pixels() == nullptr || target.Pixels() == nullptr) return;
-    TRect source = sprite.GetSrcRect();
-    if (!IntersectClip(TRect(0, 0, picture->Width(), picture->Height()), source)) return;
-    TRect clip;
-    if (!DrawableClip(target, clip)) return;
 
     TPoint at(x, y);
+    TRect source;
     const bool fill = sprite.IsColorFill() != 0;
     if (sprite.IsStretched()) {
-        TPoint size(sprite.GetDestWidth(), sprite.GetDestHeight());
-        if (!ClipStretchBlit(clip, at, source, size)) return;
-        if (size.x <= 0 || size.y <= 0) return;
+        TPoint size;
+        if (!PlaceStretched(target, *picture, sprite, at, source, size)) return;
         BlitThroughTable(true, fill, target, at.x, at.y, sprite, source, size.x, size.y);
         return;
     }
+    source = sprite.GetSrcRect();
+    if (!IntersectClip(TRect(0, 0, picture->Width(), picture->Height()), source)) return;
+    TRect clip;
+    if (!DrawableClip(target, clip)) return;
     if (!ClipBlit(clip, at, source)) return;
     BlitThroughTable(false, fill, target, at.x, at.y, sprite, source, source.Width(), source.Height());
+}
+
+// ---- Shrunk draws -----------------------------------------------------------------------------------
+
+void DrawShrinkArea(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite, const TRect& rect,
+                    int32_t width, int32_t height) {
+    const TBitmap32* picture = sprite.GetBitmap();
+    if (picture == nullptr || width <= 0 || height <= 0 || rect.IsEmpty()) return;
+    ShrinkArea(target, x, y, *picture, rect, width, height);
+}
+
+void DrawShrunk(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite) {
+    const TBitmap32* picture = sprite.GetBitmap();
+    if (picture == nullptr || picture->Pixels() == nullptr || target.Pixels() == nullptr) return;
+    TPoint at(x, y);
+    TRect source;
+    TPoint size;
+    if (!PlaceStretched(target, *picture, sprite, at, source, size)) return;
+    DrawShrinkArea(target, at.x, at.y, sprite, source, size.x, size.y);
+}
+
+// ---- Writes into a display surface ------------------------------------------------------------------
+
+void DrawToSurfaceLocked(platform::DisplaySurface& surface, int32_t x, int32_t y,
+                         const TSurfaceSprite& sprite, const TRect& rect) {
+    if (rect.IsEmpty()) return;
+    const TBitmap32* picture = sprite.GetBitmap();
+    // The rectangle is read from the picture and written at (x, y) as it stands: both must hold it.
+    const bool inPicture = picture != nullptr && picture->Pixels() != nullptr && rect.left >= 0 &&
+                           rect.top >= 0 && rect.right <= picture->Width() &&
+                           rect.bottom <= picture->Height();
+    const bool inSurface = x >= 0 && y >= 0 && int64_t{x} + rect.Width() <= surface.Width() &&
+                           int64_t{y} + rect.Height() <= surface.Height();
+    if (!inPicture || !inSurface) return;
+
+    uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    platform::DisplayResult locked = surface.Lock(&bits, &pitch);
+    for (int32_t tries = 0;
+         locked == platform::DisplayResult::StillDrawing && tries < TDDrawDevice::kBusyRetries; ++tries) {
+        std::this_thread::yield();
+        locked = surface.Lock(&bits, &pitch);
+    }
+    // The surface's own format, whatever format the screen canvas was attached with: a surface is
+    // never written in a layout it does not have.
+    const int32_t format = SurfaceFormatCodeOf(surface.Format());
+    if (locked == platform::DisplayResult::Ok && bits != nullptr && HasSurfaceConverter(format)) {
+        uint8_t* to =
+            bits + static_cast<intptr_t>(y) * pitch + static_cast<intptr_t>(x) * SurfaceBytesPerPixel(format);
+        const uint32_t* from = picture->PixelPtr(rect.left, rect.top);
+        if (sprite.IsColorKey()) {
+            ConvertSpriteKeyed(format, to, from, rect.Width(), rect.Height(), pitch, picture->Pitch(),
+                               sprite.GetColorKey());
+        } else {
+            ConvertSprite(format, to, from, rect.Width(), rect.Height(), pitch, picture->Pitch());
+        }
+    }
+    surface.Unlock();
+}
+
+void DrawToSurface(platform::DisplaySurface& surface, int32_t x, int32_t y, const TSurfaceSprite& sprite) {
+    const TBitmap32* picture = sprite.GetBitmap();
+    if (picture == nullptr) return;
+    TRect source = sprite.GetSrcRect();
+    if (!IntersectClip(TRect(0, 0, picture->Width(), picture->Height()), source)) return;
+    const TPoint screen = TGraphicObject::ScreenSize();
+    const TRect clip(0, 0, std::min(screen.x, surface.Width()), std::min(screen.y, surface.Height()));
+    TPoint at(x, y);
+    if (!ClipBlit(clip, at, source)) return;
+    DrawToSurfaceLocked(surface, at.x, at.y, sprite, source);
 }
 
 // ---- SprObj -----------------------------------------------------------------------------------------
@@ -155,6 +247,10 @@ void SprObj::CopyState(const SprObj& other) {
     SetDepth(other.GetDepth());
     SetPosition(other.GetX(), other.GetY());
     SetBlend(other.GetBlend());
+}
+
+void SprObj::DrawToScreenSurface(platform::DisplaySurface& surface) {
+    if (IsVisible()) DrawToSurface(surface, GetX(), GetY(), *this);
 }
 
 void SprObj::DrawWithAlpha(TBitmap32& target, uint32_t alpha) {

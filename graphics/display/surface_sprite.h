@@ -9,9 +9,9 @@
 // - TSpriteObject is the interface by which layers, sprite states and transitions handle every kind
 //   of sprite: a graphic object with a blend value and operations for sub-blend, opacity and mask.
 // - SprObj, the picture sprite, joins a TSurfaceSprite and a TSpriteObject face in one object.
-//
-// Not here yet: the writes straight into a display surface (they wait for the display device) and
-// the shrunk draw of the save thumbnails.
+// - DrawShrinkArea and DrawShrunk draw a sprite's picture reduced by area averaging (save
+//   thumbnails); DrawToSurfaceLocked, DrawToSurface and DrawToScreenSurface write a sprite straight
+//   into a display surface in the surface's own pixel format (the mouse cursor).
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +22,10 @@
 
 class TBitmap32;
 class TMaskTable;
+
+namespace platform {
+class DisplaySurface;
+}
 
 // Cuts rect to clip; false when nothing of at least one pixel is left or the clip is inverted.
 bool IntersectClip(const TRect& clip, TRect& rect);
@@ -40,6 +44,29 @@ bool ClipStretchBlit(const TRect& clip, TPoint& position, TRect& rect, TPoint& s
 // Draws the sprite with its source rectangle's top-left corner at (x, y): plain or stretched, by the
 // pixel routine its flag word chooses, cut to the picture, the target's clip and the target itself.
 void DrawSurfaceSprite(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite);
+
+// The rectangle of the sprite's picture reduced to width x height at (x, y) by the area-averaging
+// shrink (ShrinkArea of graphics/display/cross_fade.h); the flag word, key, opacity and mask play no
+// part. Nothing without a picture, when width or height <= 0 or the rectangle is empty, nor when
+// ShrinkArea refuses the request (a rectangle outside the picture or smaller than the size, an area
+// outside the target).
+void DrawShrinkArea(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite, const TRect& rect,
+                    int32_t width, int32_t height);
+// The sprite shrunk to its destination size at (x, y): cut to its picture and to the target as a
+// stretched draw is, then DrawShrinkArea.
+void DrawShrunk(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite);
+
+// Writes the rectangle of the sprite's picture with its top-left corner at (x, y) of the surface,
+// converted into the surface's own pixel format; with the colour-key bit, pixels equal to the key
+// (all 32 bits) are skipped. No blending, opacity, mask or stretching. The surface is locked (a busy
+// surface is retried a bounded number of times) and unlocked again in every case. Nothing is written
+// for an empty rectangle, one not inside the picture, an area not inside the surface, or a format
+// without a converter.
+void DrawToSurfaceLocked(platform::DisplaySurface& surface, int32_t x, int32_t y,
+                         const TSurfaceSprite& sprite, const TRect& rect);
+// The sprite's source rectangle at (x, y) of the surface: cut to its picture, then to the screen
+// (TGraphicObject::ScreenSize, nothing without a screen) and the surface, then DrawToSurfaceLocked.
+void DrawToSurface(platform::DisplaySurface& surface, int32_t x, int32_t y, const TSurfaceSprite& sprite);
 
 class TSpriteObject : public TGraphicObject {
   public:
@@ -78,6 +105,9 @@ class SprObj : public TSurfaceSprite, public TSpriteObject {
     // Draws at the face's position with the opacity scaled by blend x alpha / 255 (twice divided by
     // 255); the stored opacity is left as it was. Nothing when invisible or the weight is 0.
     virtual void DrawWithAlpha(TBitmap32& target, uint32_t alpha);
+    // When the face is visible, DrawToSurface at its position (the mouse cursor into the back
+    // surface).
+    virtual void DrawToScreenSurface(platform::DisplaySurface& surface);
 
     // The face.
     TPoint GetSize() const override { return TPoint(GetDestWidth(), GetDestHeight()); }

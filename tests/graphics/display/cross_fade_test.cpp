@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/display/surface_sprite.h"
 #include "graphics/pixels/bitmap32.h"
 #include "graphics/pixels/surface_sprite_record.h"
 #include "tests/graphics/pixels/graphics_test_support.h"
@@ -469,6 +470,74 @@ TEST(CrossFadeMix, MismatchedSpritesDrawNothing) {
         EXPECT_EQ(s1.GetOpacity(), c.opacity1) << c.name;
         EXPECT_EQ(s2.GetOpacity(), c.opacity2) << c.name;
     }
+}
+
+// ---- CrossFade ---------------------------------------------------------------------------------------
+
+// The ends of the fade are one sprite's whole draw (stretched sprites stay stretched), the weights
+// between are the mix; a negative weight draws nothing. Two scenes from the same seed are the same,
+// one drawn by CrossFade and one by the operation it must amount to.
+TEST(CrossFade, EndsAreOneSpritesDrawAndTheMiddleIsTheMix) {
+    enum class Want { Sprite1, Sprite2, Mix, Nothing };
+    struct Case {
+        int32_t weight;
+        Want want;
+    };
+    const Case cases[] = {{0, Want::Sprite1}, {255, Want::Sprite2}, {300, Want::Sprite2}, {1, Want::Mix},
+                          {128, Want::Mix},   {254, Want::Mix},     {-1, Want::Nothing}};
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 60; ++seed) {
+            PixelSource rndA(seed), rndB(seed);
+            FadeScene got(rndA, seed % 2 == 0), want(rndB, seed % 2 == 0);
+            // Every third scene stretches both sprites to sizes of their own.
+            if (seed % 3 == 0) {
+                for (FadeScene* scene : {&got, &want}) {
+                    scene->s1.SetFlag(scene->s1.GetFlag() | TSurfaceSprite::kStretched);
+                    scene->s2.SetFlag(scene->s2.GetFlag() | TSurfaceSprite::kStretched);
+                    scene->s1.SetDestSize(static_cast<int32_t>(seed % 17) + 3, 9);
+                    scene->s2.SetDestSize(5, static_cast<int32_t>(seed % 11) + 2);
+                }
+            }
+            CrossFade(got.target, got.x1, got.y1, got.s1, got.x2, got.y2, got.s2, c.weight);
+            switch (c.want) {
+                case Want::Sprite1:
+                    DrawSurfaceSprite(want.target, want.x1, want.y1, want.s1);
+                    break;
+                case Want::Sprite2:
+                    DrawSurfaceSprite(want.target, want.x2, want.y2, want.s2);
+                    break;
+                case Want::Mix:
+                    CrossFadeMix(want.target, want.x1, want.y1, want.s1, want.x2, want.y2, want.s2, c.weight);
+                    break;
+                case Want::Nothing:
+                    break;
+            }
+            const ref::Canvas a = ToCanvas(got.target), b = ToCanvas(want.target);
+            ASSERT_EQ(a.px, b.px) << "weight " << c.weight << " seed " << seed;
+            ASSERT_EQ(got.s1.GetOpacity(), want.s1.GetOpacity());
+            ASSERT_EQ(got.s2.GetOpacity(), want.s2.GetOpacity());
+        }
+    }
+}
+
+// A stretched opaque sprite at weight 0 covers its whole destination size, not its source size.
+TEST(CrossFade, WeightZeroKeepsTheStretch) {
+    TBitmap32 pic1, pic2, target;
+    pic1.CreateFilled(2, 2, 0xFFFF0000u);
+    pic2.CreateFilled(2, 2, 0xFF00FF00u);
+    target.CreateFilled(10, 10, 0xFF000000u);
+    TSurfaceSprite s1, s2;
+    s1.SetPicture(&pic1);
+    s2.SetPicture(&pic2);
+    s1.SetFlag(s1.GetFlag() | TSurfaceSprite::kStretched);
+    s1.SetDestSize(6, 4);
+    CrossFade(target, 1, 1, s1, 1, 1, s2, 0);
+    EXPECT_EQ(Hex(target.GetPixel(6, 4)), Hex(0xFFFF0000u));
+    EXPECT_EQ(Hex(target.GetPixel(7, 4)), Hex(0xFF000000u));
+    EXPECT_EQ(Hex(target.GetPixel(6, 5)), Hex(0xFF000000u));
+    CrossFade(target, 1, 1, s1, 1, 1, s2, 255);
+    EXPECT_EQ(Hex(target.GetPixel(1, 1)), Hex(0xFF00FF00u));
+    EXPECT_EQ(Hex(target.GetPixel(6, 4)), Hex(0xFFFF0000u));
 }
 
 // ---- ShrinkArea -------------------------------------------------------------------------------------

@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <vector>
 
+#include "graphics/display/cross_fade.h"
+#include "graphics/display/layer_container.h"
+#include "graphics/display/screen_bitmap.h"
+#include "graphics/display/surface_converters.h"
 #include "graphics/pixels/bitmap32.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/headless_display.h"
 #include "tests/graphics/pixels/graphics_test_support.h"
 
 namespace {
@@ -251,6 +259,246 @@ TEST_F(SpriteFixture, SameKindMeansSamePictureAndSourceRectangle) {
     EXPECT_EQ(other.GetPosition(), TPoint(3, 4));
     EXPECT_EQ(other.GetBlend(), 77u);
     EXPECT_EQ(other.GetSrcRect(), sprite.GetSrcRect());
+}
+
+// ---- Shrunk draws -----------------------------------------------------------------------------------
+
+// A 6 x 4 picture of distinct pixels; the expected result of each case is ShrinkArea's own output.
+struct ShrunkFixture : ::testing::Test {
+    TBitmap32 picture, target, expected;
+    TSurfaceSprite sprite;
+
+    void SetUp() override {
+        ASSERT_TRUE(picture.CreateFilled(6, 4, 0));
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                *picture.PixelPtr(x, y) = 0xFF000000u | uint32_t(x * 40) << 16 | uint32_t(y * 60);
+        ASSERT_TRUE(target.CreateFilled(8, 8, 0xFF102030u));
+        ASSERT_TRUE(expected.CreateFilled(8, 8, 0xFF102030u));
+        sprite.SetPicture(&picture);
+    }
+    std::vector<uint32_t> Pixels(const TBitmap32& b) const {
+        return std::vector<uint32_t>(b.Pixels(), b.Pixels() + b.Width() * b.Height());
+    }
+};
+
+TEST_F(ShrunkFixture, ShrinksToTheDestinationSizeCutLikeAStretchedDraw) {
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        TPoint size;
+        TRect clip;
+        // ShrinkArea's arguments for the same picture, or an empty rectangle for no draw.
+        int32_t ex, ey;
+        TRect source;
+        int32_t ew, eh;
+    };
+    const TRect whole(0, 0, 8, 8);
+    const Case cases[] = {
+        {"whole picture halved", 1, 2, {3, 2}, whole, 1, 2, TRect(0, 0, 6, 4), 3, 2},
+        // Two destination columns left of the target: the source loses 4 columns.
+        {"cut on the left", -2, 0, {3, 2}, whole, 0, 0, TRect(4, 0, 2, 4), 1, 2},
+        {"cut by the clip", 0, 0, {3, 2}, TRect(0, 0, 8, 1), 0, 0, TRect(0, 0, 6, 2), 3, 1},
+        {"same size", 0, 0, {6, 4}, whole, 0, 0, TRect(0, 0, 6, 4), 6, 4},
+        {"larger than the source", 0, 0, {7, 4}, whole, 0, 0, TRect(), 0, 0},
+        {"zero size", 0, 0, {0, 2}, whole, 0, 0, TRect(), 0, 0},
+        {"off the target", 8, 0, {3, 2}, whole, 0, 0, TRect(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target.Fill(0xFF102030u);
+        expected.Fill(0xFF102030u);
+        target.SetClip(c.clip);
+        sprite.SetDestSize(c.size);
+        DrawShrunk(target, c.x, c.y, sprite);
+        if (!c.source.IsEmpty()) ShrinkArea(expected, c.ex, c.ey, picture, c.source, c.ew, c.eh);
+        EXPECT_EQ(Pixels(target), Pixels(expected));
+    }
+    // The average really is taken: the halved picture's first pixel mixes columns 0-1 and rows 0-1.
+    target.Fill(0);
+    target.SetClip(whole);
+    sprite.SetDestSize(3, 2);
+    DrawShrunk(target, 0, 0, sprite);
+    EXPECT_EQ(target.GetPixel(0, 0), 0xFF14001Eu);
+}
+
+TEST_F(ShrunkFixture, DrawShrinkAreaRefusals) {
+    DrawShrinkArea(target, 0, 0, sprite, TRect(0, 0, 6, 4), 0, 2);
+    DrawShrinkArea(target, 0, 0, sprite, TRect(0, 0, 6, 4), 3, -1);
+    DrawShrinkArea(target, 0, 0, sprite, TRect(2, 0, 0, 4), 1, 1);
+    DrawShrinkArea(target, 0, 0, sprite, TRect(-1, 0, 6, 4), 3, 2);  // outside the picture
+    DrawShrinkArea(target, 6, 0, sprite, TRect(0, 0, 6, 4), 3, 2);   // outside the target
+    TSurfaceSprite none;
+    DrawShrinkArea(target, 0, 0, none, TRect(0, 0, 6, 4), 3, 2);
+    DrawShrunk(target, 0, 0, none);
+    EXPECT_EQ(Pixels(target), Pixels(expected));
+    // The flag word, opacity and key play no part.
+    sprite.SetOpacity(0);
+    sprite.SetFlag(TSurfaceSprite::kColorKey | TSurfaceSprite::kColorFill);
+    DrawShrinkArea(target, 1, 1, sprite, TRect(0, 0, 6, 4), 6, 4);
+    ShrinkArea(expected, 1, 1, picture, TRect(0, 0, 6, 4), 6, 4);
+    EXPECT_EQ(Pixels(target), Pixels(expected));
+}
+
+// ---- Writes into a display surface ------------------------------------------------------------------
+
+using platform::PixelFormat;
+
+// A 640 x 480 screen, a headless display and a 3 x 2 picture of distinct pixels.
+struct SurfaceFixture : ::testing::Test {
+    platform::headless::ScopedHeadless headless;
+    platform::headless::HeadlessDisplay display;
+    TBitmap32 canvas;
+    std::unique_ptr<TScreenLayers> screen;
+    TBitmap32 picture;
+    SprObj sprite;
+    std::unique_ptr<platform::DisplaySurface> surface;
+
+    void SetUp() override {
+        screen = std::make_unique<TScreenLayers>(canvas);
+        ASSERT_TRUE(screen->SetSizeAndLayers(640, 480, 4));
+        ASSERT_TRUE(picture.CreateFilled(3, 2, 0));
+        for (int32_t i = 0; i < 6; ++i) picture.Pixels()[i] = 0x80000000u + 0x00214263u * uint32_t(i + 1);
+        sprite.SetPicture(&picture);
+        MakeSurface({32, 0xFF0000, 0xFF00, 0xFF}, 16, 8);
+    }
+    void MakeSurface(const PixelFormat& format, int32_t width, int32_t height) {
+        surface.reset();
+        display.SetDesktopFormat(format);
+        ASSERT_EQ(display.CreateOffScreen(width, height, false, &surface), platform::DisplayResult::Ok);
+    }
+    std::vector<uint8_t> Bytes() const {
+        return std::vector<uint8_t>(surface->Bytes(),
+                                    surface->Bytes() + surface->Pitch() * surface->Height());
+    }
+    // The surface as it is now with the rectangle of the picture converted in at (x, y).
+    std::vector<uint8_t> With(int32_t x, int32_t y, const TRect& rect, bool keyed = false) const {
+        std::vector<uint8_t> bytes = Bytes();
+        const int32_t format = SurfaceFormatCodeOf(surface->Format());
+        uint8_t* to = bytes.data() + y * surface->Pitch() + x * SurfaceBytesPerPixel(format);
+        const uint32_t* from = picture.PixelPtr(rect.left, rect.top);
+        if (keyed)
+            ConvertSpriteKeyed(format, to, from, rect.Width(), rect.Height(), surface->Pitch(),
+                               picture.Pitch(), sprite.GetColorKey());
+        else
+            ConvertSprite(format, to, from, rect.Width(), rect.Height(), surface->Pitch(), picture.Pitch());
+        return bytes;
+    }
+};
+
+// Each surface is written in its own format, whatever the screen canvas was attached with.
+TEST_F(SurfaceFixture, WritesInTheSurfacesOwnFormat) {
+    const PixelFormat formats[] = {
+        {16, 0x7C00, 0x03E0, 0x001F}, {16, 0xF800, 0x07E0, 0x001F}, {24, 0xFF0000, 0xFF00, 0xFF},
+        {24, 0xFF, 0xFF00, 0xFF0000}, {32, 0xFF0000, 0xFF00, 0xFF}, {32, 0xFF, 0xFF00, 0xFF0000},
+    };
+    TScreenBitmap attached;
+    std::unique_ptr<platform::DisplaySurface> other;
+    display.SetDesktopFormat({32, 0xFF0000, 0xFF00, 0xFF});
+    ASSERT_EQ(display.CreateOffScreen(4, 4, false, &other), platform::DisplayResult::Ok);
+    ASSERT_TRUE(attached.AttachSurface(other.get()));
+    for (const PixelFormat& format : formats) {
+        SCOPED_TRACE(format.bits);
+        MakeSurface(format, 16, 8);
+        const std::vector<uint8_t> want = With(5, 3, TRect(0, 0, 3, 2));
+        DrawToSurface(*surface, 5, 3, sprite);
+        EXPECT_EQ(Bytes(), want);
+        EXPECT_NE(Bytes(), std::vector<uint8_t>(want.size(), 0));
+    }
+}
+
+TEST_F(SurfaceFixture, CutToThePictureTheScreenAndTheSurface) {
+    struct Case {
+        const char* name;
+        TRect source;  // the sprite's source rectangle
+        int32_t x, y;
+        bool drawn;
+        int32_t wx, wy;
+        TRect rect;  // what is written at (wx, wy)
+    };
+    const Case cases[] = {
+        {"source reaching past the picture", TRect::FromEdges(-2, -1, 5, 4), 4, 4, true, 4, 4,
+         TRect(0, 0, 3, 2)},
+        {"right and bottom edge of the surface", TRect(0, 0, 3, 2), 14, 7, true, 14, 7, TRect(0, 0, 2, 1)},
+        {"left and top of the surface", TRect(0, 0, 3, 2), -1, -1, true, 0, 0, TRect(1, 1, 2, 1)},
+        {"past the surface", TRect(0, 0, 3, 2), 16, 0, false, 0, 0, TRect()},
+        {"source outside the picture", TRect(3, 0, 2, 2), 0, 0, false, 0, 0, TRect()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeSurface({32, 0xFF0000, 0xFF00, 0xFF}, 16, 8);
+        sprite.SetSrcRect(c.source);
+        const std::vector<uint8_t> want = c.drawn ? With(c.wx, c.wy, c.rect) : Bytes();
+        DrawToSurface(*surface, c.x, c.y, sprite);
+        EXPECT_EQ(Bytes(), want);
+    }
+    // The screen is smaller than the surface: the screen cuts.
+    screen.reset();
+    TBitmap32 small;
+    TScreenLayers smallScreen(small);
+    ASSERT_TRUE(smallScreen.SetSizeAndLayers(6, 4, 1));
+    MakeSurface({32, 0xFF0000, 0xFF00, 0xFF}, 16, 8);
+    sprite.SetSrcWhole();
+    std::vector<uint8_t> want = With(4, 3, TRect(0, 0, 2, 1));
+    DrawToSurface(*surface, 4, 3, sprite);
+    EXPECT_EQ(Bytes(), want);
+}
+
+TEST_F(SurfaceFixture, NothingWithoutAScreenOrPicture) {
+    const std::vector<uint8_t> before = Bytes();
+    TSurfaceSprite none;
+    DrawToSurface(*surface, 0, 0, none);
+    screen.reset();
+    DrawToSurface(*surface, 0, 0, sprite);
+    EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(SurfaceFixture, ColourKeySkipsTheKeyedPixels) {
+    sprite.SetColorKey(picture.Pixels()[1]);
+    sprite.SetFlag(sprite.GetFlag() | TSurfaceSprite::kColorKey);
+    MakeSurface({16, 0xF800, 0x07E0, 0x001F}, 16, 8);
+    const std::vector<uint8_t> want = With(2, 2, TRect(0, 0, 3, 2), true);
+    DrawToSurface(*surface, 2, 2, sprite);
+    EXPECT_EQ(Bytes(), want);
+    EXPECT_EQ(surface->Bytes()[2 * surface->Pitch() + 3 * 2], 0);  // the keyed pixel stays
+}
+
+// Requests the locked write refuses, and surfaces it cannot write: nothing is written, the surface
+// is left unlocked and a busy surface does not hang the caller.
+TEST_F(SurfaceFixture, LockedWriteRefusalsLeaveTheSurfaceUnlocked) {
+    const std::vector<uint8_t> before = Bytes();
+    DrawToSurfaceLocked(*surface, 0, 0, sprite, TRect(0, 0, 4, 2));   // wider than the picture
+    DrawToSurfaceLocked(*surface, 14, 0, sprite, TRect(0, 0, 3, 2));  // past the surface
+    DrawToSurfaceLocked(*surface, -1, 0, sprite, TRect(0, 0, 3, 2));
+    DrawToSurfaceLocked(*surface, 0, 0, sprite, TRect(1, 0, 0, 2));
+    EXPECT_EQ(Bytes(), before);
+    display.SetStillDrawing(1 << 30);
+    DrawToSurfaceLocked(*surface, 0, 0, sprite, TRect(0, 0, 3, 2));
+    display.SetStillDrawing(0);
+    display.LoseSurfaces();
+    DrawToSurfaceLocked(*surface, 0, 0, sprite, TRect(0, 0, 3, 2));
+    ASSERT_EQ(surface->Restore(), platform::DisplayResult::Ok);
+    EXPECT_EQ(Bytes(), std::vector<uint8_t>(before.size(), 0));
+
+    MakeSurface({32, 0x3FF00000, 0xFFC00, 0x3FF}, 16, 8);  // no converter
+    const std::vector<uint8_t> untouched = Bytes();
+    DrawToSurface(*surface, 0, 0, sprite);
+    EXPECT_EQ(Bytes(), untouched);
+    uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    EXPECT_EQ(surface->Lock(&bits, &pitch), platform::DisplayResult::Ok);
+    EXPECT_EQ(surface->Unlock(), platform::DisplayResult::Ok);
+}
+
+TEST_F(SurfaceFixture, ScreenSurfaceDrawIsAtTheFacePositionWhenVisible) {
+    sprite.SetPosition(7, 1);
+    const std::vector<uint8_t> want = With(7, 1, TRect(0, 0, 3, 2));
+    sprite.SetVisible(false);
+    sprite.DrawToScreenSurface(*surface);
+    EXPECT_NE(Bytes(), want);
+    sprite.SetVisible(true);
+    sprite.DrawToScreenSurface(*surface);
+    EXPECT_EQ(Bytes(), want);
 }
 
 }  // namespace
