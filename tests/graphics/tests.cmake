@@ -8,3 +8,12 @@ if(TARGET graphics_display_sdl_test)
   find_package(X11 REQUIRED)
   target_link_libraries(graphics_display_sdl_test PRIVATE X11::X11)
 endif()
+# The display demo's test runs the tool (headless against a golden PNG, and on a private Xvfb).
+if(TARGET graphics_display_demo_test AND TARGET tessaly_display_demo)
+  find_package(X11 REQUIRED)
+  find_package(PNG REQUIRED)
+  add_dependencies(graphics_display_demo_test tessaly_display_demo)
+  target_compile_definitions(graphics_display_demo_test PRIVATE
+    TESSALY_DISPLAY_DEMO_EXE="$<TARGET_FILE:tessaly_display_demo>")
+  target_link_libraries(graphics_display_demo_test PRIVATE X11::X11 PNG::PNG)
+endif()

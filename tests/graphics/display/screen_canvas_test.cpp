@@ -1,0 +1,83 @@
+#include "graphics/display/screen_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "graphics/display/color_box.h"
+#include "graphics/display/display_device.h"
+#include "graphics/display/surface_converters.h"
+#include "platform/headless/fake_clock.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/headless_display.h"
+
+namespace {
+
+TEST(ScreenCanvasTest, LayersCreateTheCanvasPixelsAndBecomeTheScreen) {
+    TScreenCanvas canvas;
+    EXPECT_EQ(TScreenLayers::Current(), &canvas.Layers());
+    EXPECT_EQ(&canvas.Layers().Canvas(), static_cast<TBitmap32*>(&canvas));
+    ASSERT_TRUE(canvas.SetSizeAndLayers(320, 200, 3));
+    EXPECT_EQ(canvas.Width(), 320);
+    EXPECT_EQ(canvas.Height(), 200);
+    EXPECT_EQ(*canvas.PixelPtr(319, 199), 0xFF000000u);
+    EXPECT_EQ(canvas.Layers().LayerCount(), 3);
+    EXPECT_EQ(canvas.Layers().GetSize(), TPoint(320, 200));
+    // The pixels are made once.
+    EXPECT_FALSE(canvas.SetSizeAndLayers(640, 480, 3));
+    EXPECT_EQ(canvas.Width(), 320);
+    {
+        TScreenCanvas inner;
+        EXPECT_EQ(TScreenLayers::Current(), &inner.Layers());
+    }
+    EXPECT_EQ(TScreenLayers::Current(), &canvas.Layers());
+}
+
+TEST(ScreenCanvasTest, PresentToRedrawsTheLayersAndConvertsIntoTheSurface) {
+    platform::headless::ScopedHeadless headless;
+    platform::headless::ScopedFakeClocks clocks;
+    platform::WindowClass cls;
+    cls.name = u"ScreenCanvasTest";
+    cls.procedure = platform::DefWindowProc;
+    ASSERT_TRUE(platform::RegisterClass(cls));
+    const platform::WindowHandle window =
+        platform::CreateWindow(0, u"ScreenCanvasTest", u"Screen", platform::WS_POPUP | platform::WS_VISIBLE,
+                               0, 0, 640, 480, nullptr, 0, 0);
+    ASSERT_NE(window, nullptr);
+    const platform::PixelFormat format{16, 0xF800, 0x07E0, 0x001F};
+    TDDrawDevice device;
+    device.SetFactory([format](bool) {
+        auto display = std::make_unique<platform::headless::HeadlessDisplay>();
+        display->SetDesktopFormat(format);
+        return display;
+    });
+    ASSERT_EQ(device.Open(window, false, 640, 480, 16), 0);
+    device.UpdateClientRect(window);
+
+    TScreenCanvas canvas;
+    ASSERT_TRUE(canvas.SetSizeAndLayers(640, 480, 2));
+    EXPECT_FALSE(canvas.PresentTo(nullptr));
+    TColorBox back, patch;
+    back.SetBox(640, 480, 0xFF2040C0u, 255);
+    patch.SetBox(10, 10, 0xFFF08010u, 255);
+    patch.SetPosition(100, 50);
+    canvas.Layers().AddBackTo(0, &back);
+    canvas.Layers().AddBackTo(1, &patch);
+    canvas.Layers().RequestFullRedraw();
+
+    ASSERT_TRUE(canvas.PresentTo(device.BackSurface));
+    EXPECT_FALSE(canvas.Layers().NeedsRedraw());
+    EXPECT_EQ(canvas.FormatCode(), 4);
+    EXPECT_EQ(*canvas.PixelPtr(0, 0) & 0xFFFFFFu, 0x2040C0u);
+    EXPECT_EQ(*canvas.PixelPtr(105, 55) & 0xFFFFFFu, 0xF08010u);
+    ASSERT_TRUE(device.Present(false));
+    const auto& frame = headless->Frames().back();
+    ASSERT_TRUE(frame.fromDisplay);
+    std::vector<uint8_t> expected(frame.bytes.size());
+    ConvertCanvas(4, expected.data(), canvas.Pixels(), 640, 480, frame.pitch, canvas.Pitch());
+    EXPECT_EQ(frame.bytes, expected);
+    device.Close(true);
+}
+
+}  // namespace
