@@ -248,10 +248,7 @@ Placed PlaceUnstretched(const TBitmap32& target, int32_t x, int32_t y, const TSu
 // The unstretched plain blit of the part of a placed sprite that lands on `area` (a part of its
 // target rectangle), through the plain tables whatever the sprite's stretched and colour-fill bits.
 void BlitPart(TBitmap32& target, const TSurfaceSprite& sprite, const Placed& p, const TRect& area) {
-    if (area.IsEmpty()) return;
-    const TRect source = area.Offset(p.source.left - p.x, p.source.top - p.y);
-    BlitThroughTable(false, false, target, area.left, area.top, sprite, source, source.Width(),
-                     source.Height());
+    sprite.Blit(target, area.left, area.top, area.Offset(p.source.left - p.x, p.source.top - p.y));
 }
 
 // The parts of a placed sprite outside the overlap, as bands above, beside and below it; every pixel

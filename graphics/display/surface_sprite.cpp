@@ -158,7 +158,10 @@ void DrawSurfaceSprite(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSp
     if (sprite.IsStretched()) {
         TPoint size;
         if (!PlaceStretched(target, *picture, sprite, at, source, size)) return;
-        BlitThroughTable(true, fill, target, at.x, at.y, sprite, source, size.x, size.y);
+        if (fill)
+            sprite.BlitStretchedFill(target, at.x, at.y, source, size.x, size.y);
+        else
+            sprite.BlitStretched(target, at.x, at.y, source, size.x, size.y);
         return;
     }
     source = sprite.GetSrcRect();
@@ -166,7 +169,10 @@ void DrawSurfaceSprite(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSp
     TRect clip;
     if (!DrawableClip(target, clip)) return;
     if (!ClipBlit(clip, at, source)) return;
-    BlitThroughTable(false, fill, target, at.x, at.y, sprite, source, source.Width(), source.Height());
+    if (fill)
+        sprite.BlitFill(target, at.x, at.y, source);
+    else
+        sprite.Blit(target, at.x, at.y, source);
 }
 
 // ---- Shrunk draws -----------------------------------------------------------------------------------

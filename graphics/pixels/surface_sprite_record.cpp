@@ -1,6 +1,7 @@
 #include "graphics/pixels/surface_sprite_record.h"
 
 #include "graphics/pixels/bitmap32.h"
+#include "graphics/pixels/blit.h"
 
 void TSurfaceSprite::SetPicture(TBitmap32* picture) {
     if (picture == nullptr) {
@@ -160,4 +161,26 @@ void TSurfaceSprite::CopyState(const TSurfaceSprite& other) {
     colorFill_ = other.colorFill_;
     modulation_ = other.modulation_;
     mask_ = other.mask_;
+}
+
+void TSurfaceSprite::BlitStretched(TBitmap32& target, int32_t x, int32_t y, const TRect& rect, int32_t width,
+                                   int32_t height) const {
+    if (width <= 0 || height <= 0 || rect.IsEmpty()) return;
+    BlitThroughTable(true, false, target, x, y, *this, rect, width, height);
+}
+
+void TSurfaceSprite::Blit(TBitmap32& target, int32_t x, int32_t y, const TRect& rect) const {
+    if (rect.IsEmpty()) return;
+    BlitThroughTable(false, false, target, x, y, *this, rect, rect.Width(), rect.Height());
+}
+
+void TSurfaceSprite::BlitStretchedFill(TBitmap32& target, int32_t x, int32_t y, const TRect& rect,
+                                       int32_t width, int32_t height) const {
+    if (width <= 0 || height <= 0 || rect.IsEmpty()) return;
+    BlitThroughTable(true, true, target, x, y, *this, rect, width, height);
+}
+
+void TSurfaceSprite::BlitFill(TBitmap32& target, int32_t x, int32_t y, const TRect& rect) const {
+    if (rect.IsEmpty()) return;
+    BlitThroughTable(false, true, target, x, y, *this, rect, rect.Width(), rect.Height());
 }

@@ -79,6 +79,17 @@ class TSurfaceSprite {
     virtual int ResetDefaults();
     virtual void CopyState(const TSurfaceSprite& other);
 
+    // Draw an already clipped source rectangle with its top-left corner at (x, y), through the blit
+    // table of their kind (plain, stretched, colour fill, stretched colour fill) for the target's
+    // alpha flag, at the entry of the flag word. Nothing when the rectangle is empty, nor for the
+    // stretched ones when width or height <= 0.
+    virtual void BlitStretched(TBitmap32& target, int32_t x, int32_t y, const TRect& rect, int32_t width,
+                               int32_t height) const;
+    virtual void Blit(TBitmap32& target, int32_t x, int32_t y, const TRect& rect) const;
+    virtual void BlitStretchedFill(TBitmap32& target, int32_t x, int32_t y, const TRect& rect, int32_t width,
+                                   int32_t height) const;
+    virtual void BlitFill(TBitmap32& target, int32_t x, int32_t y, const TRect& rect) const;
+
   private:
     TBitmap32* picture_ = nullptr;
     TRect src_;

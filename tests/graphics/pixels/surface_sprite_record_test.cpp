@@ -116,3 +116,48 @@ TEST(SurfaceSprite, SettersTouchOnlyTheirBits) {
 }
 
 }  // namespace
+
+// The four blits draw through the table of their kind and nothing for an empty rectangle or size.
+TEST(SurfaceSprite, BlitsPickTheirKindAndSkipEmptyAreas) {
+    TBitmap32 picture;
+    ASSERT_TRUE(picture.CreateFilled(4, 4, 0xFF102030));
+    TSurfaceSprite sprite;
+    sprite.SetPicture(&picture);
+    sprite.SetColorFill(0xFFFFFFFF);
+    const TRect whole(0, 0, 4, 4);
+    struct Case {
+        const char* name;
+        void (*draw)(const TSurfaceSprite&, TBitmap32&, const TRect&, int32_t);
+        uint32_t pixel;  // at (1, 1) after drawing the whole picture at (0, 0), size 4
+    };
+    const Case cases[] = {
+        {"plain", [](const TSurfaceSprite& s, TBitmap32& t, const TRect& r, int32_t) { s.Blit(t, 0, 0, r); },
+         0xFF102030},
+        {"fill",
+         [](const TSurfaceSprite& s, TBitmap32& t, const TRect& r, int32_t) { s.BlitFill(t, 0, 0, r); },
+         0xFFFFFFFF},
+        {"stretched",
+         [](const TSurfaceSprite& s, TBitmap32& t, const TRect& r, int32_t n) {
+             s.BlitStretched(t, 0, 0, r, n, n);
+         },
+         0xFF102030},
+        {"stretched fill",
+         [](const TSurfaceSprite& s, TBitmap32& t, const TRect& r, int32_t n) {
+             s.BlitStretchedFill(t, 0, 0, r, n, n);
+         },
+         0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap32 target;
+        ASSERT_TRUE(target.CreateFilled(8, 8, 0xFF000000));
+        c.draw(sprite, target, TRect(1, 1, 0, 0), 4);
+        EXPECT_EQ(target.GetPixel(1, 1), 0xFF000000u);
+        if (c.draw != cases[0].draw && c.draw != cases[1].draw) {
+            c.draw(sprite, target, whole, 0);
+            EXPECT_EQ(target.GetPixel(1, 1), 0xFF000000u);
+        }
+        c.draw(sprite, target, whole, 4);
+        EXPECT_EQ(target.GetPixel(1, 1), c.pixel);
+    }
+}
