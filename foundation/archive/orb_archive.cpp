@@ -161,6 +161,26 @@ bool OrbArchive::ReadContainerHeader(OrbFileStream& file, char kind, uint8_t hea
     return file.Seek(position) && file.Read(header, 16) == 16 && hasPrefix(header);
 }
 
+bool OrbArchive::ParseVersion0Directory(
+    const uint8_t* header, const std::vector<uint8_t>& body, uint32_t flags, int32_t count,
+    const std::function<std::vector<uint8_t>(const uint8_t*, size_t, uint32_t)>& unpack) {
+    if (flags & 2) {
+        if (body.size() < 4) OrbThrowDataError();
+        const OrbCrc32 crc;
+        const uint32_t computed = crc.Update(body.data(), body.size() - 4, crc.Compute(header, 16));
+        if (computed != LoadLe32(body.data() + body.size() - 4) && Report(kOrbReportDirectoryCrc))
+            return false;
+    }
+    if (flags & 1) {
+        if (body.size() < 4) OrbThrowDataError();
+        const std::vector<uint8_t> plain = unpack(body.data() + 4, body.size() - 4, LoadLe32(body.data()));
+        orb_directory::ParseEntries(plain.data(), plain.size(), count, false, directory_);
+    } else {
+        orb_directory::ParseEntries(body.data(), body.size(), count, false, directory_);
+    }
+    return true;
+}
+
 bool OrbArchive::ParseVersion3Directory(
     std::vector<uint8_t>& directory, uint32_t flags,
     const std::function<std::vector<uint8_t>(const uint8_t*, size_t, uint32_t)>& unpack) {

@@ -126,6 +126,12 @@ class OrbArchive {
     bool ParseVersion3Directory(
         std::vector<uint8_t>& directory, uint32_t flags,
         const std::function<std::vector<uint8_t>(const uint8_t*, size_t, uint32_t)>& unpack);
+    // The same for a version-0/1 directory body read after its 16-byte header: the CRC over header
+    // and body (flag bit 1, the CRC in the body's last four bytes), then `count` entries, plain or
+    // packed (flag bit 0). False when stopped.
+    bool ParseVersion0Directory(
+        const uint8_t* header, const std::vector<uint8_t>& body, uint32_t flags, int32_t count,
+        const std::function<std::vector<uint8_t>(const uint8_t*, size_t, uint32_t)>& unpack);
     // The frame of every extraction: the lazy open, the index check, the begin and end reports, the
     // refusal of entries of 4 GiB or more, and the guarded extraction itself.
     bool ExtractFramed(int32_t index, const std::function<bool()>& extract);

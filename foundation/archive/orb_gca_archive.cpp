@@ -177,20 +177,11 @@ bool OrbGcaArchiveImpl::OpenHeader() {
         if (LoadLe32(body.data() + body.size() - 8) != 0 && facade_->Report(kOrbReportWrongPassword))
             return false;
     }
-    if (flags & 2) {
-        if (body.size() < 4) OrbThrowDataError();
-        const uint32_t crc = crc_.Update(body.data(), body.size() - 4, crc_.Compute(b, 16));
-        if (crc != LoadLe32(body.data() + body.size() - 4) && facade_->Report(kOrbReportDirectoryCrc))
-            return false;
-    }
-    if (flags & 1) {
-        if (body.size() < 4) OrbThrowDataError();
-        const std::vector<uint8_t> plain =
-            DecodeDirectory(body.data() + 4, body.size() - 4, LoadLe32(body.data()));
-        orb_directory::ParseEntries(plain.data(), plain.size(), count, false, Directory());
-    } else {
-        orb_directory::ParseEntries(body.data(), body.size(), count, false, Directory());
-    }
+    if (!facade_->ParseVersion0Directory(b, body, flags, count,
+                                         [this](const uint8_t* data, size_t size, uint32_t unpacked) {
+                                             return DecodeDirectory(data, size, unpacked);
+                                         }))
+        return false;
     const uint32_t entryFlags = Directory().flags;
     anyPacked_ = entryFlags & 1;
     anyCrc_ = entryFlags & 2;

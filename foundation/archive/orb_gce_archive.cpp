@@ -74,7 +74,6 @@ class OrbGceArchiveImpl {
     uint32_t layout_ = 0;
     bool anyPacked_ = false;
     std::vector<uint64_t> entryOffsets_;
-    OrbCrc32 crc_;
     uint64_t total_ = 0;
     uint64_t produced_ = 0;
 };
@@ -120,20 +119,11 @@ bool OrbGceArchiveImpl::OpenHeader() {
     dataStart_ = extended ? 16 : directorySize;
     std::vector<uint8_t> body(directorySize - 16);
     if (!body.empty() && file_->Read(body.data(), body.size()) != body.size()) return false;
-    if (flags & 2) {
-        if (body.size() < 4) OrbThrowDataError();
-        const uint32_t crc = crc_.Update(body.data(), body.size() - 4, crc_.Compute(b, 16));
-        if (crc != LoadLe32(body.data() + body.size() - 4) && facade_->Report(kOrbReportDirectoryCrc))
-            return false;
-    }
-    if (flags & 1) {
-        if (body.size() < 4) OrbThrowDataError();
-        const std::vector<uint8_t> plain =
-            DecodeDirectory(body.data() + 4, body.size() - 4, LoadLe32(body.data()));
-        orb_directory::ParseEntries(plain.data(), plain.size(), count, false, Directory());
-    } else {
-        orb_directory::ParseEntries(body.data(), body.size(), count, false, Directory());
-    }
+    if (!facade_->ParseVersion0Directory(b, body, flags, count,
+                                         [this](const uint8_t* data, size_t size, uint32_t unpacked) {
+                                             return DecodeDirectory(data, size, unpacked);
+                                         }))
+        return false;
     anyPacked_ = Directory().flags & 1;
     return true;
 }
