@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/archive/orb_crc32.h"
 #include "foundation/archive/orb_file_stream.h"
 #include "foundation/archive/orb_gce_decoder.h"
 #include "foundation/core/byte_order.h"
