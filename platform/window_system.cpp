@@ -4,6 +4,7 @@
 
 #include "platform/window_system.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -33,7 +34,9 @@ bool EnvironmentSet(const char* name) {
 // Without a display the programs could only run invisibly for ever: the headless back end runs
 // when it is asked for, and otherwise the run ends here with one line that says why.
 [[noreturn]] void EndWithoutDisplay(const char* reason) {
-    std::fprintf(stderr, "tessaly: %s; to run without a display, set TESSALY_PLATFORM=headless\n", reason);
+    // The line starts with the name the program was started by, as a shell's messages do.
+    std::fprintf(stderr, "%s: %s; to run without a display, set TESSALY_PLATFORM=headless\n",
+                 program_invocation_short_name, reason);
     std::exit(EXIT_FAILURE);
 }
 

@@ -291,9 +291,9 @@ TEST_P(ProgramStartTest, WithoutAUsableDisplayEndsAtOnceSayingHowToRunHeadless) 
         const char* says;
         bool oneLine;  // else SDL's reason comes first
     } cases[] = {
-        {"no display", "", "tessaly: no display found", true},
+        {"no display", "", ": no display found", true},
         // A display number no server listens on.
-        {"display that cannot be opened", "unix:65000", "tessaly: the display could not be opened", false},
+        {"display that cannot be opened", "unix:65000", ": the display could not be opened", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,7 +309,8 @@ TEST_P(ProgramStartTest, WithoutAUsableDisplayEndsAtOnceSayingHowToRunHeadless) 
         ASSERT_TRUE(child.Started());
         EXPECT_EQ(child.WaitExit(10000), 1) << child.Log();
         const std::string output = child.Log();
-        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        // The line is the program's own: it starts with the program's name.
+        EXPECT_NE(output.find(std::string(program.binary) + c.says), std::string::npos) << output;
         EXPECT_TRUE(output.ends_with("; to run without a display, set TESSALY_PLATFORM=headless\n"))
             << output;
         if (c.oneLine) {
