@@ -101,6 +101,15 @@ inline std::string MakePng(const PngSpec& spec) {
     return out;
 }
 
+// An 8-bit RGB PNG file whose every channel of every pixel is `level`.
+inline std::string GreyPng(uint32_t width, uint32_t height, uint8_t level) {
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.rows.assign(height, std::vector<uint8_t>(width * 3, level));
+    return MakePng(spec);
+}
+
 // An 8-bit RGB picture whose pixel (x, y) is (x * 7 + y, y * 5 + x, x ^ y) (low bytes).
 inline uint8_t PatternRed(uint32_t x, uint32_t y) {
     return static_cast<uint8_t>(x * 7 + y);

@@ -7,7 +7,6 @@
 // surface read back as ARGB, or the headless back end's captured frame) is written after the first
 // frame, or after the last one when --frames is given. The pixel form follows TESSALY_PIXEL_FORM.
 
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +29,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/window_backend.h"
 #include "platform/window_system.h"
+#include "tools/demo_support/demo_support.h"
 #include "tools/testcard/test_card.h"
 
 namespace {
@@ -185,45 +185,13 @@ class DemoScene {
     TScreenFader fader_;
 };
 
-bool WritePng(const std::string& path, const std::vector<uint32_t>& argb, int width, int height) {
-    std::vector<uint8_t> rgb;
-    rgb.reserve(argb.size() * 3);
-    for (uint32_t p : argb) {
-        rgb.push_back(static_cast<uint8_t>(p >> 16));
-        rgb.push_back(static_cast<uint8_t>(p >> 8));
-        rgb.push_back(static_cast<uint8_t>(p));
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr) != 0;
-}
-
 bool WriteFrame(const std::string& path, const std::vector<uint32_t>& argb, int width, int height) {
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0)
-        return WritePng(path, argb, width, height);
+        return demo::WritePng(path, argb, width, height);
     const std::vector<uint8_t> bmp = testcard::EncodeBmp(argb, width, height);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
     return static_cast<bool>(out);
-}
-
-// Pumps the queue; false once the window is gone.
-bool PumpMessages(platform::WindowHandle window) {
-    platform::Message message;
-    while (platform::PeekMessage(message)) {
-        if (message.message == platform::WM_QUIT) return false;
-        platform::DispatchMessage(message);
-    }
-    return platform::IsWindow(window);
-}
-
-intptr_t DemoWindowProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    if (message == platform::WM_DESTROY) platform::PostQuitMessage(0);
-    return platform::DefWindowProc(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -244,7 +212,7 @@ int main(int argc, char** argv) {
 
     platform::WindowClass cls;
     cls.name = u"TessalyDisplayDemo";
-    cls.procedure = DemoWindowProc;
+    cls.procedure = demo::DemoWindowProc;
     if (!platform::RegisterClass(cls)) return 1;
     const platform::WindowHandle window =
         platform::CreateWindow(0, u"TessalyDisplayDemo", u"Tessaly Display Demo",
@@ -271,7 +239,7 @@ int main(int argc, char** argv) {
     platform::headless::HeadlessBackend* headless = platform::headless::Current();
     bool written = false;
     for (long frame = 0; frames < 0 || frame < frames; ++frame) {
-        if (!PumpMessages(window)) break;
+        if (!demo::PumpMessages(window)) break;
         scene.Compose(canvas.Layers());
         // A lost back surface is restored for the next frame; the loop keeps its pace meanwhile.
         if (!canvas.PresentTo(device.BackSurface)) {

@@ -8,14 +8,15 @@ seconds=${3:-15}
 CC=clang CXX=clang++ cmake -S "$src" -B "$out" -G Ninja -DTESSALY_SANITIZE=ON -DTESSALY_TESTS=OFF \
     -DTESSALY_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link > "$out.configure.log" 2>&1 ||
     { cat "$out.configure.log"; exit 1; }
-cmake --build "$out" --target state_archive_fuzz profile_fuzz archive_fuzz pictures_fuzz \
-    data_fuzz_seeds pictures_fuzz_seeds tessaly_gca
+cmake --build "$out" --target state_archive_fuzz profile_fuzz archive_fuzz pictures_fuzz sprite_data_fuzz \
+    data_fuzz_seeds pictures_fuzz_seeds sprite_fuzz_seeds tessaly_gca
 fuzz=$out/tools/fuzz
 rm -rf "$out/seeds" "$out/corpus"
 "$fuzz/data_fuzz_seeds" "$out/seeds"
 "$fuzz/pictures_fuzz_seeds" "$out/seeds/pictures"
+"$fuzz/sprite_fuzz_seeds" "$out/seeds/sprite_data"
 "$out/tools/gca/tessaly_gca" seeds "$out/seeds/archive"
-for harness in state_archive profile archive pictures; do
+for harness in state_archive profile archive pictures sprite_data; do
     mkdir -p "$out/corpus/$harness"
     echo "== $harness: $seconds s"
     status=0

@@ -344,6 +344,44 @@ inline std::vector<uint32_t> ClientPixels(Display* dpy, Window window, int width
     return pixels;
 }
 
+// How many pixels of two 0x00RRGGBB images of one width differ, and where the first one is, for a
+// readable failure; "none" when they agree.
+inline std::string PixelDifference(const std::vector<uint32_t>& seen, const std::vector<uint32_t>& expected,
+                                   int width) {
+    if (seen.size() != expected.size())
+        return "sizes " + std::to_string(seen.size()) + " and " + std::to_string(expected.size());
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if ((seen[i] & 0xFFFFFFu) == (expected[i] & 0xFFFFFFu)) continue;
+        if (count++ == 0) first = i;
+    }
+    if (count == 0) return "none";
+    return std::to_string(count) + " pixels differ, first at (" + std::to_string(first % width) + ", " +
+           std::to_string(first / width) + ")";
+}
+
+// Waits for the one window with this caption to show `expected` in its client area; answers the
+// difference that remained ("none" on success, or why no window was checked).
+inline std::string WaitForWindowPixels(Display* dpy, const std::string& caption,
+                                       const std::vector<uint32_t>& expected, int width, int height,
+                                       Window* window = nullptr) {
+    std::vector<Window> found;
+    WaitFor([&] {
+        found = FindWindows(dpy, caption);
+        return !found.empty();
+    });
+    if (found.size() != 1) return std::to_string(found.size()) + " windows named " + caption;
+    if (window) *window = found[0];
+    std::string difference;
+    WaitFor(
+        [&] {
+            difference = PixelDifference(ClientPixels(dpy, found[0], width, height), expected, width);
+            return difference == "none";
+        },
+        5000);
+    return difference;
+}
+
 // What a window manager sends when the user clicks the close box.
 inline void SendDeleteWindow(Display* dpy, Window window) {
     XEvent event{};

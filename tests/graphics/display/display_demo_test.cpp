@@ -57,20 +57,6 @@ std::vector<uint32_t> ReadGolden() {
     return pixels;
 }
 
-// How many pixels differ, and where the first one is, for a readable failure.
-std::string Difference(const std::vector<uint32_t>& seen, const std::vector<uint32_t>& expected) {
-    if (seen.size() != expected.size())
-        return "sizes " + std::to_string(seen.size()) + " and " + std::to_string(expected.size());
-    size_t count = 0, first = 0;
-    for (size_t i = 0; i < seen.size(); ++i) {
-        if ((seen[i] & 0xFFFFFFu) == (expected[i] & 0xFFFFFFu)) continue;
-        if (count++ == 0) first = i;
-    }
-    if (count == 0) return "none";
-    return std::to_string(count) + " pixels differ, first at (" + std::to_string(first % kWidth) + ", " +
-           std::to_string(first / kWidth) + ")";
-}
-
 TEST(DisplayDemoTest, HeadlessSceneMatchesTheGoldenFrame) {
     sdltest::TempDir dir;
     ASSERT_FALSE(dir.Path().empty());
@@ -83,7 +69,7 @@ TEST(DisplayDemoTest, HeadlessSceneMatchesTheGoldenFrame) {
     ASSERT_FALSE(frame.empty()) << demo.Log();
     const std::vector<uint32_t> golden = ReadGolden();
     ASSERT_FALSE(golden.empty());
-    EXPECT_EQ(Difference(frame, golden), "none");
+    EXPECT_EQ(sdltest::PixelDifference(frame, golden, kWidth), "none");
 }
 
 TEST(DisplayDemoTest, WindowShowsThePresentedFrameUnderXvfb) {
@@ -107,24 +93,14 @@ TEST(DisplayDemoTest, WindowShowsThePresentedFrameUnderXvfb) {
         return !presented.empty() || !demo.Running();
     });
     ASSERT_FALSE(presented.empty()) << demo.Log();
-    EXPECT_EQ(Difference(presented, ReadGolden()), "none");
+    EXPECT_EQ(sdltest::PixelDifference(presented, ReadGolden(), kWidth), "none");
 
-    std::vector<Window> found;
-    sdltest::WaitFor([&] {
-        found = sdltest::FindWindows(xvfb.Dpy(), "Tessaly Display Demo");
-        return !found.empty();
-    });
-    ASSERT_EQ(found.size(), 1u) << demo.Log();
-    std::vector<uint32_t> seen;
-    sdltest::WaitFor(
-        [&] {
-            seen = sdltest::ClientPixels(xvfb.Dpy(), found[0], kWidth, kHeight);
-            return Difference(seen, presented) == "none";
-        },
-        5000);
-    EXPECT_EQ(Difference(seen, presented), "none");
-
-    sdltest::SendDeleteWindow(xvfb.Dpy(), found[0]);
+    Window window = 0;
+    EXPECT_EQ(
+        sdltest::WaitForWindowPixels(xvfb.Dpy(), "Tessaly Display Demo", presented, kWidth, kHeight, &window),
+        "none")
+        << demo.Log();
+    if (window) sdltest::SendDeleteWindow(xvfb.Dpy(), window);
     EXPECT_EQ(demo.WaitExit(), 0) << demo.Log();
 }
 
