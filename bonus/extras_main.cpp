@@ -1,8 +1,10 @@
-// The bonus program: product "Pellory Day", main window class "VELTRA TSY KIRRA CLASS".
+// The bonus program: product "Pellory Day", main window class "VELTRA TSY KIRRA CLASS", settings in
+// "kirra.ini".
 
-#include "game/blank_application.h"
+#include "game/engine_program.h"
 #include "platform/resources.h"
 
 int main(int argc, char** argv) {
-    return RunBlankProgram({u"Pellory Day", u"VELTRA TSY KIRRA CLASS", platform::kBonusIconId}, argc, argv);
+    return RunEngineProgram({u"Pellory Day", u"VELTRA TSY KIRRA CLASS", platform::kBonusIconId, u"kirra.ini"},
+                            argc, argv);
 }

@@ -1,8 +1,9 @@
-// The game program: product "Tessaly+", main window class "VELTRA TSY CLASS".
+// The game program: product "Tessaly+", main window class "VELTRA TSY CLASS", settings in "game.ini".
 
-#include "game/blank_application.h"
+#include "game/engine_program.h"
 #include "platform/resources.h"
 
 int main(int argc, char** argv) {
-    return RunBlankProgram({u"Tessaly+", u"VELTRA TSY CLASS", platform::kGameIconId}, argc, argv);
+    return RunEngineProgram({u"Tessaly+", u"VELTRA TSY CLASS", platform::kGameIconId, u"game.ini"}, argc,
+                            argv);
 }

@@ -96,9 +96,13 @@ DialogAction DialogAction::Close() {
     return a;
 }
 
-HeadlessBackend::HeadlessBackend() : screen_{0, 0, 1920, 1080}, workArea_{0, 0, 1920, 1040} {}
+HeadlessBackend::HeadlessBackend() : screen_{0, 0, 1920, 1080}, workArea_{0, 0, 1920, 1040} {
+    input::backend::AttachInput(this, &input_);
+}
 
-HeadlessBackend::~HeadlessBackend() = default;
+HeadlessBackend::~HeadlessBackend() {
+    input::backend::DetachInput(this);
+}
 
 void HeadlessBackend::SetScreen(const Rect& screen, const Rect& workArea) {
     screen_ = screen;
@@ -380,6 +384,10 @@ void HeadlessBackend::WindowTextChanged(WindowHandle window, std::u16string_view
 }
 
 void HeadlessBackend::MessageDelivered(const Message& message, bool posted) {
+    // A deactivated window's devices were unacquired, even if it is active again by now.
+    const bool deactivated = (message.message == WM_ACTIVATEAPP && message.wParam == 0) ||
+                             (message.message == WM_ACTIVATE && (message.wParam & 0xFFFF) == WA_INACTIVE);
+    if (deactivated) input_.InterruptInput();
     if (!recordDelivered_) return;
     if (delivered_.size() >= kDeliveredLimit) delivered_.pop_front();
     delivered_.push_back({message, posted});

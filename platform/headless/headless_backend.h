@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/headless/headless_input.h"
 #include "platform/window_backend.h"
 
 namespace platform::headless {
@@ -176,6 +177,9 @@ class HeadlessBackend final : public WindowBackend {
     const std::vector<TextInputRecord>& TextInputLog() const { return textInput_; }
     bool TextInputOn() const { return !textInput_.empty() && textInput_.back().on; }
 
+    // ---- input devices (platform/input.h) ----
+    HeadlessInput& Input() { return input_; }
+
     // ---- single instance ----
     // Marks a name as held by another (pretend) copy.
     void PreRegisterInstance(std::u16string name) { instances_.insert(std::move(name)); }
@@ -260,6 +264,7 @@ class HeadlessBackend final : public WindowBackend {
 
     std::set<std::u16string> instances_;
     std::vector<std::u16string> raises_;
+    HeadlessInput input_;
 };
 
 // Installs a fresh headless back end for the scope (the window system starts empty) and puts

@@ -88,9 +88,12 @@ bool EnvironmentFlag(const char* name) {
 
 }  // namespace
 
-SdlBackend::SdlBackend() : translator_(*this) {}
+SdlBackend::SdlBackend() : translator_(*this) {
+    input::backend::AttachInput(this, &input_);
+}
 
 SdlBackend::~SdlBackend() {
+    input::backend::DetachInput(this);
     for (auto& [handle, native] : windows_) {
         if (native.texture) SDL_DestroyTexture(native.texture);
         if (native.renderer) SDL_DestroyRenderer(native.renderer);
@@ -339,6 +342,8 @@ bool SdlBackend::SetFullScreen(WindowHandle window, bool on, int32_t width, int3
     if (SDL_SetWindowFullscreen(native->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
     // The logical size scales the picture to the screen and letterboxes it; 0 x 0 turns that off.
     SDL_RenderSetLogicalSize(native->renderer, on ? width : 0, on ? height : 0);
+    native->logicalWidth = on ? width : 0;
+    native->logicalHeight = on ? height : 0;
     if (!on) {
         // Back in a window, the window gets the core's client rectangle again: SDL's idea of the
         // size may still be the screen's when no window manager took part in the switch.
@@ -366,6 +371,7 @@ void SdlBackend::PumpEvents() {
     if (!videoUp_) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        input_.Note(event);
         translator_.Translate(event);
         if (event.type == SDL_TEXTEDITING_EXT) SDL_free(event.editExt.text);
     }
@@ -387,20 +393,49 @@ void SdlBackend::PollInstances() {
 }
 
 Point SdlBackend::CursorPos() {
-    int x = 0, y = 0;
     if (!videoUp_) return {};
+    // Over one of our windows SDL knows the position from the window's own pointer events, which
+    // are always current; SDL's global position is a cached answer that some X servers (Xvfb
+    // with synthetic input) refresh only now and then.
+    SDL_Window* focus = SDL_GetMouseFocus();
+    auto inWindow = [&](const Window& native) -> Point {
+        int x = 0, y = 0;
+        if (native.window == focus) {
+            SDL_GetMouseState(&x, &y);
+            return {x, y};
+        }
+        const Point desktop = DesktopCursor();
+        SDL_GetWindowPosition(native.window, &x, &y);
+        return {desktop.x - x, desktop.y - y};
+    };
+    // In full screen the screen is the picture's mode: positions map into the scaled picture and
+    // stay inside it, as a cursor on a real mode of that size would.
+    for (auto& [handle, native] : windows_) {
+        if (native.logicalWidth <= 0 || native.logicalHeight <= 0) continue;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(native.window, &width, &height);
+        return PictureFromWindow(inWindow(native), width, height, native.logicalWidth, native.logicalHeight);
+    }
+    for (auto& [handle, native] : windows_) {
+        if (native.window != focus) continue;
+        const Point local = inWindow(native);
+        int left = 0, top = 0;
+        SDL_GetWindowPosition(focus, &left, &top);
+        lastCursor_ = {left + local.x, top + local.y};
+        return lastCursor_;
+    }
+    return DesktopCursor();
+}
+
+Point SdlBackend::DesktopCursor() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "x11") == 0) {
+        int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
-        return {x, y};
+        lastCursor_ = {x, y};
     }
-    // Elsewhere (Wayland) only the position over our own windows is known.
-    SDL_Window* focus = SDL_GetMouseFocus();
-    SDL_GetMouseState(&x, &y);
-    if (!focus) return {x, y};
-    int left = 0, top = 0;
-    SDL_GetWindowPosition(focus, &left, &top);
-    return {left + x, top + y};
+    // Elsewhere (Wayland) only the position over our own windows is known: the last one stays.
+    return lastCursor_;
 }
 
 void SdlBackend::SetCursorVisible(bool visible) {

@@ -15,6 +15,7 @@
 
 #include "platform/sdl/event_translator.h"
 #include "platform/sdl/instance_lock.h"
+#include "platform/sdl/sdl_input.h"
 #include "platform/window_backend.h"
 
 namespace platform::sdl {
@@ -85,6 +86,9 @@ class SdlBackend final : public WindowBackend, private EventSink {
         int32_t textureHeight = 0;
         uint32_t textureFormat = 0;
         bool hasFrame = false;
+        // Full screen with the picture scaled from this logical size (0 x 0 in a window).
+        int32_t logicalWidth = 0;
+        int32_t logicalHeight = 0;
     };
 
     // EventSink: forwards to the window system.
@@ -108,6 +112,8 @@ class SdlBackend final : public WindowBackend, private EventSink {
     bool PrepareVideoFor(const std::u16string& className);
     int DisplayIndex();
     void ShowFrame(Window& native);
+    // The cursor on the desktop, as far as it is known.
+    Point DesktopCursor();
     void PollInstances();
     void Trace(const char* what);
 
@@ -117,10 +123,12 @@ class SdlBackend final : public WindowBackend, private EventSink {
     bool trace_ = false;
     bool cursorVisible_ = true;
     bool textInput_ = false;
+    Point lastCursor_;  // the last desktop position known
     FrameSource nextSource_;
     std::map<WindowHandle, Window> windows_;
     std::map<std::u16string, std::unique_ptr<InstanceLock>> instances_;
     EventTranslator translator_;
+    SdlInput input_;
 };
 
 }  // namespace platform::sdl

@@ -3,26 +3,63 @@
 #include <cstdio>
 #include <string>
 
-#include "graphics/display/graphic_object.h"
+#include "foundation/app/window.h"
+#include "foundation/core/exceptions.h"
+#include "graphics/display/layer_container.h"
 #include "graphics/display/surface_sprite.h"
 #include "graphics/sprites/spd_object.h"
+#include "graphics/stage/graphic_layer_manager.h"
 #include "platform/text.h"
+#include "platform/window_system.h"
+#include "script/engine/engine_settings.h"
+#include "script/engine/game_state_core.h"
+#include "script/messages/document_manager.h"
+#include "script/vm/variable_memory.h"
+#include "sound_input/sound/audio_manager.h"
+#include "sound_input/sound/sound_master.h"
 
 namespace {
+
 TEngineCore* gEngineCore = nullptr;
+
+constexpr int32_t kErrorMemoryMap = 0x100B;
+constexpr int32_t kErrorGraphic = 0x2001;
+constexpr int32_t kErrorDoc = 0x2002;
+constexpr int32_t kErrorAudio = 0x2003;
+constexpr int32_t kErrorCore = 0x2004;
+
+}  // namespace
+
+void InstallEngineErrorTexts() {
+    InstallErrorTexts(kEngineErrorTexts);
 }
 
 TEngineCore* GetEngineCore() {
     return gEngineCore;
 }
 
+TEngineSettings* GetEngineSettings() {
+    return gEngineCore ? gEngineCore->GetSettings() : nullptr;
+}
+
+gMusic* GetMusic() {
+    return gEngineCore ? gEngineCore->GetMusic() : nullptr;
+}
+
+gDoc* GetDoc() {
+    return gEngineCore ? gEngineCore->GetDoc() : nullptr;
+}
+
 TEngineCore::TEngineCore() : bankSet_(std::make_unique<TBankSet>()) {
     gEngineCore = this;
     SetEngineServices(this);
+    settings_ = std::make_unique<TEngineSettings>();
     loader_.SetSurfaceBank(&bankSet_->GetSurfaceBank());
 }
 
 TEngineCore::~TEngineCore() {
+    Shutdown();
+    settings_.reset();
     // The banks are emptied while the core is still registered and the bank set still reachable:
     // SPD definitions give their textures back through the engine services as they are deleted.
     loader_.SetSurfaceBank(nullptr);
@@ -32,7 +69,194 @@ TEngineCore::~TEngineCore() {
     if (gEngineCore == this) gEngineCore = nullptr;
 }
 
+// ---- drawable face ----
+
+TPoint TEngineCore::GetSize() const {
+    return graphic_ ? graphic_->GetSize() : TPoint(0, 0);
+}
+
+TRect TEngineCore::GetLocalRect() const {
+    return graphic_ ? graphic_->GetLocalRect() : TRect(0, 0, 0, 0);
+}
+
+void TEngineCore::Draw(TBitmap32& target) {
+    if (!IsVisible() || graphic_ == nullptr) return;
+    graphic_->Draw(target);
+}
+
+// ---- factories ----
+
+std::unique_ptr<gMemory> TEngineCore::NewMemory() {
+    return std::make_unique<gMemory>();
+}
+
+std::unique_ptr<gGraphic> TEngineCore::NewGraphic() {
+    return std::make_unique<gGraphic>();
+}
+
+std::unique_ptr<gDoc> TEngineCore::NewDoc() {
+    return std::make_unique<gDoc>();
+}
+
+std::unique_ptr<TGraphicObject> TEngineCore::NewDocFrame(int32_t /*index*/) {
+    return nullptr;
+}
+
+std::unique_ptr<TGraphicObject> TEngineCore::NewLogFrame() {
+    return nullptr;
+}
+
+std::unique_ptr<gMusic> TEngineCore::NewAudio() {
+    return std::make_unique<gMusic>();
+}
+
+std::unique_ptr<gCore> TEngineCore::NewGCore() {
+    return std::make_unique<gCore>();
+}
+
+// ---- lifecycle ----
+
+bool TEngineCore::Init(TWindow* window, TScreenCanvas* screen, TSoundMaster* soundMaster,
+                       TInputManager* input) {
+    window_ = window;
+    screen_ = screen;
+    soundMaster_ = soundMaster;
+    input_ = input;
+    try {
+        CreateSubsystems();
+        OnInit();
+        ResetAll();
+        core_->ReadCommonSave();
+        return true;
+    } catch (TError& error) {
+        ShowErrorBox(error.GetMessage());
+        return false;
+    }
+}
+
+void TEngineCore::CreateSubsystems() {
+    memory_ = NewMemory();
+    if (memory_ == nullptr || !memory_->LoadDefinition(settings_->memName))
+        ThrowErrorText(kErrorMemoryMap, settings_->memName);
+
+    graphic_ = NewGraphic();
+    if (graphic_ == nullptr || !graphic_->Init(settings_->screenWidth, settings_->screenHeight))
+        ThrowError(kErrorGraphic);
+
+    doc_ = NewDoc();
+    if (doc_ == nullptr || !doc_->Init()) ThrowError(kErrorDoc);
+
+    music_ = NewAudio();
+    if (music_ == nullptr || !music_->Init(soundMaster_)) ThrowError(kErrorAudio);
+
+    soundMaster_->SetVolume(settings_->status.volume);
+
+    core_ = NewGCore();
+    if (core_ == nullptr || !core_->Init()) ThrowError(kErrorCore);
+}
+
+void TEngineCore::ShowErrorBox(const std::u16string& text) {
+    if (window_ != nullptr) {
+        window_->MessageBoxModal(text, window_->GetCaption(), platform::MB_OK);
+        return;
+    }
+    // Before the main window exists the box has no owner; the settings' title stands for its caption.
+    platform::MessageBox(nullptr, text, settings_->title, platform::MB_OK);
+}
+
+void TEngineCore::SetHook(HookCallback callback, void* datum) {
+    hook_ = callback;
+    hookDatum_ = datum;
+}
+
+void TEngineCore::ResetAll() {
+    if (core_) core_->Reset();
+    if (graphic_) graphic_->Reset();
+    if (doc_) doc_->Reset();
+    if (music_) music_->StopAll();
+    if (memory_) memory_->Reset();
+    bankSet_->ClearAll();
+}
+
+bool TEngineCore::StartScript(std::u16string_view name, std::u16string_view label) {
+    if (core_ == nullptr) return false;
+    core_->Start(name, label);
+    core_->TakeSnapshot();
+    return true;
+}
+
+void TEngineCore::Shutdown() {
+    if (core_) {
+        core_->WriteCommonSave();
+        core_->ReleaseAll();
+        core_.reset();
+    }
+    if (memory_) {
+        memory_->Clear();
+        memory_.reset();
+    }
+    if (music_) {
+        music_->Release();
+        music_.reset();
+    }
+    if (doc_) {
+        doc_->Clear();
+        doc_.reset();
+    }
+    if (graphic_) {
+        graphic_->Release();
+        graphic_.reset();
+    }
+}
+
+bool TEngineCore::RunFrame(uint32_t now) {
+    if (core_ == nullptr) return false;
+    return core_->Run(now);
+}
+
+int TEngineCore::CallHook(int32_t a, int32_t b, int32_t c) {
+    if (hook_ == nullptr) return 0;
+    return hook_(a, b, c, hookDatum_);
+}
+
+bool TEngineCore::IsMovieStopped() {
+    if (graphic_ == nullptr) return true;
+    return graphic_->IsMovieStopped();
+}
+
+void TEngineCore::PauseGame() {
+    if (core_) core_->Suspend(gCore::kReasonApplication);
+}
+
+void TEngineCore::ResumeGame() {
+    if (core_) core_->Resume(gCore::kReasonApplication);
+}
+
+bool TEngineCore::SuspendCore() {
+    if (core_ == nullptr) return false;
+    core_->Suspend(gCore::kReasonEngine);
+    return true;
+}
+
+void TEngineCore::ResumeCore() {
+    if (core_) core_->Resume(gCore::kReasonEngine);
+}
+
+bool TEngineCore::IsFullScreen() {
+    return window_ != nullptr && window_->IsFullScreen();
+}
+
+void TEngineCore::JoinLayer(TLayerContainer& container, int32_t /*unused*/) {
+    container.AddBackTo(0, this);
+}
+
+// ---- forwarders ----
+
 void TEngineCore::Warning(int32_t code, std::u16string_view text) {
+    if (core_) {
+        core_->Warning(code, text);
+        return;
+    }
     std::fprintf(stderr, "warning 0x%04x: %s\n", static_cast<unsigned>(code),
                  platform::Utf16ToUtf8(text).c_str());
 }

@@ -1,27 +1,119 @@
 #pragma once
 // The engine core: the one container of the script engine's subsystems, reachable through
-// GetEngineCore(). This part holds what the banks and the graphic loader need: the bank set, the
-// embedded graphic loader pointed at the surface bank, the bank getters, the script warning and
-// the forwarders by which sprite code loads, preloads and gives back bank pictures. The core
-// registers itself as the graphics library's engine services while it exists.
+// GetEngineCore(). It owns the settings block, the bank set, the variable memory, the graphic layer
+// manager, the document manager, the audio manager and the game-state core; it creates them through
+// overridable factories, starts and stops them in a fixed order, runs the script engine's frame,
+// carries the script hook from the interpreter to the application and offers the short forwarders the
+// rest of the engine uses. It is also a drawable: drawing the core draws the graphic layer manager.
+// The core registers itself as the graphics library's engine services while it exists.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "graphics/display/graphic_object.h"
 #include "graphics/sprites/engine_services.h"
 #include "graphics/sprites/graphic_loader.h"
 #include "script/engine/bank_set.h"
 
-class TGraphicObject;
+class TBitmap32;
+class TEngineSettings;
+class TInputManager;
+class TLayerContainer;
+class TScreenCanvas;
+class TSoundMaster;
 class TSurfaceSprite;
+class TWindow;
+class gCore;
+class gDoc;
+class gGraphic;
+class gMemory;
+class gMusic;
 
-class TEngineCore : public TEngineServices {
+// The texts of the engine's errors (codes 0x1001-0x1012, 0x2001-0x2004) become the table TError
+// formats its messages from. The engine application's constructor calls this.
+void InstallEngineErrorTexts();
+
+class TEngineCore : public TGraphicObject, public TEngineServices {
   public:
+    // The script hook: (a, b, c, datum). The application passes itself as the datum.
+    using HookCallback = int (*)(int32_t a, int32_t b, int32_t c, void* datum);
+
     TEngineCore();
     ~TEngineCore() override;
     TEngineCore(const TEngineCore&) = delete;
     TEngineCore& operator=(const TEngineCore&) = delete;
+
+    // ---- drawable face ----
+    // The graphic layer manager's size; (0, 0) without it.
+    TPoint GetSize() const override;
+    TRect GetLocalRect() const override;
+    // The core's size is the screen's.
+    void SetSize(int32_t /*width*/, int32_t /*height*/) override {}
+    // Draws the graphic layer manager while the core is visible.
+    void Draw(TBitmap32& target) override;
+    int16_t GetKind() const override { return kKindEngineCore; }
+    std::unique_ptr<TGraphicObject> Clone() const override { return nullptr; }
+
+    // ---- factories (a subclass may answer its own classes) ----
+    virtual std::unique_ptr<gMemory> NewMemory();
+    virtual std::unique_ptr<gGraphic> NewGraphic();
+    virtual std::unique_ptr<gDoc> NewDoc();
+    // The message windows do not exist yet: both answer null, and the document manager then keeps
+    // no frames.
+    virtual std::unique_ptr<TGraphicObject> NewDocFrame(int32_t index);
+    virtual std::unique_ptr<TGraphicObject> NewLogFrame();
+    virtual std::unique_ptr<gMusic> NewAudio();
+    virtual std::unique_ptr<gCore> NewGCore();
+
+    // ---- lifecycle ----
+    // Creates and starts the subsystems in order: memory (definition "MemName"; TError 0x100B with
+    // the name), graphic (0x2001), document (0x2002), audio (0x2003), the master volume from
+    // "Volume", game-state core (0x2004), OnInit, ResetAll, the common save. A TError from any step
+    // is shown in an OK box of the window with its caption and Init answers false; what was created
+    // stays for Shutdown.
+    virtual bool Init(TWindow* window, TScreenCanvas* screen, TSoundMaster* soundMaster,
+                      TInputManager* input);
+    virtual void SetHook(HookCallback callback, void* datum);
+    // Runs inside Init before the first reset; empty here.
+    virtual void OnInit() {}
+    // gCore, gGraphic, gDoc reset; gMusic stops everything; gMemory back to its initial values; the
+    // banks cleared. Missing subsystems are skipped.
+    virtual void ResetAll();
+    // Thread 0 on the script (empty: the setting "Name") at the label (empty: "START"), then the first
+    // snapshot. False without gCore; a script that cannot start raises TError 0x1008.
+    virtual bool StartScript(std::u16string_view name = {}, std::u16string_view label = {});
+    // Writes the common save and deletes the subsystems in order; safe to run twice.
+    virtual void Shutdown();
+    // One host frame of the script engine; false without gCore or when the script is over.
+    virtual bool RunFrame(uint32_t now);
+    // Calls the hook with (a, b, c, datum); nothing (answer 0) without one.
+    virtual int CallHook(int32_t a, int32_t b, int32_t c);
+    // True unless the graphic layer manager's movie plays.
+    virtual bool IsMovieStopped();
+    // Game-clock suspension reason 1 (the application's pause) and the movie with it.
+    virtual void PauseGame();
+    virtual void ResumeGame();
+    // Game-clock suspension reason 0; SuspendCore answers false without gCore.
+    virtual bool SuspendCore();
+    virtual void ResumeCore();
+    // The main window's full-screen question; false without a window.
+    virtual bool IsFullScreen();
+    // Adds the core to layer 0 of the container (the second argument is not used).
+    virtual void JoinLayer(TLayerContainer& container, int32_t unused = 0);
+
+    // ---- forwarders ----
+    TEngineSettings* GetSettings() { return settings_.get(); }
+    gMemory* GetMemory() { return memory_.get(); }
+    gGraphic* GetGraphic() { return graphic_.get(); }
+    gDoc* GetDoc() { return doc_.get(); }
+    gMusic* GetMusic() { return music_.get(); }
+    gCore* GetCore() { return core_.get(); }
+    TWindow* GetWindow() { return window_; }
+    TScreenCanvas* GetScreen() { return screen_; }
+    TSoundMaster* GetSoundMaster() { return soundMaster_; }
+    TInputManager* GetInputManager() { return input_; }
 
     ScriptBank* GetScriptBank() { return &bankSet_->GetScriptBank(); }
     SurfaceBank* GetSurfaceBank() override { return &bankSet_->GetSurfaceBank(); }
@@ -30,8 +122,8 @@ class TEngineCore : public TEngineServices {
     TBankSet* GetBankSet() { return bankSet_.get(); }
     TGraphicLoader& GetGraphicLoader() { return loader_; }
 
-    // Until the game-state core's warning box exists: one line "warning 0x%04x: <text>" (UTF-8) on
-    // the error output.
+    // The game-state core's warning; without it one line "warning 0x%04x: <text>" (UTF-8) on the
+    // error output.
     void Warning(int32_t code, std::u16string_view text) override;
 
     // The picture of the specifier from the surface bank (one reference) into the sprite; false
@@ -43,12 +135,35 @@ class TEngineCore : public TEngineServices {
     // definition); the object itself stays the caller's. Null does nothing.
     void ReleaseGraphicObject(TGraphicObject* object);
 
+  protected:
+    // Shows an engine error in an OK box: the window's modal box with its caption, or the
+    // platform's box when there is no window yet.
+    virtual void ShowErrorBox(const std::u16string& text);
+
   private:
-    std::unique_ptr<TBankSet> bankSet_;
+    void CreateSubsystems();
+
+    TScreenCanvas* screen_ = nullptr;
+    TSoundMaster* soundMaster_ = nullptr;
+    TInputManager* input_ = nullptr;
+    HookCallback hook_ = nullptr;
+    void* hookDatum_ = nullptr;
     TGraphicLoader loader_;
+    std::unique_ptr<TBankSet> bankSet_;
+    TWindow* window_ = nullptr;
+    std::unique_ptr<TEngineSettings> settings_;
+    std::unique_ptr<gMemory> memory_;
+    std::unique_ptr<gGraphic> graphic_;
+    std::unique_ptr<gDoc> doc_;
+    std::unique_ptr<gMusic> music_;
+    std::unique_ptr<gCore> core_;
 };
 
 // The process's engine core, or null.
 TEngineCore* GetEngineCore();
+// The engine core's settings block, or null without a core.
+TEngineSettings* GetEngineSettings();
+gMusic* GetMusic();
+gDoc* GetDoc();
 // True for a picture sprite or an animation-script sprite (kinds 1 and 10).
 bool IsSurfaceObject(const TGraphicObject* object);

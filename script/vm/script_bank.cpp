@@ -6,65 +6,12 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/core/state_archive.h"
 #include "foundation/pictures/file_manager.h"
+#include "script/vm/compiled_data_reader.h"
 
 namespace {
 
 constexpr uint8_t kSignature[8] = {'Q', '8', 'C', 'D', '0', '4', '6', '1'};
 constexpr uint8_t kTextEnd = 0x1B;
-
-// Reads a byte buffer front to back; every read checks that the bytes are there.
-class BoundedReader {
-  public:
-    explicit BoundedReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-
-    size_t Left() const { return bytes_.size() - position_; }
-    size_t Position() const { return position_; }
-
-    bool ReadS32(int32_t& value) {
-        if (Left() < 4) return false;
-        value = LoadLeS32(bytes_.data() + position_);
-        position_ += 4;
-        return true;
-    }
-    void Skip(size_t count) { position_ += count < Left() ? count : Left(); }
-    // A count that must not be negative.
-    bool ReadCount(int32_t& count) { return ReadS32(count) && count >= 0; }
-    // Moves past the next byte of that value; false when there is none.
-    bool SkipPast(uint8_t value) {
-        while (position_ < bytes_.size()) {
-            if (bytes_[position_++] == value) return true;
-        }
-        return false;
-    }
-    bool ReadScrambledString(std::u16string& text) {
-        int32_t count = 0;
-        if (!ReadS32(count)) return false;
-        text.clear();
-        if (count <= 0) return true;
-        const uint64_t length = uint64_t{2} * static_cast<uint32_t>(count);
-        if (length > Left()) return false;
-        text.resize(static_cast<size_t>(count));
-        for (uint64_t i = 0; i < length; ++i) {
-            const uint8_t plain = static_cast<uint8_t>(bytes_[position_ + i] - i - length);
-            char16_t& unit = text[i / 2];
-            unit = static_cast<char16_t>(i % 2 == 0 ? plain : unit | plain << 8);
-        }
-        position_ += static_cast<size_t>(length);
-        return true;
-    }
-
-  private:
-    const std::vector<uint8_t>& bytes_;
-    size_t position_ = 0;
-};
-
-bool ReadWholeStream(TStream& stream, std::vector<uint8_t>& bytes) {
-    const uint32_t size = stream.Size();
-    const uint32_t start = stream.Tell();
-    if (start > size) return false;
-    bytes.resize(size - start);
-    return bytes.empty() || stream.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
-}
 
 }  // namespace
 
@@ -98,7 +45,7 @@ bool TScriptFile::Parse(const std::vector<uint8_t>& bytes) {
     for (size_t i = 0; i < sizeof kSignature; ++i) {
         if (bytes[i] != kSignature[i]) return false;
     }
-    BoundedReader reader(bytes);
+    TCompiledDataReader reader(bytes);
     reader.Skip(sizeof kSignature);
     if (!reader.SkipPast(kTextEnd)) return false;
 

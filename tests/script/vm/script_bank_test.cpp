@@ -12,6 +12,7 @@
 #include "foundation/core/state_archive.h"
 #include "foundation/pictures/file_manager.h"
 #include "tests/support/temp_folder.h"
+#include "tools/script_data/script_data_writer.h"
 
 namespace {
 
@@ -25,23 +26,13 @@ struct ScriptImage {
     std::string code = "\x01\x02\x03\x04\x05";
 };
 
-void AppendString(std::string& out, std::u16string_view text) {
-    const uint32_t length = static_cast<uint32_t>(text.size() * 2);
-    AppendLe32(out, static_cast<uint32_t>(text.size()));
-    for (uint32_t i = 0; i < length; ++i) {
-        const char16_t unit = text[i / 2];
-        const uint8_t plain = static_cast<uint8_t>(i % 2 == 0 ? unit : unit >> 8);
-        out.push_back(static_cast<char>(plain + i + length));
-    }
-}
-
 std::string Build(const ScriptImage& image) {
     std::string out = "Q8CD0461" + image.header + "\x1B";
     AppendLe32(out, static_cast<uint32_t>(image.readMarks));
     AppendLe32(out, static_cast<uint32_t>(image.labels.size()));
     for (const auto& [position, name] : image.labels) {
         AppendLe32(out, static_cast<uint32_t>(position));
-        AppendString(out, name);
+        AppendScrambledString(out, name);
     }
     AppendLe32(out, static_cast<uint32_t>(image.returnPoints.size()));
     for (int32_t position : image.returnPoints) AppendLe32(out, static_cast<uint32_t>(position));
@@ -111,7 +102,7 @@ TEST_F(ScriptBankTest, NegativeStringCountIsAnEmptyNameOfFourBytes) {
     AppendLe32(labels, 7);
     AppendLe32(labels, static_cast<uint32_t>(-5));
     AppendLe32(labels, 8);
-    AppendString(labels, u"B");
+    AppendScrambledString(labels, u"B");
     const size_t tableAt = bytes.find('\x1B') + 1 + 4;
     bytes.replace(tableAt, 4, labels);
     Write("neg.q8", bytes);

@@ -1,0 +1,481 @@
+#include "script/engine/engine_application.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "foundation/app/window.h"
+#include "foundation/core/profile.h"
+#include "foundation/pictures/archive_filter.h"
+#include "foundation/pictures/bmp_filter.h"
+#include "foundation/pictures/file_manager.h"
+#include "foundation/pictures/jpeg_filter.h"
+#include "foundation/pictures/png_filter.h"
+#include "foundation/resources/resource_manager.h"
+#include "graphics/sprites/spd_object.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "script/engine/engine_core.h"
+#include "script/engine/engine_settings.h"
+#include "sound_input/sound/sound_device.h"
+
+namespace {
+
+// Open archives the GCE filter keeps at once.
+constexpr int32_t kGceOpenArchives = 4;
+
+// "x,y" as "%d,%d" reads it: blanks and a sign before each number, the comma right after the first;
+// anything after the second number is ignored. False unless both numbers were read.
+bool ParsePosition(std::u16string_view text, int32_t& x, int32_t& y) {
+    size_t used = 0;
+    const int32_t first = platform::WideToLong(text, 10, &used);
+    if (used == 0 || used >= text.size() || text[used] != u',') return false;
+    text.remove_prefix(used + 1);
+    const int32_t second = platform::WideToLong(text, 10, &used);
+    if (used == 0) return false;
+    x = first;
+    y = second;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TWindowApplication
+
+TWindowApplication::~TWindowApplication() = default;
+
+uint32_t TWindowApplication::GetTime() {
+    return platform::TimeGetTime();
+}
+
+bool TWindowApplication::Init(TInstanceHandle instance, TWindow* mainWindow) {
+    if (!ResetClock()) return false;
+    instance_ = instance;
+    window_ = mainWindow;
+    PrepareFilesAndSettings();
+    imeGuard_.Detach(TWindow::GetHwnd(window_));
+    if (window_) window_->SetClientSize(width_, height_);
+    return true;
+}
+
+void TWindowApplication::PrepareFilesAndSettings() {
+    if (settingsPrepared_) return;
+    settingsPrepared_ = true;
+    SetupFileSystem();  // a missing filter leaves those pictures unreadable, nothing worse
+    LoadSettings(nullptr);
+}
+
+bool TWindowApplication::SetupFileSystem() {
+    if (!fileManager_) fileManager_ = std::make_unique<TFileManager>();
+    fileManager_->ResetBaseFolder();
+    fileManager_->AddFilter(std::make_unique<TBmpFilter>());
+    fileManager_->AddFilter(std::make_unique<TArgbFilter>());
+    return true;
+}
+
+bool TWindowApplication::LoadSettings(TProfileBase* /*store*/) {
+    return true;
+}
+
+bool TWindowApplication::SaveSettings(TProfileBase* /*store*/) {
+    return true;
+}
+
+void TWindowApplication::KillAllAndClear() {
+    SaveSettings(nullptr);
+    imeGuard_.Reattach(TWindow::GetHwnd(window_));
+    TShellApplication::KillAllAndClear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMediaApplication
+
+TMediaApplication::TMediaApplication() {
+    fileManager_ = std::make_unique<TResourceManager>();
+}
+
+TMediaApplication::~TMediaApplication() {
+    // A run that never reached Terminate still takes its hook off a window that outlives it.
+    if (hookedWindow_) hookedWindow_->RemoveHook(&MessageHook, reinterpret_cast<uintptr_t>(this));
+}
+
+bool TMediaApplication::Init(TInstanceHandle instance, TWindow* mainWindow) {
+    if (!TWindowApplication::Init(instance, mainWindow)) return false;
+    if (!window_) return false;
+    window_->AddHook(&MessageHook, reinterpret_cast<uintptr_t>(this));
+    hookedWindow_ = window_;
+    inputManager_.AttachToOwner(instance, this, TInputManager::kModePolling, padCount_);
+    if (!SetDisplayMode(windowed_, width_, height_, bits_)) return false;
+    // Without a sound device the program runs silent.
+    TSoundDevice::Create(window_->GetHwnd(), nullptr, kSoundRate, kSoundBits, true);
+    return true;
+}
+
+void TMediaApplication::MessageHook(TWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                    uintptr_t user) {
+    reinterpret_cast<TMediaApplication*>(user)->OnWindowMessage(window, message, wParam, lParam);
+}
+
+intptr_t TMediaApplication::OnWindowMessage(TWindow* window, uint32_t message, uintptr_t wParam,
+                                            intptr_t /*lParam*/) {
+    switch (message) {
+        case platform::WM_MOVE:
+        case platform::WM_SIZE:
+            return OnMoveOrSize();
+        case platform::WM_PAINT: {
+            platform::PaintStruct paint;
+            const platform::WindowHandle handle = TWindow::GetHwnd(window);
+            const platform::DeviceContext dc = platform::BeginPaint(handle, &paint);
+            OnPaint(dc);
+            platform::EndPaint(handle, &paint);
+            return 0;
+        }
+        case platform::WM_ACTIVATEAPP:
+            OnActivateApp(wParam != 0);
+            return 0;
+        case platform::WM_ENTERSIZEMOVE:
+            OnEnterSizeMove();
+            return 0;
+        case platform::WM_EXITSIZEMOVE:
+            OnExitSizeMove();
+            return 0;
+        case kModalBegin:
+            OnModalBegin();
+            return 1;
+        case kModalEnd:
+            OnModalEnd();
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool TMediaApplication::IsWindowHidden() const {
+    const platform::WindowHandle handle = TWindow::GetHwnd(window_);
+    return !handle || window_->IsMinimized() || platform::IsIconic(handle);
+}
+
+bool TMediaApplication::UpdateInput() {
+    inputManager_.Poll();
+    return true;
+}
+
+bool TMediaApplication::RunFrame() {
+    UpdateInput();
+    if (!TShellApplication::RunFrame()) return false;
+    if (IsWindowHidden()) return true;
+    RestoreSurfaces();
+    Present();
+    display_.Present(false);
+    return true;
+}
+
+bool TMediaApplication::Pause() {
+    if (++pauseCount_ > 1) return false;
+    resumeSampling_ = inputManager_.PauseSampling();
+    if (TSoundDevice* device = TSoundDevice::Get()) device->PauseAll();
+    return true;
+}
+
+void TMediaApplication::Resume() {
+    // An unmatched Resume must not leave the count below 0: the next Pause would then not pause.
+    if (pauseCount_ <= 0) return;
+    if (--pauseCount_ > 0) return;
+    if (TSoundDevice* device = TSoundDevice::Get()) device->ResumeAll();
+    if (resumeSampling_) inputManager_.ResumeSampling();
+}
+
+void TMediaApplication::SetCaptionStyle(bool caption) {
+    const platform::WindowHandle handle = TWindow::GetHwnd(window_);
+    if (!handle) return;
+    uint32_t style = static_cast<uint32_t>(platform::GetWindowLongPtr(handle, platform::GWL_STYLE));
+    style = caption ? (style | platform::WS_CAPTION) : (style & ~platform::WS_CAPTION);
+    platform::SetWindowLongPtr(handle, platform::GWL_STYLE, static_cast<intptr_t>(style));
+    window_->SetStyle(style, window_->GetExStyle());
+    platform::SetWindowPos(handle, nullptr, 0, 0, 0, 0,
+                           platform::SWP_NOSIZE | platform::SWP_NOMOVE | platform::SWP_NOZORDER |
+                               platform::SWP_FRAMECHANGED | platform::SWP_NOCOPYBITS);
+}
+
+bool TMediaApplication::SetDisplayMode(bool windowed, int32_t width, int32_t height, int32_t bits) {
+    const platform::WindowHandle handle = TWindow::GetHwnd(window_);
+    if (!handle) return false;
+    // Moving the window while switching sends moves that must not count as the player's placement.
+    const bool positionKnown = windowPositionKnown_;
+    const int32_t savedX = windowX_;
+    const int32_t savedY = windowY_;
+    Pause();
+    display_.Close(false);
+
+    bool opened = false;
+    if (!windowed) {
+        if (display_.Open(handle, true, width, height, bits) == 0) {
+            windowed_ = false;
+            SetCaptionStyle(false);
+            display_.TargetRect = TRect(0, 0, width, height);
+            opened = true;
+        } else {
+            display_.Close(false);
+        }
+    }
+    if (!opened) {
+        if (display_.Open(handle, false, width, height, bits) != 0) {
+            Resume();
+            return false;
+        }
+        windowed_ = true;
+        SetCaptionStyle(true);
+        if (positionKnown) {
+            window_->MoveResize(savedX, savedY, width, height, true, true);
+        } else {
+            window_->MoveResizeCentred(width, height, true, true, true);
+        }
+        display_.UpdateClientRect(handle);
+    }
+
+    display_.Clear(0);
+    Resume();
+    windowPositionKnown_ = positionKnown;
+    windowX_ = savedX;
+    windowY_ = savedY;
+    return true;
+}
+
+bool TMediaApplication::SetWindowed(bool windowed) {
+    return SetDisplayMode(windowed, width_, height_, bits_);
+}
+
+bool TMediaApplication::RestoreSurfaces() {
+    if (display_.RestoreSurfaces()) return true;
+    if (!window_ || !window_->IsForeground()) return false;
+    return SetDisplayMode(windowed_, width_, height_, bits_);
+}
+
+void TMediaApplication::BeginGdi() {
+    if (!display_.PrimarySurface) return;
+    platform::DisplayBackend* device = display_.DirectDraw.get();
+    // A windowed display has its clipper already; full screen gets one for the time of the box.
+    if (device && !device->HasClipper() && !gdiClipper_) {
+        if (device->CreateClipper() == platform::DisplayResult::Ok) {
+            device->SetClipperWindow(TWindow::GetHwnd(window_));
+            if (display_.FullScreen) display_.FlipToGdi();
+            device->AttachClipper(*display_.PrimarySurface);
+            gdiClipper_ = true;
+        }
+    }
+    gdiMode_ = true;
+}
+
+void TMediaApplication::EndGdi() {
+    if (!display_.PrimarySurface) return;
+    platform::DisplayBackend* device = display_.DirectDraw.get();
+    if (gdiClipper_ && device) {
+        device->DetachClipper(*display_.PrimarySurface);
+        device->ReleaseClipper();
+    }
+    gdiClipper_ = false;
+    gdiMode_ = false;
+}
+
+int TMediaApplication::ShowMessageBox(std::u16string_view text, std::u16string_view caption, uint32_t flags) {
+    BeginGdi();
+    const int answer = platform::MessageBox(TWindow::GetHwnd(window_), text, caption, flags);
+    EndGdi();
+    return answer;
+}
+
+void TMediaApplication::OnActivateApp(bool active) {
+    if (active && display_.PrimarySurface) RestoreSurfaces();
+}
+
+intptr_t TMediaApplication::OnMoveOrSize() {
+    const platform::WindowHandle handle = TWindow::GetHwnd(window_);
+    if (!handle) return 0;
+    if (!windowed_) {
+        // Full screen shows the picture scaled to the whole screen; the display's own rectangle stays
+        // the picture's size, which is what a repaint blit into the primary surface needs.
+        display_.TargetRect = TRect(0, 0, display_.Mode.Width, display_.Mode.Height);
+        return 0;
+    }
+    // A minimised window has no place of its own on the screen; keep the last one.
+    if (platform::IsIconic(handle)) return 0;
+    display_.UpdateClientRect(handle);
+    platform::Rect outer;
+    if (window_->GetWindowRect(&outer)) {
+        windowPositionKnown_ = true;
+        windowX_ = outer.left;
+        windowY_ = outer.top;
+    }
+    return 0;
+}
+
+void TMediaApplication::OnPaint(platform::DeviceContext /*dc*/) {
+    if (!display_.PrimarySurface || IsWindowHidden()) return;
+    display_.Present(true);
+}
+
+bool TMediaApplication::LoadSettings(TProfileBase* store) {
+    if (!TWindowApplication::LoadSettings(store)) return false;
+    if (!store) return true;
+    store->SetSection(kStatusSection);
+    std::u16string position = store->ReadString(u"WindowPos", u"");
+    if (position.size() > kWindowPosLength) position.resize(kWindowPosLength);
+    int32_t x = 0;
+    int32_t y = 0;
+    // An empty value, or one that does not read as a position, centres the window.
+    windowPositionKnown_ = ParsePosition(position, x, y);
+    windowX_ = windowPositionKnown_ ? x : 0;
+    windowY_ = windowPositionKnown_ ? y : 0;
+    windowed_ = store->ReadInt(u"Windowed", windowed_ ? 1 : 0) != 0;
+    return true;
+}
+
+bool TMediaApplication::SaveSettings(TProfileBase* store) {
+    if (!TWindowApplication::SaveSettings(store)) return false;
+    if (!store) return true;
+    store->SetSection(kStatusSection);
+    bool ok = true;
+    if (windowPositionKnown_)
+        ok = store->WriteString(u"WindowPos", platform::Format(u"%d,%d", windowX_, windowY_));
+    ok = store->WriteInt(u"Windowed", windowed_ ? 1 : 0) && ok;
+    return ok;
+}
+
+void TMediaApplication::KillAllAndClear() {
+    EndGdi();
+    TSoundDevice::RequestShutdown();
+    display_.Close(true);
+    inputManager_.Detach();
+    if (hookedWindow_) {
+        hookedWindow_->RemoveHook(&MessageHook, reinterpret_cast<uintptr_t>(this));
+        hookedWindow_ = nullptr;
+    }
+    TWindowApplication::KillAllAndClear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TEngineSoundMaster
+
+bool TEngineSoundMaster::IsMuted(bool effective) const {
+    if (TSoundMaster::IsMuted(effective)) return true;
+    if (!effective) return false;
+    const TEngineSettings* settings = GetEngineSettings();
+    return settings && settings->status.mute;
+}
+
+int32_t TEngineSoundMaster::GetVolume(bool effective) const {
+    const int32_t own = TSoundMaster::GetVolume(effective);
+    if (!effective) return own;
+    const TEngineSettings* settings = GetEngineSettings();
+    if (!settings) return own;
+    return std::clamp(settings->status.volume, 0, 255) * own / 255;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TEngineApplication
+
+TEngineApplication::TEngineApplication(std::unique_ptr<TEngineCore> core) {
+    InstallEngineErrorTexts();
+    ownedCore_ = core ? std::move(core) : std::make_unique<TEngineCore>();
+    engineCore_ = ownedCore_.get();
+    cursorSprite_.SetOpacity(255);
+}
+
+TEngineApplication::~TEngineApplication() = default;
+
+bool TEngineApplication::Init(TInstanceHandle instance, TWindow* mainWindow) {
+    if (!BeforeInit()) return false;
+    // The settings come first, so that the layers, the display and the graphic layer manager all
+    // take the "ScreenSize" of the settings file rather than its default.
+    PrepareFilesAndSettings();
+    const TEngineSettings* settings = engineCore_->GetSettings();
+    if (settings) {
+        width_ = settings->screenWidth;
+        height_ = settings->screenHeight;
+    }
+    // A second Init keeps the canvas it has; its size cannot change any more.
+    if (!screen_.SetSizeAndLayers(width_, height_, kScreenLayers) &&
+        (screen_.Layers().GetWidth() != width_ || screen_.Layers().GetHeight() != height_)) {
+        return false;
+    }
+    if (!TMediaApplication::Init(instance, mainWindow)) return false;
+    if (!engineCore_->Init(window_, &screen_, &soundMaster_, &inputManager_)) return false;
+    engineCore_->SetHook(&HookCallback, this);
+    LoadCursorSprite();
+    return AfterInit();
+}
+
+void TEngineApplication::LoadCursorSprite() {
+    const TEngineSettings* settings = engineCore_->GetSettings();
+    if (!settings) return;
+    mouseOffsetX_ = settings->mouseOffsetX;
+    mouseOffsetY_ = settings->mouseOffsetY;
+    // A picture that does not load leaves the system cursor in use.
+    cursorSprite_.SetPicture(textureSet_.LoadSpec(settings->mouseCursor));
+    if (cursorSprite_.GetBitmap()) SetCursorHidden(true);
+}
+
+int TEngineApplication::HookCallback(int32_t a, int32_t b, int32_t c, void* datum) {
+    return static_cast<TEngineApplication*>(datum)->OnScriptHook(a, b, c);
+}
+
+int TEngineApplication::OnScriptHook(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
+    return 0;
+}
+
+bool TEngineApplication::SetupFileSystem() {
+    if (!fileManager_) fileManager_ = std::make_unique<TResourceManager>();
+    if (!TWindowApplication::SetupFileSystem()) return false;
+    fileManager_->AddFilter(std::make_unique<TGceFilter>(kGceOpenArchives));
+    fileManager_->AddFilter(std::make_unique<TJpegFilter>());
+    fileManager_->AddFilter(std::make_unique<TPngFilter>());
+    return true;
+}
+
+bool TEngineApplication::LoadSettings(TProfileBase* store) {
+    if (!TMediaApplication::LoadSettings(store)) return false;
+    if (!store) return true;
+    TEngineSettings* settings = engineCore_->GetSettings();
+    return !settings || settings->Read(*store);
+}
+
+bool TEngineApplication::SaveSettings(TProfileBase* store) {
+    const bool status = TMediaApplication::SaveSettings(store);
+    if (!store) return status;
+    TEngineSettings* settings = engineCore_->GetSettings();
+    const bool engine = !settings || settings->Write(*store);
+    return status && engine;
+}
+
+bool TEngineApplication::RunFrame() {
+    // Everything drawn registers again in this frame.
+    screen_.Layers().ClearAll();
+    return TMediaApplication::RunFrame();
+}
+
+bool TEngineApplication::Present() {
+    TickAllSpdObjs();
+    platform::DisplaySurface* back = display_.BackSurface;
+    if (!back) return true;
+    // The graphic layer manager has no movie player yet, so the composed canvas is always the picture.
+    screen_.PresentTo(back);
+    if (IsCursorSpriteShown() && cursorSprite_.GetBitmap()) {
+        const platform::Point pointer = inputManager_.GetMousePos();
+        cursorSprite_.SetPosition(pointer.x - mouseOffsetX_, pointer.y - mouseOffsetY_);
+        cursorSprite_.DrawToScreenSurface(*back);
+    }
+    return true;
+}
+
+bool TEngineApplication::SetDisplayMode(bool windowed, int32_t width, int32_t height, int32_t bits) {
+    if (!TMediaApplication::SetDisplayMode(windowed, width, height, bits)) return false;
+    screen_.AttachSurface(display_.BackSurface);
+    // The new surface holds nothing of the old picture.
+    screen_.Layers().RequestFullRedraw();
+    return true;
+}
+
+void TEngineApplication::KillAllAndClear() {
+    TMediaApplication::KillAllAndClear();
+    engineCore_->Shutdown();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// gMusic: the engine's audio manager (sound effects, voice, music and CD audio). Its channels and
+// players arrive with the sound objects; this holds the sound master it was started with and the
+// stop-everything and release operations the engine core uses.
+
+#include <cstdint>
+
+class TSoundMaster;
+
+class gMusic {
+  public:
+    gMusic() = default;
+    virtual ~gMusic();
+    gMusic(const gMusic&) = delete;
+    gMusic& operator=(const gMusic&) = delete;
+
+    // Keeps the master and stops everything; true. A null master is refused (false): every volume
+    // chains down from it.
+    virtual bool Init(TSoundMaster* master);
+    // Every effect and voice channel and the music are stopped and forgotten; the CD stops.
+    virtual void StopAll();
+    // Gives back every sound before deletion.
+    virtual void Release();
+
+    TSoundMaster* GetMaster() const { return master_; }
+    // CD state after StopAll: no track, not looping, not playing, full volume.
+    int32_t GetCdTrack() const { return cdTrack_; }
+    int32_t GetCdVolume() const { return cdVolume_; }
+    bool IsCdPlaying() const { return cdPlaying_; }
+    bool IsCdLooping() const { return cdLoop_; }
+
+  private:
+    TSoundMaster* master_ = nullptr;
+    int32_t cdTrack_ = -1;
+    bool cdLoop_ = false;
+    bool cdPlaying_ = false;
+    int32_t cdVolume_ = 255;
+};

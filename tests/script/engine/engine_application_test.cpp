@@ -1,0 +1,322 @@
+#include "script/engine/engine_application.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "foundation/app/app_shell.h"
+#include "foundation/core/byte_order.h"
+#include "foundation/core/profile.h"
+#include "foundation/pictures/file_manager.h"
+#include "graphics/stage/graphic_layer_manager.h"
+#include "platform/headless/fake_clock.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/window_system.h"
+#include "script/engine/engine_core.h"
+#include "script/engine/engine_settings.h"
+#include "script/engine/engine_window.h"
+#include "tests/support/picture_fixtures.h"
+#include "tests/support/temp_folder.h"
+#include "tools/script_data/script_data_writer.h"
+
+namespace headless = platform::headless;
+
+namespace {
+
+// Counts its updates; ends itself after `lifetime` of them (0: never).
+class CountingTask : public TTask {
+  public:
+    CountingTask(int& updates, int lifetime) : updates_(updates), lifetime_(lifetime) {}
+    void Update() override {
+        if (++updates_ == lifetime_) KillSelf();
+    }
+
+  private:
+    int& updates_;
+    int lifetime_;
+};
+
+// The engine application over a temporary program folder whose settings live in "test.ini"; it
+// adds one counting task after a successful start.
+class TestApplication : public TEngineApplication {
+  public:
+    TestApplication(const TempFolder& folder, int& updates, int lifetime)
+        : folder_(folder), updates_(updates), lifetime_(lifetime) {}
+
+    bool SetupFileSystem() override {
+        if (!TEngineApplication::SetupFileSystem()) return false;
+        GetFileManager()->SetBaseFolder(folder_.Win());
+        return true;
+    }
+    bool LoadSettings(TProfileBase*) override {
+        TProfile profile;
+        return profile.SetFile(folder_.Win(u"test.ini"), kStatusSection) &&
+               TEngineApplication::LoadSettings(&profile);
+    }
+    bool SaveSettings(TProfileBase*) override {
+        TProfile profile;
+        return profile.SetFile(folder_.Win(u"test.ini"), kStatusSection) &&
+               TEngineApplication::SaveSettings(&profile);
+    }
+    bool AfterInit() override { return Add(0, std::make_unique<CountingTask>(updates_, lifetime_), 0) == 0; }
+
+  private:
+    const TempFolder& folder_;
+    int& updates_;
+    int lifetime_;
+};
+
+class TestWindow : public TEngineWindow {
+  public:
+    explicit TestWindow(TMediaApplication* application) : TEngineWindow(application, u"EngineAppTest") {}
+    bool RegisterClass() override {
+        const platform::CursorHandle arrow = platform::LoadCursor(platform::IDC_ARROW);
+        return RegisterEngineWindowClass(GetName(), arrow + 1, arrow, 0, u"", 0, platform::CS_DBLCLKS, 0);
+    }
+};
+
+class EngineApplicationTest : public testing::Test {
+  protected:
+    void WriteGame() {
+        folder_.WriteHost("data/main.q8m", EmptyMemoryDefinition());
+        folder_.WriteHost("data/main.q8", EmptyScriptFile());
+    }
+    void WriteSettings(const std::string& text) { folder_.WriteHost("test.ini", text); }
+    std::u16string ReadSetting(std::u16string_view section, std::u16string_view key) {
+        TProfile profile;
+        profile.SetFile(folder_.Win(u"test.ini"), section);
+        return profile.ReadString(key, u"<none>");
+    }
+    // Makes the application and its window and runs Init.
+    bool Start(int lifetime = 0) {
+        application_ = std::make_unique<TestApplication>(folder_, updates_, lifetime);
+        window_ = std::make_unique<TestWindow>(application_.get());
+        window_->SetCaption(u"Engine test");
+        if (window_->Create(nullptr, 0, 0) != 0) return false;
+        return application_->Init(kProgramInstance, window_.get());
+    }
+    void Stop() { application_->KillAllAndClear(); }
+    platform::Rect Outer() {
+        platform::Rect rect;
+        platform::GetWindowRect(window_->GetHwnd(), &rect);
+        return rect;
+    }
+
+    headless::ScopedFakeClocks clocks_{100000};
+    headless::ScopedHeadless backend_;
+    TempFolder folder_;
+    int updates_ = 0;
+    std::unique_ptr<TestApplication> application_;
+    std::unique_ptr<TestWindow> window_;
+};
+
+TEST_F(EngineApplicationTest, MissingMemoryDefinitionFailsInitAfterTheErrorBox) {
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(backend_->MessageBoxes().size(), 1u);
+    EXPECT_EQ(backend_->MessageBoxes()[0].text,
+              u"error 100b: メモリマップファイル\"data\\main.q8m\"に問題があります");
+    EXPECT_EQ(updates_, 0);
+    Stop();
+}
+
+TEST_F(EngineApplicationTest, RunsFramesThroughTheShellAndEndsWithZero) {
+    WriteGame();
+    class Shell : public TAppShell {
+      public:
+        Shell(const TempFolder& folder, int& updates)
+            : TAppShell(u"Engine test", std::make_unique<TestApplication>(folder, updates, 5), u"VELTRA",
+                        u"Engine test") {}
+        std::unique_ptr<TWindow> CreateMainWindow() override {
+            return std::make_unique<TestWindow>(static_cast<TMediaApplication*>(GetApplication()));
+        }
+    } shell(folder_, updates_);
+    EXPECT_EQ(shell.Run(kProgramInstance, 0, u"", platform::SW_SHOWNORMAL), 0);
+    // The task's fifth frame ended it, and with it the program; the earlier frames were presented.
+    EXPECT_EQ(updates_, 5);
+    EXPECT_GE(backend_->FrameCount(), 4u);
+    ASSERT_FALSE(backend_->Frames().empty());
+    EXPECT_EQ(backend_->Frames().back().width, 640);
+    EXPECT_EQ(backend_->Frames().back().height, 480);
+    EXPECT_TRUE(backend_->MessageBoxes().empty());
+}
+
+TEST_F(EngineApplicationTest, NestedPausesNeedAsManyResumes) {
+    WriteGame();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(application_->Pause());
+    EXPECT_FALSE(application_->Pause());  // already paused
+    application_->Resume();
+    EXPECT_TRUE(application_->IsPaused());
+    application_->Resume();
+    EXPECT_FALSE(application_->IsPaused());
+    // An extra Resume does not bank a resume for later: the next Pause pauses again.
+    application_->Resume();
+    EXPECT_TRUE(application_->Pause());
+    EXPECT_TRUE(application_->IsPaused());
+    application_->Resume();
+    Stop();
+}
+
+TEST_F(EngineApplicationTest, MinimisedWindowRunsTasksButPresentsNothing) {
+    WriteGame();
+    ASSERT_TRUE(Start());
+    const uint64_t before = backend_->FrameCount();
+    ASSERT_TRUE(application_->RunFrame());
+    EXPECT_EQ(backend_->FrameCount(), before + 1);
+    const platform::Point placed = application_->GetWindowPosition();
+    platform::ShowWindow(window_->GetHwnd(), platform::SW_MINIMIZE);
+    const uint64_t minimised = backend_->FrameCount();
+    // A minimised window's place is not the player's placement.
+    EXPECT_EQ(application_->GetWindowPosition(), placed);
+    ASSERT_TRUE(application_->RunFrame());
+    ASSERT_TRUE(application_->RunFrame());
+    EXPECT_EQ(updates_, 3);
+    EXPECT_EQ(backend_->FrameCount(), minimised);
+    platform::ShowWindow(window_->GetHwnd(), platform::SW_RESTORE);
+    const uint64_t restored = backend_->FrameCount();
+    ASSERT_TRUE(application_->RunFrame());
+    EXPECT_EQ(backend_->FrameCount(), restored + 1);
+    Stop();
+}
+
+TEST_F(EngineApplicationTest, WindowPosPlacesTheOuterCornerOrCentres) {
+    struct Case {
+        const char* value;
+        bool centred;
+        const char16_t* written;  // an unknown position is not written: the value stays as it was
+    };
+    for (const Case& c :
+         {Case{"100,50", false, u"100,50"}, Case{"", true, u""}, Case{"garbage", true, u"garbage"}}) {
+        SCOPED_TRACE(c.value);
+        WriteGame();
+        WriteSettings(std::string("[Status]\r\nWindowPos=") + c.value + "\r\nWindowed=1\r\n");
+        ASSERT_TRUE(Start());
+        const platform::Rect outer = Outer();
+        if (c.centred) {
+            EXPECT_EQ(outer.left,
+                      (platform::GetSystemMetrics(platform::SM_CXFULLSCREEN) - outer.Width()) / 2);
+            EXPECT_EQ(outer.top,
+                      (platform::GetSystemMetrics(platform::SM_CYFULLSCREEN) - outer.Height()) / 2);
+        } else {
+            EXPECT_EQ(outer.left, 100);
+            EXPECT_EQ(outer.top, 50);
+        }
+        platform::Rect client;
+        platform::GetClientRect(window_->GetHwnd(), &client);
+        EXPECT_EQ(client.Width(), 640);
+        EXPECT_EQ(client.Height(), 480);
+        Stop();
+        EXPECT_EQ(ReadSetting(u"Status", u"WindowPos"), c.written);
+        window_.reset();
+        application_.reset();
+    }
+}
+
+TEST_F(EngineApplicationTest, FullScreenAndBackKeepsTheUserPlacedPosition) {
+    WriteGame();
+    WriteSettings("[Status]\r\nWindowPos=100,50\r\n");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(application_->IsWindowed());
+    // The player drags the window.
+    platform::MoveWindow(window_->GetHwnd(), 200, 120, Outer().Width(), Outer().Height(), true);
+    EXPECT_EQ(application_->GetWindowPosition(), (platform::Point{200, 120}));
+
+    ASSERT_TRUE(application_->SetWindowed(false));
+    EXPECT_TRUE(application_->IsFullScreen());
+    EXPECT_EQ(window_->GetStyle() & platform::WS_CAPTION, 0u);
+    // In full screen the display's rectangle stays the picture's: a repaint blit into the screen's
+    // size would scale and cut the 640 x 480 picture.
+    platform::SendMessage(window_->GetHwnd(), platform::WM_MOVE, 0, 0);
+    EXPECT_EQ(application_->GetDisplay().TargetRect, TRect(0, 0, 640, 480));
+    EXPECT_EQ(application_->GetWindowPosition(), (platform::Point{200, 120}));
+    ASSERT_TRUE(application_->SetWindowed(true));
+    EXPECT_EQ(window_->GetStyle() & platform::WS_CAPTION, platform::WS_CAPTION);
+    EXPECT_EQ(Outer().left, 200);
+    EXPECT_EQ(Outer().top, 120);
+    ASSERT_TRUE(application_->SetWindowed(false));
+    EXPECT_EQ(application_->GetPauseCount(), 0);
+    Stop();
+    EXPECT_EQ(ReadSetting(u"Status", u"WindowPos"), u"200,120");
+    EXPECT_EQ(ReadSetting(u"Status", u"Windowed"), u"0");
+}
+
+TEST_F(EngineApplicationTest, StatusKeysAndPlayerOptionsAreWrittenAtExit) {
+    WriteGame();
+    WriteSettings("[Status]\r\nWindowed=0\r\n[Q8Status]\r\nSeVolume=100\r\nBgmVolume=200\r\n");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(application_->IsFullScreen());
+    TEngineSettings* settings = application_->GetEngineCore()->GetSettings();
+    EXPECT_EQ(settings->status.bgmVolume, 200);
+    settings->status.bgmVolume = 255;  // back to its default: the key goes
+    settings->status.voiceVolume = 30;
+    ASSERT_TRUE(application_->SetWindowed(true));
+    Stop();
+    EXPECT_EQ(ReadSetting(u"Status", u"Windowed"), u"1");
+    EXPECT_EQ(ReadSetting(u"Q8Status", u"SeVolume"), u"100");
+    EXPECT_EQ(ReadSetting(u"Q8Status", u"BgmVolume"), u"<none>");
+    EXPECT_EQ(ReadSetting(u"Q8Status", u"VoiceVolume"), u"30");
+}
+
+// The screen layers, the display and the graphic layer manager take the size of the settings file,
+// not the default the block had before the file was read.
+TEST_F(EngineApplicationTest, ScreenSizeComesFromTheSettingsFile) {
+    WriteGame();
+    WriteSettings("[Q8Setting]\r\nScreenSize=800,600\r\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(application_->GetWidth(), 800);
+    EXPECT_EQ(application_->GetHeight(), 600);
+    EXPECT_EQ(application_->GetScreen().Layers().GetWidth(), 800);
+    EXPECT_EQ(application_->GetScreen().Layers().GetHeight(), 600);
+    EXPECT_EQ(application_->GetScreen().Layers().LayerCount(), 256);
+    EXPECT_EQ(application_->GetDisplay().Mode.Width, 800);
+    EXPECT_EQ(application_->GetDisplay().Mode.Height, 600);
+    const TPoint graphic = application_->GetEngineCore()->GetGraphic()->GetSize();
+    EXPECT_EQ(graphic.x, 800);
+    EXPECT_EQ(graphic.y, 600);
+    Stop();
+}
+
+TEST_F(EngineApplicationTest, CursorSpriteReplacesTheSystemCursorOverTheClientArea) {
+    WriteGame();
+    fixtures::BmpSpec bmp;
+    bmp.width = 2;
+    bmp.height = 2;
+    bmp.pixels = std::string(16, '\x7F');
+    folder_.WriteHost("data/cursor.bmp", fixtures::MakeBmp(bmp));
+    WriteSettings("[Q8Setting]\r\nMouseOffset=1,1\r\n");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(application_->IsCursorSpriteShown());
+    EXPECT_EQ(application_->GetMouseOffset(), (platform::Point{1, 1}));
+    const platform::CursorHandle arrow = platform::LoadCursor(platform::IDC_ARROW);
+    EXPECT_EQ(window_->PickCursor(false), 0u);
+    EXPECT_EQ(window_->PickCursor(true), arrow + 1);
+    Stop();
+}
+
+TEST_F(EngineApplicationTest, WithoutACursorPictureTheSystemCursorStays) {
+    WriteGame();
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(application_->IsCursorSpriteShown());
+    EXPECT_EQ(window_->PickCursor(false), platform::LoadCursor(platform::IDC_ARROW));
+    Stop();
+}
+
+// The engine's sound master answers with the player's options on top of its own values.
+TEST_F(EngineApplicationTest, SoundMasterFollowsTheMuteAndVolumeOptions) {
+    WriteGame();
+    ASSERT_TRUE(Start());
+    TEngineSoundMaster& master = application_->GetSoundMaster();
+    TEngineSettings* settings = application_->GetEngineCore()->GetSettings();
+    master.SetVolume(200);
+    settings->status.volume = 128;
+    EXPECT_EQ(master.GetVolume(), 128 * 200 / 255);
+    EXPECT_EQ(master.GetVolume(false), 200);
+    EXPECT_FALSE(master.IsMuted());
+    settings->status.mute = true;
+    EXPECT_TRUE(master.IsMuted());
+    EXPECT_FALSE(master.IsMuted(false));
+    Stop();
+}
+
+}  // namespace

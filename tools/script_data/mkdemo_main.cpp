@@ -1,0 +1,55 @@
+// tessaly_mkdemo <folder>: writes the demo data the programs start on into <folder>: an empty compiled
+// script (data\main.q8) and memory definition (data\main.q8m), and, when they do not exist yet, the
+// two programs' settings files naming their window titles (the engine sets the caption from the
+// setting "Title" whenever it resets). The build runs it into the build folder, next to the programs.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "tools/script_data/script_data_writer.h"
+
+namespace {
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// A settings file as the programs read it: UTF-16LE with a byte-order mark, CR LF line ends.
+std::string SettingsFile(std::u16string_view text) {
+    std::string bytes("\xFF\xFE", 2);
+    for (char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+bool WriteSettingsOnce(const std::filesystem::path& path, std::u16string_view title) {
+    if (std::filesystem::exists(path)) return true;
+    return WriteFile(path, SettingsFile(u"[Q8Setting]\r\nTitle=" + std::u16string(title) + u"\r\n"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tessaly_mkdemo <folder>\n");
+        return 2;
+    }
+    const std::filesystem::path data = std::filesystem::path(argv[1]) / "data";
+    std::error_code error;
+    std::filesystem::create_directories(data, error);
+    if (error || !WriteFile(data / "main.q8", EmptyScriptFile()) ||
+        !WriteFile(data / "main.q8m", EmptyMemoryDefinition()) ||
+        !WriteSettingsOnce(std::filesystem::path(argv[1]) / "game.ini", u"Tessaly+") ||
+        !WriteSettingsOnce(std::filesystem::path(argv[1]) / "kirra.ini", u"Pellory Day")) {
+        std::fprintf(stderr, "tessaly_mkdemo: cannot write the demo data into %s\n", data.string().c_str());
+        return 1;
+    }
+    return 0;
+}
