@@ -142,8 +142,9 @@ WindowBackend& Backend();
 // without messages, classes, queue, timers and key state are cleared, and the previous back end is
 // destroyed. Null re-selects on next use. No static destructor destroys a back end.
 void InstallBackend(std::unique_ptr<WindowBackend> backend);
-// Made by the sdl library (platform/sdl), which the core links; null when SDL cannot start.
-std::unique_ptr<WindowBackend> CreateSdlBackend();
+// Made by the sdl library (platform/sdl), which the core links; null when SDL cannot start, with
+// the reason in `whyNot` when given.
+std::unique_ptr<WindowBackend> CreateSdlBackend(std::string* whyNot = nullptr);
 std::unique_ptr<WindowBackend> CreateHeadlessBackend();
 
 // ---- Calls a back end makes into the core (from PumpEvents) ----

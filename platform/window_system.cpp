@@ -47,8 +47,9 @@ std::unique_ptr<WindowBackend> SelectBackend() {
     if (wanted != "sdl" && !EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY")) {
         EndWithoutDisplay("no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     }
-    if (auto sdl = CreateSdlBackend()) return sdl;
-    EndWithoutDisplay("the display could not be opened");
+    std::string whyNot;
+    if (auto sdl = CreateSdlBackend(&whyNot)) return sdl;
+    EndWithoutDisplay(("the display could not be opened (" + whyNot + ")").c_str());
 }
 
 }  // namespace

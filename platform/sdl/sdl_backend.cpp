@@ -11,9 +11,12 @@
 
 namespace platform {
 
-std::unique_ptr<WindowBackend> CreateSdlBackend() {
+std::unique_ptr<WindowBackend> CreateSdlBackend(std::string* whyNot) {
     auto backend = std::make_unique<sdl::SdlBackend>();
-    if (!backend->Start()) return nullptr;
+    if (!backend->Start()) {
+        if (whyNot) *whyNot = backend->StartError();
+        return nullptr;
+    }
     return backend;
 }
 
@@ -125,8 +128,12 @@ bool SdlBackend::Start() {
 
 bool SdlBackend::StartVideo() {
     if (videoUp_) return true;
+    // Without a Wayland display SDL still probes for one, and the Wayland client library complains
+    // on stderr; X11 is the only candidate then, unless SDL_VIDEODRIVER asks otherwise.
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    if (!(waylandDisplay && waylandDisplay[0])) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "tessaly: cannot open the display: %s\n", SDL_GetError());
+        startError_ = SDL_GetError();
         return false;
     }
     // When no display answers, SDL falls back to drivers that show nothing, and the program would
@@ -137,7 +144,7 @@ bool SdlBackend::StartVideo() {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (invisible && !(asked && asked[0])) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        std::fprintf(stderr, "tessaly: cannot open the display: no display server answered\n");
+        startError_ = "no display server answered";
         return false;
     }
     videoUp_ = true;

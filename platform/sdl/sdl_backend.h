@@ -29,10 +29,12 @@ class SdlBackend final : public WindowBackend, private EventSink {
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
 
-    // Starts SDL's video; false (with the reason on stderr) when no display can be opened, also when
+    // Starts SDL's video; false (the reason in StartError) when no display can be opened, also when
     // SDL would fall back to a driver that shows nothing (offscreen, dummy) without SDL_VIDEODRIVER
     // asking for it.
     bool Start();
+    // Why the display could not be opened, after Start failed.
+    const std::string& StartError() const { return startError_; }
 
     const char* Name() const override { return "sdl"; }
     Rect ScreenRect() override;
@@ -118,6 +120,8 @@ class SdlBackend final : public WindowBackend, private EventSink {
     void Trace(const char* what);
 
     bool videoUp_ = false;
+
+    std::string startError_;
     bool userWmClass_ = false;
     std::string wmClass_;  // the class SDL's video was started with
     bool trace_ = false;
