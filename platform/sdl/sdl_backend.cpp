@@ -425,11 +425,22 @@ Point SdlBackend::CursorPos() {
     }
     for (auto& [handle, native] : windows_) {
         if (native.window != focus) continue;
-        const Point local = inWindow(native);
+        Point local = inWindow(native);
         int left = 0, top = 0;
         SDL_GetWindowPosition(focus, &left, &top);
         lastCursor_ = {left + local.x, top + local.y};
-        return lastCursor_;
+        // A window sized apart from its picture (resized from outside: it has no frame to drag)
+        // shows the picture stretched over its client area; over it the cursor is a position in
+        // the picture, so that a click reads where the picture shows it.
+        int width = 0, height = 0;
+        SDL_GetWindowSize(native.window, &width, &height);
+        if (native.textureWidth <= 0 || native.textureHeight <= 0 || width <= 0 || height <= 0 ||
+            (width == native.textureWidth && height == native.textureHeight)) {
+            return lastCursor_;
+        }
+        local.x = static_cast<int32_t>(static_cast<int64_t>(local.x) * native.textureWidth / width);
+        local.y = static_cast<int32_t>(static_cast<int64_t>(local.y) * native.textureHeight / height);
+        return {left + local.x, top + local.y};
     }
     return DesktopCursor();
 }

@@ -1,0 +1,160 @@
+// tessaly_input_probe <folder>: runs the engine application as the programs do (their shell, main
+// window and frame pacing) on an empty script and memory definition it writes into <folder>, which
+// also holds its settings file. Pad 0 gets the keys a game binds (Up and the arrows; Z and Return
+// decide; X and Escape cancel). Once the engine runs the probe prints "ready", and after every frame
+// in which the input manager's snapshot changed one line on stdout:
+//   pad=<held bits> pressed=<bits pressed this frame> mouse=<x>,<y>
+// (hexadecimal bits, the cursor as the input manager reads it). Its picture is black but for a white
+// square at (100,50)-(109,59). It runs until its window is closed.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/pictures/file_manager.h"
+#include "game/engine_program.h"
+#include "graphics/pixels/geometry.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/resources.h"
+#include "platform/window_system.h"
+#include "sound_input/input/input_manager.h"
+#include "sound_input/input/virtual_pad.h"
+#include "tools/script_data/script_data_writer.h"
+
+namespace {
+
+constexpr char16_t kProduct[] = u"Tessaly Input Probe";
+constexpr char16_t kWindowClass[] = u"VELTRA TSY PROBE CLASS";
+constexpr char16_t kSettingsFile[] = u"input_probe.ini";
+
+// Scan codes of the bound keys.
+constexpr uint8_t kScanEscape = 0x01;
+constexpr uint8_t kScanReturn = 0x1C;
+constexpr uint8_t kScanZ = 0x2C;
+constexpr uint8_t kScanX = 0x2D;
+constexpr uint8_t kScanUp = 0xC8;
+constexpr uint8_t kScanLeft = 0xCB;
+constexpr uint8_t kScanRight = 0xCD;
+constexpr uint8_t kScanDown = 0xD0;
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// The settings file as the programs read it (UTF-16LE with a byte-order mark): the title the engine
+// gives the window, and a window rather than full screen.
+std::string SettingsFile() {
+    const std::u16string text =
+        u"[Q8Setting]\r\nTitle=" + std::u16string(kProduct) + u"\r\n[Status]\r\nWindowed=1\r\n";
+    std::string bytes("\xFF\xFE", 2);
+    for (char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+bool WriteDataFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder / "data", error);
+    return !error && WriteFile(folder / "data" / "main.q8", EmptyScriptFile()) &&
+           WriteFile(folder / "data" / "main.q8m", EmptyMemoryDefinition()) &&
+           WriteFile(folder / "input_probe.ini", SettingsFile());
+}
+
+class TProbeApplication : public TProgramApplication {
+  public:
+    explicit TProbeApplication(std::u16string folder)
+        : TProgramApplication(kSettingsFile), folder_(std::move(folder)) {}
+
+    // The program folder is the probe's data folder, not the one the probe binary sits in.
+    bool SetupFileSystem() override {
+        if (!TProgramApplication::SetupFileSystem()) return false;
+        GetFileManager()->SetBaseFolder(folder_);
+        return true;
+    }
+
+    bool Init(TInstanceHandle instance, TWindow* mainWindow) override {
+        if (!TProgramApplication::Init(instance, mainWindow)) return false;
+        TVirtualPad* pad = GetInputManager().GetPadDevice(0);
+        if (!pad) {
+            std::fprintf(stderr, "tessaly_input_probe: the input manager has no pad 0\n");
+            return false;
+        }
+        // Binding code: pad-bit index x 4 + alternative.
+        const struct {
+            int bit;
+            int alternative;
+            uint8_t scanCode;
+        } bindings[] = {{0, 0, kScanUp}, {1, 0, kScanDown},   {2, 0, kScanLeft}, {3, 0, kScanRight},
+                        {4, 0, kScanZ},  {4, 1, kScanReturn}, {5, 0, kScanX},    {5, 1, kScanEscape}};
+        for (const auto& binding : bindings) {
+            if (pad->SetKeyBinding(binding.bit * 4 + binding.alternative, binding.scanCode) != 1) {
+                std::fprintf(stderr, "tessaly_input_probe: cannot bind scan code 0x%02X\n", binding.scanCode);
+                return false;
+            }
+        }
+        std::printf("ready\n");
+        std::fflush(stdout);
+        return true;
+    }
+
+    // The picture carries a white square at logical (100,50)-(109,59), so that how the window shows
+    // the 640x480 picture (scaled or not) can be seen from outside.
+    bool Present() override {
+        if (!TProgramApplication::Present()) return false;
+        GetDisplay().FillBackRect(TRect(100, 50, 10, 10), 0xFFFFFFFFu);
+        return true;
+    }
+
+    bool RunFrame() override {
+        if (!TProgramApplication::RunFrame()) return false;
+        const TInputManager& input = GetInputManager();
+        const TPadState* pad = input.GetPadState(0);
+        if (!pad) return true;
+        const platform::Point mouse = input.GetMousePos();
+        const uint32_t held = pad->HeldBits();
+        const uint32_t pressed = pad->PressedBits();
+        if (held == lastHeld_ && pressed == 0 && mouse == lastMouse_) return true;
+        lastHeld_ = held;
+        lastMouse_ = mouse;
+        std::printf("pad=%X pressed=%X mouse=%d,%d\n", held, pressed, mouse.x, mouse.y);
+        std::fflush(stdout);
+        return true;
+    }
+
+  private:
+    std::u16string folder_;
+    uint32_t lastHeld_ = 0;
+    platform::Point lastMouse_{-1, -1};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tessaly_input_probe <folder>\n");
+        return 2;
+    }
+    const std::filesystem::path folder = std::filesystem::absolute(argv[1]);
+    if (!WriteDataFolder(folder)) {
+        std::fprintf(stderr, "tessaly_input_probe: cannot write the data into %s\n", folder.string().c_str());
+        return 1;
+    }
+    platform::CloseOnTerminationSignals();
+    const TProgramIdentity identity{kProduct, kWindowClass, platform::kGameIconId, kSettingsFile};
+    int exitCode = 0;
+    {
+        TProgramShell shell(identity,
+                            std::make_unique<TProbeApplication>(platform::FromHostPath(folder.string())));
+        exitCode = shell.Run(kProgramInstance, 0, u"", platform::SW_SHOWDEFAULT);
+    }
+    platform::ShutdownWindowSystem();
+    return exitCode;
+}
