@@ -59,20 +59,9 @@ class SdlInputTest : public ::testing::Test {
         while (PeekMessage(m, true)) DispatchMessage(m);
     }
 
-    int Xdo(const std::string& arguments) {
-        const std::string command = "DISPLAY=" + xvfb_->Name() + " xdotool " + arguments + " >/dev/null 2>&1";
-        return std::system(command.c_str());
-    }
-    // The first line xdotool prints.
+    int Xdo(const std::string& arguments) { return sdltest::Xdotool(xvfb_->Name(), arguments); }
     std::string XdoOutput(const std::string& arguments) {
-        const std::string command = "DISPLAY=" + xvfb_->Name() + " xdotool " + arguments + " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return {};
-        char line[64] = {};
-        std::string result = std::fgets(line, sizeof(line), pipe) ? line : "";
-        pclose(pipe);
-        while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
-        return result;
+        return sdltest::XdotoolOutput(xvfb_->Name(), arguments);
     }
 
     // Pumps until the keyboard reads with the key held (or released) and nothing else held;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -380,6 +381,24 @@ inline std::string WaitForWindowPixels(Display* dpy, const std::string& caption,
         },
         5000);
     return difference;
+}
+
+// Runs xdotool with the arguments on the display; its exit status.
+inline int Xdotool(const std::string& display, const std::string& arguments) {
+    const std::string command = "DISPLAY=" + display + " xdotool " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+// The first line xdotool prints for the arguments on the display, without its line end.
+inline std::string XdotoolOutput(const std::string& display, const std::string& arguments) {
+    const std::string command = "DISPLAY=" + display + " xdotool " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    char line[64] = {};
+    std::string result = std::fgets(line, sizeof(line), pipe) ? line : "";
+    pclose(pipe);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
+    return result;
 }
 
 // What a window manager sends when the user clicks the close box.
