@@ -1,6 +1,7 @@
 #pragma once
-// What the demo commands share: writing a presented frame as PNG and the plain window of a demo
-// (its message pump and window procedure). Header-only; a demo links PNG::PNG and the platform layer.
+// What the demo commands and their tests share: writing and reading a presented frame as PNG, and
+// the plain window of a demo (its message pump and window procedure). Header-only; a demo links PNG::PNG and
+// the platform layer.
 
 #include <png.h>
 
@@ -29,6 +30,23 @@ inline bool WritePng(const std::string& path, const std::vector<uint32_t>& argb,
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
     return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr) != 0;
+}
+
+// A PNG file's pixels as 0x00RRGGBB, top row first; empty when it cannot be read or is not
+// width x height.
+inline std::vector<uint32_t> ReadPng(const std::string& path, uint32_t width, uint32_t height) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    if (image.width != width || image.height != height) return {};
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint32_t>(rgb[i * 3]) << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2];
+    return pixels;
 }
 
 // Pumps the queue; false once the window is gone.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/demo_support/demo_support.h"
 #include "tools/sdl_probe/x11_harness.h"
 
 namespace {
@@ -33,18 +34,7 @@ std::string FramePath(const std::string& folder, int frame) {
 
 // The frame as 0x00RRGGBB, top row first; empty when it cannot be read or has another size.
 std::vector<uint32_t> ReadFrame(const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    if (image.width != kWidth || image.height != kHeight) return {};
-    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint32_t>(rgb[i * 3]) << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2];
-    return pixels;
+    return demo::ReadPng(path, kWidth, kHeight);
 }
 
 // CRC-32 of the frame's pixels as R, G, B bytes, top row first: independent of how the PNG encoder
