@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "graphics/sprites/image_spec.h"
+#include "graphics/sprites/specifier.h"
 
 class SurfaceBank;
 

@@ -16,7 +16,7 @@
 
 #include "foundation/core/utilities.h"
 #include "graphics/display/surface_sprite.h"
-#include "graphics/sprites/image_spec.h"
+#include "graphics/sprites/specifier.h"
 
 // Chip placement records; a table of them ends with a record whose name is null.
 struct TChipPlace {

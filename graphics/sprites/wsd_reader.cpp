@@ -1,7 +1,7 @@
 #include "graphics/sprites/wsd_reader.h"
 
 #include "foundation/core/stream.h"
-#include "graphics/sprites/image_spec.h"
+#include "graphics/sprites/specifier.h"
 
 namespace {
 

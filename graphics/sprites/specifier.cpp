@@ -1,4 +1,4 @@
-#include "graphics/sprites/image_spec.h"
+#include "graphics/sprites/specifier.h"
 
 #include <algorithm>
 #include <limits>
