@@ -1,30 +1,9 @@
 #include "graphics/display/graphic_object.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "graphics/display/layer_container.h"
 #include "graphics/pixels/bitmap32.h"
-
-namespace {
-
-int32_t ClampToInt32(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// A float size truncated toward zero; NaN and values past the int32 range are held to it.
-int32_t TruncateToInt32(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-}  // namespace
 
 uint32_t ColorRefToArgb(uint32_t colorRef) {
     const uint32_t r = colorRef & 0xFF;

@@ -1,7 +1,6 @@
 #include "graphics/display/surface_sprite.h"
 
 #include <algorithm>
-#include <limits>
 #include <thread>
 
 #include "graphics/display/cross_fade.h"
@@ -53,11 +52,6 @@ void CutSpan(int32_t low, int32_t high, int32_t& pos, int32_t& first, int32_t& l
         last = static_cast<int32_t>(first + (int64_t{high} - pos));
 }
 
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 // The scale ratio of one axis, size / source extent in 16.16 fixed point. It is taken in 64 bits: a
 // size of 32768 or more would overflow 32.
 int64_t StretchRatio(int32_t size, int32_t first, int32_t last) {
@@ -81,10 +75,10 @@ void CutStretchSpan(int32_t low, int32_t high, int64_t ratio, int32_t& pos, int3
         s -= d;
         l -= (d << 16) / ratio;
     }
-    pos = Clamp32(p);
-    first = Clamp32(f);
-    last = Clamp32(l);
-    size = Clamp32(s);
+    pos = ClampToInt32(p);
+    first = ClampToInt32(f);
+    last = ClampToInt32(l);
+    size = ClampToInt32(s);
 }
 
 }  // namespace

@@ -4,6 +4,24 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+
+// A 64-bit coordinate sum or product brought back into int32, saturating at either limit (values
+// from data files may lie anywhere).
+inline int32_t ClampToInt32(int64_t value) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// A floating-point coordinate or size truncated toward zero and held to the int32 range; NaN gives 0.
+inline int32_t TruncateToInt32(double value) {
+    if (value != value) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
 
 struct TPoint {
     int32_t x = 0;

@@ -1,24 +1,15 @@
 #include "graphics/sprites/spd_character.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "graphics/display/layer_container.h"
 #include "graphics/pixels/pixel_rules.h"
 
 namespace {
 
-int32_t Clamp32(int64_t value) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 // v x f truncated toward zero, held to the int32 range (NaN gives 0).
 int32_t ScaleTruncated(int32_t v, float f) {
-    const double product = static_cast<double>(v) * static_cast<double>(f);
-    if (product != product) return 0;
-    return static_cast<int32_t>(std::clamp(product, static_cast<double>(std::numeric_limits<int32_t>::min()),
-                                           static_cast<double>(std::numeric_limits<int32_t>::max())));
+    return TruncateToInt32(static_cast<double>(v) * static_cast<double>(f));
 }
 
 // A chip's state that a character's draw changes and puts back.
@@ -67,17 +58,17 @@ TRect TChipGroup::GetLocalRect() const {
         right = std::max(right, x + chip.GetWidth());
         bottom = std::max(bottom, y + chip.GetHeight());
     }
-    return TRect::FromEdges(Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom));
+    return TRect::FromEdges(ClampToInt32(left), ClampToInt32(top), ClampToInt32(right), ClampToInt32(bottom));
 }
 
 int32_t TChipGroup::ResolveX(int32_t v, int32_t extent) const {
     if (!IsAlignCode(v)) return v;
-    return Clamp32(static_cast<int64_t>(ResolveAlign(v, extent, GetWidth())) - GetLocalRect().left);
+    return ClampToInt32(static_cast<int64_t>(ResolveAlign(v, extent, GetWidth())) - GetLocalRect().left);
 }
 
 int32_t TChipGroup::ResolveY(int32_t v, int32_t extent) const {
     if (!IsAlignCode(v)) return v;
-    return Clamp32(static_cast<int64_t>(ResolveAlign(v, extent, GetHeight())) - GetLocalRect().top);
+    return ClampToInt32(static_cast<int64_t>(ResolveAlign(v, extent, GetHeight())) - GetLocalRect().top);
 }
 
 void TChipGroup::Draw(TBitmap32& target) {
@@ -86,11 +77,13 @@ void TChipGroup::Draw(TBitmap32& target) {
 }
 
 void TChipGroup::AddChipsFront(TLayerContainer& container, int32_t layer) {
-    for (TChipSprite& chip : chips_) container.AddFrontTo(Clamp32(int64_t{layer} + chip.GetDepth()), &chip);
+    for (TChipSprite& chip : chips_)
+        container.AddFrontTo(ClampToInt32(int64_t{layer} + chip.GetDepth()), &chip);
 }
 
 void TChipGroup::AddChipsBack(TLayerContainer& container, int32_t layer) {
-    for (TChipSprite& chip : chips_) container.AddBackTo(Clamp32(int64_t{layer} + chip.GetDepth()), &chip);
+    for (TChipSprite& chip : chips_)
+        container.AddBackTo(ClampToInt32(int64_t{layer} + chip.GetDepth()), &chip);
 }
 
 // ---- TSpdCharacter -------------------------------------------------------------------------------
@@ -121,12 +114,12 @@ void TSpdCharacter::Draw(TBitmap32& target) {
     for (TChipSprite& chip : chips_) {
         const SavedChip saved(chip);
         if (zoomed) {
-            chip.SetPosition(Clamp32(int64_t{ScaleTruncated(saved.position.x, zoomX_)} + GetX()),
-                             Clamp32(int64_t{ScaleTruncated(saved.position.y, zoomY_)} + GetY()));
+            chip.SetPosition(ClampToInt32(int64_t{ScaleTruncated(saved.position.x, zoomX_)} + GetX()),
+                             ClampToInt32(int64_t{ScaleTruncated(saved.position.y, zoomY_)} + GetY()));
             chip.SetDestSize(ScaleTruncated(saved.width, zoomX_), ScaleTruncated(saved.height, zoomY_));
         } else {
-            chip.SetPosition(Clamp32(int64_t{saved.position.x} + GetX()),
-                             Clamp32(int64_t{saved.position.y} + GetY()));
+            chip.SetPosition(ClampToInt32(int64_t{saved.position.x} + GetX()),
+                             ClampToInt32(int64_t{saved.position.y} + GetY()));
         }
         chip.SetFlag(chip.GetFlag() | TSurfaceSprite::kTint);
         chip.SetModulation(Modulate(saved.modulation, color_));

@@ -1,7 +1,6 @@
 #include "graphics/sprites/spd_object.h"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 #include "graphics/display/layer_container.h"
@@ -21,12 +20,6 @@ struct SpdObjSet {
 SpdObjSet& Set() {
     static SpdObjSet set;
     return set;
-}
-
-int32_t Clamp32(double value) {
-    if (value != value) return 0;
-    return static_cast<int32_t>(std::clamp(value, static_cast<double>(std::numeric_limits<int32_t>::min()),
-                                           static_cast<double>(std::numeric_limits<int32_t>::max())));
 }
 
 // A tick count of the file as frames: 0 and negative counts are one frame.
@@ -231,18 +224,18 @@ void SpdObj::RecomputeRect() {
         const float fx = zoomX_ * play_.zoomX;
         const float fy = zoomY_ * play_.zoomY;
         if (fx != 1.0f) {
-            localRect_.left = Clamp32(static_cast<double>(localRect_.left) * fx);
-            localRect_.right = Clamp32(static_cast<double>(localRect_.right) * fx);
+            localRect_.left = TruncateToInt32(static_cast<double>(localRect_.left) * fx);
+            localRect_.right = TruncateToInt32(static_cast<double>(localRect_.right) * fx);
         }
         if (fy != 1.0f) {
-            localRect_.top = Clamp32(static_cast<double>(localRect_.top) * fy);
-            localRect_.bottom = Clamp32(static_cast<double>(localRect_.bottom) * fy);
+            localRect_.top = TruncateToInt32(static_cast<double>(localRect_.top) * fy);
+            localRect_.bottom = TruncateToInt32(static_cast<double>(localRect_.bottom) * fy);
         }
         return;
     }
     if (TBitmap32* texture = ValidTexture()) {
-        localRect_ = TRect::FromEdges(0, 0, Clamp32(static_cast<double>(texture->Width()) * zoomX_),
-                                      Clamp32(static_cast<double>(texture->Height()) * zoomY_));
+        localRect_ = TRect::FromEdges(0, 0, TruncateToInt32(static_cast<double>(texture->Width()) * zoomX_),
+                                      TruncateToInt32(static_cast<double>(texture->Height()) * zoomY_));
         return;
     }
     localRect_ = TRect();
@@ -260,8 +253,8 @@ TPoint SpdObj::GetSize() const {
 void SpdObj::SetSize(int32_t width, int32_t height) {
     if (TSpdCharacter* character = ValidCharacter()) {
         const TPoint size = character->GetSize();
-        const int32_t sw = Clamp32(static_cast<double>(size.x) * play_.zoomX);
-        const int32_t sh = Clamp32(static_cast<double>(size.y) * play_.zoomY);
+        const int32_t sw = TruncateToInt32(static_cast<double>(size.x) * play_.zoomX);
+        const int32_t sh = TruncateToInt32(static_cast<double>(size.y) * play_.zoomY);
         if (sw != 0) zoomX_ = static_cast<float>(width) / static_cast<float>(sw) / play_.zoomX;
         if (sh != 0) zoomY_ = static_cast<float>(height) / static_cast<float>(sh) / play_.zoomY;
     } else if (TBitmap32* texture = ValidTexture()) {
@@ -397,8 +390,7 @@ bool SpdObj::RunTween(const TSpdStep& step) {
         // In 64 bits: the target comes from the file and may lie far outside 0-255.
         const int64_t span = int64_t{play_.blendTo} - play_.blendFrom;
         const int64_t value = play_.blendFrom + span * done / play_.tweenTotal;
-        play_.blend = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                               std::numeric_limits<int32_t>::max()));
+        play_.blend = ClampToInt32(value);
     } else {
         const double part = static_cast<double>(done) / play_.tweenTotal;
         play_.zoomX = static_cast<float>(play_.zoomXFrom + (play_.zoomXTo - play_.zoomXFrom) * part);

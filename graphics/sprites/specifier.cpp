@@ -5,66 +5,10 @@
 
 #include "foundation/resources/resource_manager.h"
 #include "graphics/pixels/surface_sprite_record.h"
-
-namespace {
-
-bool IsBlank(char16_t c) {
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
-// The value of c as a digit of `base`, or -1.
-int DigitValue(char16_t c, int base) {
-    int value = -1;
-    if (c >= u'0' && c <= u'9')
-        value = c - u'0';
-    else if (c >= u'a' && c <= u'z')
-        value = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'Z')
-        value = c - u'A' + 10;
-    return value < base ? value : -1;
-}
-
-int32_t Clamp32(int64_t value) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// wcstol for base 0 (prefix decides), 10 or 16 (an optional 0x prefix is accepted), clamped to int32.
-// `length` receives the units consumed; no digits consume nothing and read 0.
-int32_t ParseNumber(std::u16string_view text, int base, size_t* length) {
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-
-    const bool zeroX = i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X');
-    if ((base == 0 || base == 16) && zeroX && i + 2 < text.size() && DigitValue(text[i + 2], 16) >= 0) {
-        base = 16;
-        i += 2;
-    } else if (base == 0) {
-        // "0x" without a hexadecimal digit is the number 0 followed by the letter x.
-        base = (i < text.size() && text[i] == u'0') ? 8 : 10;
-    }
-
-    const size_t first = i;
-    // Once past the int32 range the magnitude stops growing; the sign then picks the limit.
-    constexpr int64_t kCap = int64_t{1} << 32;
-    int64_t magnitude = 0;
-    for (int digit; i < text.size() && (digit = DigitValue(text[i], base)) >= 0; ++i) {
-        magnitude = std::min(magnitude * base + digit, kCap);
-    }
-    if (i == first) {
-        if (length) *length = 0;
-        return 0;
-    }
-    if (length) *length = i;
-    return Clamp32(negative ? -magnitude : magnitude);
-}
-
-}  // namespace
+#include "platform/text.h"
 
 int32_t ParseNumberBase0(std::u16string_view text, size_t* length) {
-    return ParseNumber(text, 0, length);
+    return platform::WideToLong(text, 0, length);
 }
 
 TImageSpec::~TImageSpec() = default;
@@ -125,7 +69,8 @@ size_t TImageSpec::ParseOption(size_t position) {
         int32_t v[4];
         if (!ReadNumberList(options, p, v)) return kNoPosition;
         hasSrcRect_ = true;
-        srcRect_ = TRect::FromEdges(v[0], v[1], Clamp32(int64_t{v[0]} + v[2]), Clamp32(int64_t{v[1]} + v[3]));
+        srcRect_ = TRect::FromEdges(v[0], v[1], ClampToInt32(int64_t{v[0]} + v[2]),
+                                    ClampToInt32(int64_t{v[1]} + v[3]));
         return p;
     }
     if (letter != u't') return p;
@@ -164,7 +109,7 @@ size_t TImageSpec::ParseOption(size_t position) {
             // Each pair is one channel byte, so a signed pair ("-1") cannot spill into the others.
             uint32_t colour = 0;
             for (int pair = 0; pair < 3; ++pair) {
-                const int32_t value = ParseNumber(options.substr(p + 2 * pair, 2), 16, nullptr);
+                const int32_t value = platform::WideToLong(options.substr(p + 2 * pair, 2), 16);
                 colour |= (static_cast<uint32_t>(value) & 0xFF) << (8 * pair);
             }
             transparency_.TransColor = colour;
@@ -198,8 +143,8 @@ bool TImageSpec::ApplyTo(TSurfaceSprite& sprite) {
         const int64_t cellHeight = picture->Height() / grid_[1];
         const int64_t left = cellWidth * grid_[2];
         const int64_t top = cellHeight * grid_[3];
-        sprite.SetSrcRect(TRect::FromEdges(Clamp32(left), Clamp32(top), Clamp32(left + cellWidth),
-                                           Clamp32(top + cellHeight)));
+        sprite.SetSrcRect(TRect::FromEdges(ClampToInt32(left), ClampToInt32(top),
+                                           ClampToInt32(left + cellWidth), ClampToInt32(top + cellHeight)));
     }
     return true;
 }

@@ -1,7 +1,6 @@
 #include "graphics/sprites/texture_set.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "foundation/app/task_list.h"
 #include "foundation/core/stream.h"
@@ -20,11 +19,6 @@ bool SameTransparency(const TTransparency& a, const TTransparency& b) {
 uint32_t RequestClock() {
     if (TTimedTaskList* application = TTimedTaskList::GetApplication()) return application->CurrentTime();
     return platform::TimeGetTime();
-}
-
-int32_t Clamp32(int64_t value) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -229,7 +223,8 @@ namespace {
 // The source rectangle of a placing operation: (srcX, srcY) and the size, or none when empty.
 bool PlacingRect(int32_t srcX, int32_t srcY, int32_t srcW, int32_t srcH, TRect& rect) {
     if (srcW <= 0 || srcH <= 0) return false;
-    rect = TRect::FromEdges(srcX, srcY, Clamp32(int64_t{srcX} + srcW), Clamp32(int64_t{srcY} + srcH));
+    rect =
+        TRect::FromEdges(srcX, srcY, ClampToInt32(int64_t{srcX} + srcW), ClampToInt32(int64_t{srcY} + srcH));
     return true;
 }
 

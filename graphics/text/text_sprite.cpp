@@ -1,7 +1,6 @@
 #include "graphics/text/text_sprite.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "foundation/core/utilities.h"
 #include "graphics/pixels/bitmap32.h"
@@ -157,11 +156,6 @@ std::unique_ptr<TGraphicObject> TTextSprite::Clone() const {
 
 namespace {
 
-int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 // Text characters drawn from the set: printable ASCII.
 constexpr char16_t kFirstImageCharacter = 32;
 constexpr char16_t kEndImageCharacter = 128;
@@ -173,7 +167,7 @@ TPoint TImageText::GetSize() const {
     const int64_t steps = static_cast<int64_t>(text_.size()) - 1;
     const TPoint cell = set_->CellSize();
     const TPoint advance = set_->Advance();
-    return TPoint(Saturate(steps * advance.x + cell.x), Saturate(steps * advance.y + cell.y));
+    return TPoint(ClampToInt32(steps * advance.x + cell.x), ClampToInt32(steps * advance.y + cell.y));
 }
 
 void TImageText::Draw(TBitmap32& target) {
@@ -185,7 +179,7 @@ void TImageText::Draw(TBitmap32& target) {
         if (c >= kFirstImageCharacter && c < kEndImageCharacter) {
             if (TSurfaceSprite* sprite = set_->Character(c - kFirstImageCharacter)) {
                 sprite->SetOpacity(alpha_);
-                DrawSurfaceSprite(target, Saturate(x), Saturate(y), *sprite);
+                DrawSurfaceSprite(target, ClampToInt32(x), ClampToInt32(y), *sprite);
             }
         }
         x += advance.x;
