@@ -5,19 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/utf16_text.h"
 #include "tools/fuzz/state_archive_fuzz_ops.h"
 
 namespace {
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Utf16File(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t unit : text)
-        bytes += std::string{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-    return bytes;
 }
 
 // A program and the archive its sample values store to.
@@ -72,8 +66,8 @@ int main(int argc, char** argv) {
     }
 
     WriteFile(root / "profile" / "utf16.ini",
-              Utf16File(u"; settings\r\n[Status]\r\nWindowPos=10,20\r\nFont=ＭＳ "
-                        u"ゴシック\r\n[Q8Setting]\r\nTitle=\"Q8\"\r\n"));
+              Utf16LeBytes(u"; settings\r\n[Status]\r\nWindowPos=10,20\r\nFont=ＭＳ "
+                           u"ゴシック\r\n[Q8Setting]\r\nTitle=\"Q8\"\r\n"));
     WriteFile(root / "profile" / "ansi.ini",
               "[Status]\r\nFont=\x82\x6C\x82\x72\r\n[Q8Status]\r\nVolume=80\r\n");
     WriteFile(root / "profile" / "utf8.ini", "\xEF\xBB\xBF[status]\nwindowpos = 1,2\n[Main]\nk='v'\n");

@@ -23,6 +23,7 @@
 #include "platform/window_system.h"
 #include "sound_input/input/input_manager.h"
 #include "sound_input/input/virtual_pad.h"
+#include "tests/support/utf16_text.h"
 #include "tools/script_data/script_data_writer.h"
 
 namespace {
@@ -52,12 +53,7 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 std::string SettingsFile() {
     const std::u16string text =
         u"[Q8Setting]\r\nTitle=" + std::u16string(kProduct) + u"\r\n[Status]\r\nWindowed=1\r\n";
-    std::string bytes("\xFF\xFE", 2);
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
+    return Utf16LeBytes(text);
 }
 
 bool WriteDataFolder(const std::filesystem::path& folder) {

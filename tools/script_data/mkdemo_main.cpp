@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/utf16_text.h"
 #include "tools/script_data/script_data_writer.h"
 
 namespace {
@@ -19,19 +20,9 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-// A settings file as the programs read it: UTF-16LE with a byte-order mark, CR LF line ends.
-std::string SettingsFile(std::u16string_view text) {
-    std::string bytes("\xFF\xFE", 2);
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
-}
-
 bool WriteSettingsOnce(const std::filesystem::path& path, std::u16string_view title) {
     if (std::filesystem::exists(path)) return true;
-    return WriteFile(path, SettingsFile(u"[Q8Setting]\r\nTitle=" + std::u16string(title) + u"\r\n"));
+    return WriteFile(path, Utf16LeBytes(u"[Q8Setting]\r\nTitle=" + std::u16string(title) + u"\r\n"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "tools/sprite_data/anim_script_writer.h"
 
-#include "tools/sprite_data/sprite_text.h"
+#include "tests/support/utf16_text.h"
 
 TAnimScriptWriter& TAnimScriptWriter::SetLineEnd(std::u16string_view ending) {
     lineEnd_ = std::u16string(ending);
@@ -85,7 +85,7 @@ std::u16string TAnimScriptWriter::Text() const {
 }
 
 std::string TAnimScriptWriter::Bytes() const {
-    return Utf16LeWithBom(Text());
+    return Utf16LeBytes(Text());
 }
 
 std::u16string TAnimScriptWriter::Number(int64_t value) {

@@ -1,6 +1,6 @@
 #include "tools/sprite_data/spd_writer.h"
 
-#include "tools/sprite_data/sprite_text.h"
+#include "tests/support/utf16_text.h"
 
 namespace {
 
@@ -90,5 +90,5 @@ std::u16string RenderSpdText(const SpdFixture& fixture) {
 }
 
 std::string RenderSpdFile(const SpdFixture& fixture) {
-    return Utf16LeWithBom(RenderSpdText(fixture));
+    return Utf16LeBytes(RenderSpdText(fixture));
 }

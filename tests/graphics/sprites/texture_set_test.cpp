@@ -10,22 +10,12 @@
 #include "platform/text.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/utf16_text.h"
 
 namespace {
 
 std::string Png(uint32_t width, uint32_t height) {
     return fixtures::MakePng(fixtures::PatternPng(width, height));
-}
-
-// A UTF-16LE text file with the byte-order mark (or without), lines ended by CR LF.
-std::string Utf16File(std::u16string_view text, bool mark = true) {
-    std::string out;
-    if (mark) out += "\xFF\xFE";
-    for (char16_t unit : text) {
-        out.push_back(static_cast<char>(unit & 0xFF));
-        out.push_back(static_cast<char>(unit >> 8));
-    }
-    return out;
 }
 
 TTransparency Corner() {
@@ -180,7 +170,7 @@ constexpr char16_t kSpd[] =
     u"File2=never.png\r\n";
 
 TEST_F(TextureSetTest, SpdTexturesAreQueuedWithTheFilesFolder) {
-    folder_.WriteHost("spd/chara.spd", Utf16File(kSpd));
+    folder_.WriteHost("spd/chara.spd", Utf16LeBytes(kSpd));
     folder_.WriteHost("spd/tex0.png", Png(6, 1));
     folder_.WriteHost("spd/tex1.png", Png(7, 1));
     set_.SetBaseFolder(u"data");
@@ -196,9 +186,9 @@ TEST_F(TextureSetTest, SpdTexturesAreQueuedWithTheFilesFolder) {
 }
 
 TEST_F(TextureSetTest, SpdFilesThatAreNoWsdFilesQueueNothing) {
-    folder_.WriteHost("spd/nomark.spd", Utf16File(kSpd, false));
-    folder_.WriteHost("spd/lower.spd", Utf16File(u"[FileInfo]\r\nkind=wsd\r\nnumTexture=1\r\n"));
-    folder_.WriteHost("spd/blank.spd", Utf16File(u"[FileInfo]\r\nkind=WSD \r\nnumTexture=1\r\n"));
+    folder_.WriteHost("spd/nomark.spd", Utf16LeBytes(kSpd, false));
+    folder_.WriteHost("spd/lower.spd", Utf16LeBytes(u"[FileInfo]\r\nkind=wsd\r\nnumTexture=1\r\n"));
+    folder_.WriteHost("spd/blank.spd", Utf16LeBytes(u"[FileInfo]\r\nkind=WSD \r\nnumTexture=1\r\n"));
     for (const char16_t* name :
          {u"spd\\nomark.spd", u"spd\\lower.spd", u"spd\\blank.spd", u"spd\\none.spd"}) {
         EXPECT_FALSE(set_.RequestSpdTextures(name)) << platform::Utf16ToUtf8(name);
@@ -208,13 +198,14 @@ TEST_F(TextureSetTest, SpdFilesThatAreNoWsdFilesQueueNothing) {
 
 TEST_F(TextureSetTest, SpdTextureNamesOutsideTheGameFoldersAreNotQueued) {
     folder_.WriteHost("outside.png", Png(5, 1));
-    folder_.WriteHost("spd/escape.spd", Utf16File(u"[FileInfo]\r\nkind=WSD\r\nnumTexture=4\r\n[Texture]\r\n"
-                                                  u"File0=..\\outside.png\r\n"
-                                                  u"File1=" +
-                                                  folder_.Win(u"outside.png") +
-                                                  u"\r\n"
-                                                  u"File2=\\outside.png;t\r\n"
-                                                  u"File3=tex0.png\r\n"));
+    folder_.WriteHost("spd/escape.spd",
+                      Utf16LeBytes(u"[FileInfo]\r\nkind=WSD\r\nnumTexture=4\r\n[Texture]\r\n"
+                                   u"File0=..\\outside.png\r\n"
+                                   u"File1=" +
+                                   folder_.Win(u"outside.png") +
+                                   u"\r\n"
+                                   u"File2=\\outside.png;t\r\n"
+                                   u"File3=tex0.png\r\n"));
     folder_.WriteHost("spd/tex0.png", Png(6, 1));
     ASSERT_TRUE(set_.RequestSpdTextures(u"spd\\escape.spd"));
     int calls = 0;
@@ -225,8 +216,8 @@ TEST_F(TextureSetTest, SpdTextureNamesOutsideTheGameFoldersAreNotQueued) {
 }
 
 TEST_F(TextureSetTest, DamagedTextureCountsQueueABoundedNumber) {
-    folder_.WriteHost("huge.spd", Utf16File(u"[FileInfo]\r\nkind=WSD\r\nnumTexture=0x7fffffff\r\n"));
-    folder_.WriteHost("negative.spd", Utf16File(u"[FileInfo]\r\nkind=WSD\r\nnumTexture=-3\r\n"));
+    folder_.WriteHost("huge.spd", Utf16LeBytes(u"[FileInfo]\r\nkind=WSD\r\nnumTexture=0x7fffffff\r\n"));
+    folder_.WriteHost("negative.spd", Utf16LeBytes(u"[FileInfo]\r\nkind=WSD\r\nnumTexture=-3\r\n"));
     ASSERT_TRUE(set_.RequestSpdTextures(u"negative.spd"));
     EXPECT_FALSE(set_.ProcessRequests(0));  // the folder request alone
     EXPECT_TRUE(set_.IsIdle());
