@@ -6,6 +6,20 @@ bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
+// Windows drops trailing dots and blanks of a component, so "...", ".. " and the like climb like
+// "..": a component of only dots and blanks with two or more dots is taken for the parent folder.
+bool IsParentComponent(std::u16string_view component) {
+    size_t dots = 0;
+    for (char16_t unit : component) {
+        if (unit == u'.') {
+            ++dots;
+        } else if (unit != u' ') {
+            return false;
+        }
+    }
+    return dots >= 2;
+}
+
 }  // namespace
 
 bool IsContainedDataName(std::u16string_view name) {
@@ -16,10 +30,7 @@ bool IsContainedDataName(std::u16string_view name) {
     while (start <= name.size()) {
         size_t end = start;
         while (end < name.size() && !IsSeparator(name[end])) ++end;
-        // Windows drops trailing dots and blanks of a component, so "...", ".. " climb like "..".
-        const std::u16string_view part = name.substr(start, end - start);
-        const bool onlyDotsAndBlanks = part.find_first_not_of(u". ") == std::u16string_view::npos;
-        if (onlyDotsAndBlanks && part.find(u"..") != std::u16string_view::npos) return false;
+        if (IsParentComponent(name.substr(start, end - start))) return false;
         start = end + 1;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "foundation/core/profile.h"
+#include "graphics/sprites/data_names.h"
 
 namespace {
 
@@ -165,34 +166,12 @@ bool CountIntegerConversions(std::u16string_view text, int& count) {
     return true;
 }
 
-// A component Windows would resolve to the parent folder: only dots and blanks, two or more dots.
-bool IsParentComponent(std::u16string_view component) {
-    size_t dots = 0;
-    for (char16_t unit : component) {
-        if (unit == u'.') {
-            ++dots;
-        } else if (unit != u' ') {
-            return false;
-        }
-    }
-    return dots >= 2;
-}
-
 // A non-empty name that stays inside the folder it is joined to.
 bool StaysInsideFolder(std::u16string_view path) {
-    if (path.empty()) return false;
-    if (path.front() == u'\\' || path.front() == u'/') return false;
     for (char16_t unit : path) {
-        if (unit == u':' || unit < 0x20) return false;
+        if (unit < 0x20) return false;
     }
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of(u"\\/", start);
-        if (end == std::u16string_view::npos) end = path.size();
-        if (IsParentComponent(path.substr(start, end - start))) return false;
-        start = end + 1;
-    }
-    return true;
+    return IsContainedDataName(path);
 }
 
 bool InRange(int32_t value, int32_t low, int32_t high) {

@@ -23,6 +23,7 @@ TEST(DataNamesTest, OnlyNamesInsideTheFolderPass) {
         {u"data\\..", false},
         {u"...\\tex.png", false},
         {u".. \\tex.png", false},
+        {u". .\\tex.png", false},
         {u"\\tex.png", false},
         {u"/etc/passwd", false},
         {u"\\\\server\\share\\tex.png", false},
