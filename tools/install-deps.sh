@@ -7,7 +7,8 @@ packages="build-essential cmake ninja-build pkg-config
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho"
 if [ "$1" = "--tests" ]; then
   packages="$packages libgtest-dev libgmock-dev googletest libbenchmark-dev
-    libx11-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev libbz2-dev libpixman-1-dev"
+    libx11-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev libbz2-dev libpixman-1-dev liblua5.4-dev
+    libsdl2-mixer-dev"
 fi
 missing=""
 for p in $packages; do

@@ -1,5 +1,6 @@
 #include "script/engine/engine_core.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "platform/window_system.h"
 #include "script/engine/engine_settings.h"
 #include "script/engine/game_state_core.h"
+#include "script/engine/system_variables.h"
 #include "script/messages/document_manager.h"
 #include "script/vm/variable_memory.h"
 #include "sound_input/sound/audio_manager.h"
@@ -138,6 +140,8 @@ void TEngineCore::CreateSubsystems() {
     memory_ = NewMemory();
     if (memory_ == nullptr || !memory_->LoadDefinition(settings_->memName))
         ThrowErrorText(kErrorMemoryMap, settings_->memName);
+    if (systemVariables_ == nullptr) systemVariables_ = std::make_unique<TEngineSystemVariables>(*this);
+    memory_->SetSystemSource(systemVariables_.get());
 
     graphic_ = NewGraphic();
     if (graphic_ == nullptr || !graphic_->Init(settings_->screenWidth, settings_->screenHeight))
@@ -217,6 +221,21 @@ bool TEngineCore::RunFrame(uint32_t now) {
 int TEngineCore::CallHook(int32_t a, int32_t b, int32_t c) {
     if (hook_ == nullptr) return 0;
     return hook_(a, b, c, hookDatum_);
+}
+
+int TEngineCore::CallHookWithRecord(int32_t code, int32_t count, const int32_t* record) {
+    std::array<int32_t, 3> copy{};
+    for (int32_t i = 0; record != nullptr && i < count && i < 3; ++i)
+        copy[static_cast<size_t>(i)] = record[i];
+    // Nested calls (a hook that runs the script again) see their own record and give the outer
+    // one back afterwards.
+    struct Restore {
+        const int32_t*& slot;
+        const int32_t* outer;
+        ~Restore() { slot = outer; }
+    } restore{hookRecord_, hookRecord_};
+    hookRecord_ = copy.data();
+    return CallHook(code, count, 0);
 }
 
 bool TEngineCore::IsMovieStopped() {

@@ -24,6 +24,7 @@ class TLayerContainer;
 class TScreenCanvas;
 class TSoundMaster;
 class TSurfaceSprite;
+class TSystemVariableSource;
 class TWindow;
 class gCore;
 class gDoc;
@@ -90,6 +91,12 @@ class TEngineCore : public TGraphicObject, public TEngineServices {
     virtual bool RunFrame(uint32_t now);
     // Calls the hook with (a, b, c, datum); nothing (answer 0) without one.
     virtual int CallHook(int32_t a, int32_t b, int32_t c);
+    // The script's game request: the hook gets (code, count, 0), and the record (up to three
+    // integers, the missing ones 0) can be read through GetHookRecord while the hook runs, since
+    // the hook's values are 32-bit and cannot carry the record's address.
+    int CallHookWithRecord(int32_t code, int32_t count, const int32_t* record);
+    // The record of the game request whose hook call is running, or null.
+    const int32_t* GetHookRecord() const { return hookRecord_; }
     // True unless the graphic layer manager's movie plays.
     virtual bool IsMovieStopped();
     // Game-clock suspension reason 1 (the application's pause) and the movie with it.
@@ -148,10 +155,13 @@ class TEngineCore : public TGraphicObject, public TEngineServices {
     TInputManager* input_ = nullptr;
     HookCallback hook_ = nullptr;
     void* hookDatum_ = nullptr;
+    const int32_t* hookRecord_ = nullptr;
     TGraphicLoader loader_;
     std::unique_ptr<TBankSet> bankSet_;
     TWindow* window_ = nullptr;
     std::unique_ptr<TEngineSettings> settings_;
+    // The memory's system variables read the subsystems through this; it outlives the memory.
+    std::unique_ptr<TSystemVariableSource> systemVariables_;
     std::unique_ptr<gMemory> memory_;
     std::unique_ptr<gGraphic> graphic_;
     std::unique_ptr<gDoc> doc_;

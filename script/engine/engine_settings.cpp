@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "foundation/core/profile.h"
-#include "graphics/sprites/data_names.h"
+#include "foundation/core/utilities.h"
 
 namespace {
 

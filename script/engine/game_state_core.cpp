@@ -1,23 +1,47 @@
 #include "script/engine/game_state_core.h"
 
 #include <cstdio>
+#include <string>
 
 #include "foundation/app/window.h"
 #include "foundation/core/exceptions.h"
+#include "graphics/display/layer_container.h"
 #include "graphics/stage/graphic_layer_manager.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/window_system.h"
+#include "script/engine/dwarf.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/engine_settings.h"
 #include "script/vm/script_bank.h"
 #include "sound_input/input/input_manager.h"
 
+namespace {
+
+// The script's present requests (0x1206 and 0x1303): the frame is shown even when nothing changed.
+// The thread's host is the core that runs it.
+void PresentCommand(Thread& thread) {
+    static_cast<gCore*>(thread.Host())->RequestPresent();
+}
+
+}  // namespace
+
+gCore::gCore() {
+    commands_.Set(kCommandPresent, PresentCommand);
+    commands_.Set(kCommandPresentMark, PresentCommand);
+}
+
 gCore::~gCore() {
-    ReleaseScript();
+    ReleaseAll();
 }
 
 bool gCore::Init() {
+    if (dwarfList_ == nullptr) dwarfList_ = std::make_unique<TDwarfList>(this);
+    if (seFades_.empty()) {
+        seFades_.reserve(kSeFadeCount);
+        for (int32_t channel = 0; channel < kSeFadeCount; ++channel)
+            seFades_.push_back(std::make_unique<SeFadeDwarf>(channel));
+    }
     totalGameTime_ = 0;
     Reset();
     return true;
@@ -28,33 +52,13 @@ void gCore::Start(std::u16string_view name, std::u16string_view label) {
     std::u16string scriptName(name);
     if (scriptName.empty() && settings != nullptr) scriptName = settings->name;
     const std::u16string startLabel = label.empty() ? std::u16string(u"START") : std::u16string(label);
-
-    TEngineCore* core = GetEngineCore();
-    ScriptBank* bank = core ? core->GetScriptBank() : nullptr;
     // The slot of thread 0 is taken while a script runs: starting again needs a Reset first.
-    if (script_ != nullptr || bank == nullptr) ThrowErrorText(kErrorThreadLoad, scriptName);
-    std::unique_ptr<TScriptCursor> cursor = bank->Open(scriptName);
-    if (cursor == nullptr) ThrowErrorText(kErrorThreadLoad, scriptName);
-    const int32_t position = cursor->GetFile()->FindLabel(startLabel);
-    if (position < 0 || !cursor->GetStream().Seek(position, kSeekBegin)) {
-        bank->Release(std::move(cursor));
-        ThrowErrorText(kErrorThreadLoad, scriptName);
-    }
-    script_ = std::move(cursor);
-}
-
-void gCore::ReleaseScript() {
-    if (script_ == nullptr) return;
-    TEngineCore* core = GetEngineCore();
-    if (core != nullptr) {
-        core->GetScriptBank()->Release(std::move(script_));
-        return;
-    }
-    script_.reset();
+    if (!CreateThread(0, scriptName, startLabel, 0)) ThrowErrorText(kErrorThreadLoad, scriptName);
 }
 
 void gCore::ReleaseAll() {
-    ReleaseScript();
+    if (dwarfList_) dwarfList_->ReleaseAll();
+    KillAllThreads();
 }
 
 void gCore::Reset() {
@@ -78,35 +82,197 @@ void gCore::Reset() {
     presentRequested_ = true;
     hold_ = false;
     submenuEnabled_ = false;
-    ReleaseScript();
+    stockRequest_ = 0;
+    snapshotPending_ = false;
+
+    threadNo_ = 0;
+    KillAllThreads();
+    if (dwarfList_) dwarfList_->RemoveNonTransient();
+    for (const std::unique_ptr<SeFadeDwarf>& fade : seFades_) fade->Reset();
 }
 
 bool gCore::Run(uint32_t /*now*/) {
     TEngineCore* core = GetEngineCore();
     gGraphic* graphic = core ? core->GetGraphic() : nullptr;
+    TInputManager* input = core ? core->GetInputManager() : nullptr;
     presentRequested_ = false;
     if (graphic != nullptr) graphic->ClearAll();
     // Lets the sound refill threads run while a script takes many turns in one host frame.
     platform::Sleep(0);
-    if (quit_) return false;
 
-    const uint32_t now = UpdateClock();
-    if (now >= lastTick_ + kPlayTimeStepMs) {
-        lastTick_ = now;
-        playTime_ += 10;
-        totalGameTime_ += 10;
-    }
+    while (!quit_) {
+        // A restart request (return to the title without asking) arrives with the title services.
+        const uint32_t now = UpdateClock();
+        if (now >= lastTick_ + kPlayTimeStepMs) {
+            lastTick_ = now;
+            playTime_ += 10;
+            totalGameTime_ += 10;
+        }
 
-    // The right button (or pad bit 5) asks the application for its submenu while the script allows
-    // it; the press is then forgotten so it cannot act twice.
-    TInputManager* input = core ? core->GetInputManager() : nullptr;
-    if (input != nullptr && submenuEnabled_ && (input->GetCombined().ReleasedBits() & kCancelMask) != 0) {
-        core->CallHook(0, 0, 0);
-        input->FlushInput();
+        if (!IsSuspended()) {
+            // The player's click that interrupts skip mode goes to the text-skip button, which does
+            // not exist yet.
+            // An empty selected slot is a script that is over, like a thread that ended.
+            Thread* thread = GetCurrentThread();
+            if (thread == nullptr || !StepThread(*thread)) return false;
+        }
+
+        if (dwarfList_) dwarfList_->RunAll();
+
+        if (snapshotPending_) {
+            snapshotPending_ = false;
+            TakeSnapshot();
+        }
+
+        // With hold set the script goes on in the same host frame until something asks to be shown.
+        if (!hold_ || presentRequested_) {
+            // gGraphic's animation step to the game clock arrives with the sprite slots.
+            // The right button (or pad bit 5) asks the application for its submenu while the script
+            // allows it; the press is then forgotten so it cannot act twice.
+            if (input != nullptr && submenuEnabled_ &&
+                (input->GetCombined().ReleasedBits() & kCancelMask) != 0) {
+                core->CallHook(0, 0, 0);
+                input->FlushInput();
+            }
+            if (frameFlag_ && (ScreenChanged() || presentRequested_ || IsSuspended())) {
+                // gGraphic's full registration of its sprites arrives with the sprite slots.
+                return true;
+            }
+        }
+
+        presentRequested_ = false;
+        if (graphic != nullptr) graphic->ClearAll();
+        platform::Sleep(0);
     }
-    // Without the interpreter there is nothing to step: each host frame is one turn and is shown.
-    presentRequested_ = false;
+    return false;
+}
+
+bool gCore::StepThread(Thread& thread) {
+    // A thread that kills itself (or is killed by a Reset from one of its commands) is kept alive
+    // until its step has returned.
+    struct StepEnd {
+        gCore& core;
+        ~StepEnd() {
+            core.running_ = nullptr;
+            core.dying_.clear();
+        }
+    } end{*this};
+    running_ = &thread;
+    return thread.Run();
+}
+
+bool gCore::ScreenChanged() const {
+    const TScreenLayers* screen = TScreenLayers::Current();
+    return screen != nullptr && screen->NeedsRedraw();
+}
+
+// ---- script threads ----
+
+bool gCore::CreateThread(int32_t index, std::u16string_view name, std::u16string_view label, int32_t type) {
+    if (index < 0 || index >= kThreadSlots || threads_[static_cast<size_t>(index)] != nullptr) return false;
+    TEngineCore* core = GetEngineCore();
+    if (core == nullptr || core->GetMemory() == nullptr) return false;
+    auto thread = std::make_unique<Thread>(core->GetScriptBank(), core->GetMemory(), this, &commands_);
+    if (!thread->Start(index, name, label, type)) return false;
+    threads_[static_cast<size_t>(index)] = std::move(thread);
+    ++threadCount_;
     return true;
+}
+
+void gCore::KillThread(int32_t index) {
+    if (GetThread(index) == nullptr) return;
+    DropThread(index);
+}
+
+void gCore::DropThread(int32_t index) {
+    std::unique_ptr<Thread> thread = std::move(threads_[static_cast<size_t>(index)]);
+    --threadCount_;
+    if (dwarfList_) dwarfList_->ForgetThread(thread.get());
+    for (const std::unique_ptr<SeFadeDwarf>& fade : seFades_) {
+        if (fade->GetThread() == thread.get()) fade->SetThread(nullptr);
+    }
+    if (thread.get() == running_) dying_.push_back(std::move(thread));
+}
+
+void gCore::KillAllThreads() {
+    for (int32_t i = 0; i < kThreadSlots; ++i) {
+        if (threads_[static_cast<size_t>(i)] != nullptr) DropThread(i);
+    }
+    threadCount_ = 0;
+}
+
+int32_t gCore::SelectThread(int32_t n) {
+    if (n != -1) {
+        // Only a slot holding a thread can be stepped; anything else would leave Run nothing to run.
+        if (GetThread(n) != nullptr) threadNo_ = n;
+        return threadNo_;
+    }
+    for (int32_t step = 1; step < kThreadSlots; ++step) {
+        const int32_t candidate = (threadNo_ + step) % kThreadSlots;
+        if (threads_[static_cast<size_t>(candidate)] == nullptr) continue;
+        threadNo_ = candidate;
+        return candidate;
+    }
+    return (threadNo_ + kThreadSlots - 1) % kThreadSlots;
+}
+
+Thread* gCore::GetThread(int32_t index) const {
+    if (index < 0 || index >= kThreadSlots) return nullptr;
+    return threads_[static_cast<size_t>(index)].get();
+}
+
+std::u16string gCore::GetCurrentScriptName() const {
+    const Thread* thread = GetCurrentThread();
+    return thread ? thread->ScriptName() : std::u16string();
+}
+
+TScriptCursor* gCore::GetScriptCursor() const {
+    const Thread* thread = GetThread(0);
+    return thread ? thread->Code() : nullptr;
+}
+
+// ---- Dwarfs ----
+
+void gCore::AddDwarf(Dwarf* dwarf) {
+    if (dwarfList_) dwarfList_->Add(dwarf);
+}
+
+void gCore::FinishOthers(Dwarf* dwarf) {
+    if (dwarfList_) dwarfList_->FinishOthers(dwarf);
+}
+
+Dwarf* gCore::GetCoreDwarf(int32_t code) const {
+    // The user-interface Dwarfs (1-14, 256) arrive with their own subsystems.
+    return GetSeFadeDwarf(code - SeFadeDwarf::kJobCodeBase);
+}
+
+SeFadeDwarf* gCore::GetSeFadeDwarf(int32_t channel) const {
+    if (channel < 0 || static_cast<size_t>(channel) >= seFades_.size()) return nullptr;
+    return seFades_[static_cast<size_t>(channel)].get();
+}
+
+// ---- the threads' host ----
+
+void gCore::OutputText(Thread& /*thread*/, std::u16string_view /*text*/) {
+    // The text-output Dwarf arrives with the message windows: until then nothing is shown and the
+    // thread is not blocked.
+}
+
+void gCore::PassReadMark(Thread& thread, int32_t mark) {
+    // The already-read tables arrive later; a mark they could not hold is reported now.
+    const TScriptCursor* code = thread.Code();
+    const int32_t count = code && code->GetFile() ? code->GetFile()->GetReadMarkCount() : 0;
+    if (mark >= 0 && mark < count) return;
+    Warning(kWarningReadMark, thread.ScriptName() + u" : " + platform::Utf8ToUtf16(std::to_string(mark)));
+}
+
+bool gCore::RequestSnapshot(int32_t kind) {
+    if (stockRequest_ == 0 || (stockRequest_ == 1 && kind == 1)) snapshotPending_ = true;
+    return snapshotPending_;
+}
+
+void gCore::CallHook(int32_t code, int32_t count, const int32_t* record) {
+    if (TEngineCore* core = GetEngineCore()) core->CallHookWithRecord(code, count, record);
 }
 
 bool gCore::Suspend(int32_t reason) {
@@ -171,8 +337,12 @@ int gCore::Exit(bool ask) {
 }
 
 void gCore::Warning(int32_t code, std::u16string_view text) {
-    std::fprintf(stderr, "warning 0x%04x: %s\n", static_cast<unsigned>(code),
-                 platform::Utf16ToUtf8(text).c_str());
+    std::string where;
+    if (running_ != nullptr)
+        where = " (" + platform::Utf16ToUtf8(running_->ScriptName()) + " @ " +
+                std::to_string(running_->Position()) + ")";
+    std::fprintf(stderr, "warning 0x%04x: %s%s\n", static_cast<unsigned>(code),
+                 platform::Utf16ToUtf8(text).c_str(), where.c_str());
 }
 
 void gCore::SetTitle(std::u16string_view title) {

@@ -4,21 +4,28 @@
 // during which a suspend reason was set), the play-time counters, the script's result registers,
 // the window title and the quit request.
 //
-// Script thread 0 is held as a reading position in its compiled script, placed at the start label;
-// the interpreter that steps it, the other thread slots, the per-frame tasks, save files and
-// snapshots arrive with their own subsystems.
+// It owns the 256 script-thread slots and the list of running Dwarfs (per-frame tasks), and it is
+// the host the threads ask for warnings, text output, read marks, save points and the script hook.
+// Each pass of its frame loop steps the selected thread once and then every running Dwarf once.
+// Save files, snapshots and the user-interface Dwarfs other than the sound-effect fades arrive with
+// their own subsystems.
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/core/utilities.h"
+#include "script/vm/script_thread.h"
 
+class Dwarf;
+class SeFadeDwarf;
+class TDwarfList;
 class TScriptCursor;
 
-class gCore {
+class gCore : public TScriptHost {
   public:
     static constexpr int32_t kSuspendReasons = 5;
     // Suspend reasons in use.
@@ -28,32 +35,43 @@ class gCore {
     static constexpr int32_t kReasonTextHidden = 3;
     // Script thread that cannot be started.
     static constexpr int32_t kErrorThreadLoad = 0x1008;
+    // A read mark the script's already-read table has no room for (not one of the warning box's
+    // coded texts: the line names the script and the mark).
+    static constexpr int32_t kWarningReadMark = 0x10FF;
     // Input bits that cancel: pad bit 5 or the right mouse button.
+    // Commands that ask for the frame to be presented.
+    static constexpr uint32_t kCommandPresent = 0x1206;
+    static constexpr uint32_t kCommandPresentMark = 0x1303;
     static constexpr uint32_t kCancelMask = 0x20000020;
     // The play time counts in steps of this many milliseconds of game clock.
     static constexpr uint32_t kPlayTimeStepMs = 10000;
 
-    gCore() = default;
+    gCore();
     virtual ~gCore();
     gCore(const gCore&) = delete;
     gCore& operator=(const gCore&) = delete;
 
-    // TotalGameTime := 0 (the common save restores it), then Reset; true.
+    // Creates what is missing (the Dwarf list, the 256 sound-effect fades), TotalGameTime := 0 (the
+    // common save restores it), then Reset; true.
     virtual bool Init();
-    // Thread 0 on the script (empty: the setting "Name") at the label (empty: "START"). A script that
-    // cannot be read, a label it does not have, or a thread 0 that already exists raises TError
-    // 0x1008 with the script name.
+    // Thread 0 on the script (empty: the setting "Name") at the label (empty: "START"; a label the
+    // script does not have starts at its first byte). A script that cannot be read, or a thread 0
+    // that already exists, raises TError 0x1008 with the script name.
     virtual void Start(std::u16string_view name, std::u16string_view label);
-    // Gives the script back before deletion.
+    // Before deletion: the Dwarfs that are deleted when finished are deleted and the list emptied;
+    // every thread is deleted.
     virtual void ReleaseAll();
     // The common save: not kept yet, both do nothing.
     virtual void WriteCommonSave() {}
     virtual void ReadCommonSave() {}
     // Back to the start state: generator seeded with the wall time, registers 0, title from the
-    // setting "Title", no suspend reason, clock restarted, frame flag and present request set, thread
-    // 0 given back.
+    // setting "Title", no suspend reason, clock restarted, frame flag and present request set, no
+    // save point pending, every thread deleted, the Dwarfs that are not transient unlinked (deleted
+    // when they ask to be), the sound-effect fades reset.
     virtual void Reset();
-    // One host frame: false once Exit was asked, else true (the frame is presented).
+    // One host frame of the script engine: turns of (play time, the selected thread's step, every
+    // Dwarf's step, a pending snapshot) until something is to be shown (true), or false once Exit
+    // was asked or when the script is over (the selected slot's thread ended or the slot is empty).
     virtual bool Run(uint32_t now);
     // The first save-point snapshot: not kept yet, does nothing.
     virtual void TakeSnapshot() {}
@@ -81,8 +99,9 @@ class gCore {
     virtual int Exit(bool ask);
     bool IsQuitRequested() const { return quit_; }
 
-    // A script warning: one line "warning 0x%04x: <text>" (UTF-8) on the error output. The warning
-    // box is off for the whole run, so the script simply continues.
+    // A script warning: one line "warning 0x%04x: <text>" (UTF-8) on the error output, followed by
+    // " (<script> @ <position>)" while a thread runs. The warning box is off for the whole run, so
+    // the script simply continues.
     virtual void Warning(int32_t code, std::u16string_view text);
 
     // The title, also put on the main window's caption.
@@ -103,20 +122,95 @@ class gCore {
     void SetHold(bool hold) { hold_ = hold; }
     bool GetHold() const { return hold_; }
     TMt19937& GetRandom() { return random_; }
+
+    // ---- script threads (256 slots, owned) ----
+    static constexpr int32_t kThreadSlots = 256;
+    // A new thread in the slot (0-255, empty) on the script at the label with the type; false when
+    // the slot is taken or out of range, or the script cannot be opened.
+    virtual bool CreateThread(int32_t index, std::u16string_view name, std::u16string_view label,
+                              int32_t type);
+    // Deletes the thread of the slot (0-255); other indices and empty slots do nothing. Dwarfs bound
+    // to it lose their link.
+    virtual void KillThread(int32_t index);
+    // n = -1: the next slot after ThreadNo (wrapping, ThreadNo itself excluded) that holds a thread
+    // becomes ThreadNo; with none ThreadNo stays and the answer is (ThreadNo + 255) mod 256.
+    // Otherwise n becomes ThreadNo when its slot holds a thread; any other n is refused: ThreadNo
+    // stays and is the answer.
+    virtual int32_t SelectThread(int32_t n);
+    // The thread of the slot; null outside 0-255 or for an empty slot.
+    virtual Thread* GetThread(int32_t index) const;
+    // The thread of slot ThreadNo, or null.
+    virtual Thread* GetCurrentThread() const { return GetThread(threadNo_); }
+    virtual int32_t GetThreadCount() const { return threadCount_; }
+    int32_t GetThreadNo() const { return threadNo_; }
+    // True when the slot (0-255) holds a thread.
+    virtual bool HasThread(int32_t slot) const { return GetThread(slot) != nullptr; }
+    // The script name of the selected thread, empty without one.
+    std::u16string GetCurrentScriptName() const;
+    // The handlers of the numbered commands the threads run.
+    TCommandTable& GetCommandTable() { return commands_; }
+
+    // ---- Dwarfs ----
+    static constexpr int32_t kSeFadeCount = 256;
+    // Null before Init.
+    TDwarfList* GetDwarfList() const { return dwarfList_.get(); }
+    // Appends the Dwarf to the running list (ignored before Init).
+    virtual void AddDwarf(Dwarf* dwarf);
+    // Finish on every listed Dwarf except the given one.
+    virtual void FinishOthers(Dwarf* dwarf);
+    // gCore's own Dwarf of a JobCode (1-14, 256, 257-512), or null while it has none.
+    Dwarf* GetCoreDwarf(int32_t code) const;
+    // The sound-effect fade of a channel (0-255), or null.
+    SeFadeDwarf* GetSeFadeDwarf(int32_t channel) const;
+    // Save points: StockRequest 0 takes every kind, 1 only kind 1, anything else none.
+    void SetStockRequest(int32_t value) { stockRequest_ = value; }
+    int32_t GetStockRequest() const { return stockRequest_; }
+    bool IsSnapshotPending() const { return snapshotPending_; }
+    // The stage's name of the game clock: the value last computed.
+    uint32_t GetGameTime() const { return clock_; }
+    // The stage's skipping test (a running transition then finishes at once): skip mode arrives
+    // with the skip services; until then nothing is skipped.
+    virtual bool IsSkipping() const { return false; }
+
+    // ---- the threads' host ----
+    void OutputText(Thread& thread, std::u16string_view text) override;
+    void DebugPrint(std::u16string_view /*text*/) override {}
+    void PassReadMark(Thread& thread, int32_t mark) override;
+    bool RequestSnapshot(int32_t kind) override;
+    void CallHook(int32_t code, int32_t count, const int32_t* record) override;
+
     // Seconds, counted in steps of 10 of game clock.
     int32_t GetPlayTime() const { return playTime_; }
     int32_t GetTotalGameTime() const { return totalGameTime_; }
     void SetTotalGameTime(int32_t seconds) { totalGameTime_ = seconds; }
 
-    // Thread 0's reading position, or null before Start.
-    TScriptCursor* GetScriptCursor() const { return script_.get(); }
+    // Thread 0's reading position, or null without thread 0.
+    TScriptCursor* GetScriptCursor() const;
 
   private:
-    // Gives thread 0's script back to the script bank.
-    void ReleaseScript();
+    // Deletes every thread (the Dwarfs bound to them lose their link).
+    void KillAllThreads();
+    // Empties a slot that holds a thread; the thread is deleted at once unless its step is running.
+    void DropThread(int32_t index);
+    // One step of the thread (Thread::Run), noted as running for the warnings.
+    bool StepThread(Thread& thread);
+    // The screen has areas to redraw.
+    bool ScreenChanged() const;
 
     bool quit_ = false;
-    std::unique_ptr<TScriptCursor> script_;
+    // Declared before the threads, which point at it.
+    TCommandTable commands_;
+    std::array<std::unique_ptr<Thread>, kThreadSlots> threads_;
+    int32_t threadCount_ = 0;
+    int32_t threadNo_ = 0;
+    int32_t stockRequest_ = 0;
+    bool snapshotPending_ = false;
+    std::unique_ptr<TDwarfList> dwarfList_;
+    std::vector<std::unique_ptr<SeFadeDwarf>> seFades_;
+    // The thread whose step is running, for the warnings' script position.
+    Thread* running_ = nullptr;
+    // Threads killed during their own step, deleted when the step returns.
+    std::vector<std::unique_ptr<Thread>> dying_;
     std::array<bool, kSuspendReasons> suspended_{};
     uint32_t suspendedAt_ = 0;
     uint32_t clock_ = 0;

@@ -5,6 +5,7 @@
 #include "foundation/core/byte_order.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/core/state_archive.h"
+#include "foundation/core/utilities.h"
 #include "foundation/pictures/file_manager.h"
 #include "script/vm/compiled_data_reader.h"
 
@@ -26,6 +27,9 @@ bool TScriptFile::Load(std::u16string_view name) {
     returnPoints_.clear();
     readMarkCount_ = 0;
 
+    // Script names come from the settings and from the scripts themselves (file jumps and calls);
+    // none may reach outside the data folder.
+    if (!IsContainedDataName(name)) return false;
     TFileManager* files = GetFileManager();
     std::unique_ptr<TStream> stream = files ? files->OpenStream(name) : nullptr;
     if (stream == nullptr) return false;

@@ -34,7 +34,8 @@ class TScriptFile {
     virtual ~TScriptFile();
 
     // Reads the compiled script through the file manager; false when it is missing or malformed
-    // (the file is then left without code and tables).
+    // (the file is then left without code and tables), and false without opening anything for a
+    // name that could leave the data folder (IsContainedDataName).
     virtual bool Load(std::u16string_view name);
     // Drops the code buffer (cursors on it must be gone).
     virtual void ReleaseCode();
@@ -99,7 +100,8 @@ class ScriptBank {
     virtual ~ScriptBank();
 
     // A new cursor at position 0 of the named file (loaded on its first use; names compared
-    // exactly), or null when it cannot be loaded. Give it back through Release.
+    // exactly), or null when it cannot be loaded or its name leaves the data folder. Give it back
+    // through Release.
     std::unique_ptr<TScriptCursor> Open(std::u16string_view name);
     // Gives a cursor back; the file goes with the last cursor on it.
     void Release(std::unique_ptr<TScriptCursor> cursor);

@@ -59,7 +59,7 @@ std::string SettingsFile() {
 bool WriteDataFolder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder / "data", error);
-    return !error && WriteFile(folder / "data" / "main.q8", EmptyScriptFile()) &&
+    return !error && WriteFile(folder / "data" / "main.q8", PresentLoopScriptFile()) &&
            WriteFile(folder / "data" / "main.q8m", EmptyMemoryDefinition()) &&
            WriteFile(folder / "input_probe.ini", SettingsFile());
 }

@@ -1,7 +1,7 @@
-// tessaly_mkdemo <folder>: writes the demo data the programs start on into <folder>: an empty compiled
-// script (data\main.q8) and memory definition (data\main.q8m), and, when they do not exist yet, the
-// two programs' settings files naming their window titles (the engine sets the caption from the
-// setting "Title" whenever it resets). The build runs it into the build folder, next to the programs.
+// tessaly_mkdemo <folder>: writes into <folder>, when they do not exist yet, the two programs' settings
+// files naming their window titles (the engine sets the caption from the setting "Title" whenever it
+// resets). The build runs it into the build folder, next to the programs and the demo script that
+// q8asm assembles from tools/demo_data/main.q8s.
 
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "tests/support/utf16_text.h"
-#include "tools/script_data/script_data_writer.h"
 
 namespace {
 
@@ -32,14 +31,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tessaly_mkdemo <folder>\n");
         return 2;
     }
-    const std::filesystem::path data = std::filesystem::path(argv[1]) / "data";
-    std::error_code error;
-    std::filesystem::create_directories(data, error);
-    if (error || !WriteFile(data / "main.q8", EmptyScriptFile()) ||
-        !WriteFile(data / "main.q8m", EmptyMemoryDefinition()) ||
-        !WriteSettingsOnce(std::filesystem::path(argv[1]) / "game.ini", u"Tessaly+") ||
+    if (!WriteSettingsOnce(std::filesystem::path(argv[1]) / "game.ini", u"Tessaly+") ||
         !WriteSettingsOnce(std::filesystem::path(argv[1]) / "kirra.ini", u"Pellory Day")) {
-        std::fprintf(stderr, "tessaly_mkdemo: cannot write the demo data into %s\n", data.string().c_str());
+        std::fprintf(stderr, "tessaly_mkdemo: cannot write the settings files into %s\n", argv[1]);
         return 1;
     }
     return 0;

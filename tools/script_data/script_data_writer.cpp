@@ -1,6 +1,7 @@
 #include "tools/script_data/script_data_writer.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "foundation/core/byte_order.h"
 
@@ -14,14 +15,31 @@ void AppendScrambledString(std::string& out, std::u16string_view text) {
     }
 }
 
-std::string EmptyScriptFile() {
+namespace {
+
+// A compiled script with one "START" label at code position 0 and no read marks or return points.
+std::string ScriptWithCode(std::string_view code) {
     std::string out = "Q8CD0461tessaly\x1B";
     AppendLe32(out, 0);  // read marks
     AppendLe32(out, 1);  // labels
     AppendLe32(out, 0);
     AppendScrambledString(out, u"START");
     AppendLe32(out, 0);  // return points
-    return out + "\x1B" + std::string(1, '\0');
+    out += '\x1B';
+    out += code;
+    return out;
+}
+
+}  // namespace
+
+std::string EmptyScriptFile() {
+    // The one instruction returns through the two -1 values a thread starts with, so the thread ends.
+    return ScriptWithCode("\x0E");
+}
+
+std::string PresentLoopScriptFile() {
+    // 06 opens a frame, 05 runs command 0x1206 (present the frame), 07 jumps back to position 0.
+    return ScriptWithCode(std::string_view("\x06\x05\x06\x12\x00\x00\x07\x00\x00\x00\x00", 11));
 }
 
 std::string EmptyMemoryDefinition() {

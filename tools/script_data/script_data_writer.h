@@ -10,7 +10,11 @@
 // as the engine reads them back (stored byte i = plain byte i + i + byte length, modulo 256).
 void AppendScrambledString(std::string& out, std::u16string_view text);
 
-// A compiled script whose "START" label points at its single code byte.
+// A compiled script whose "START" label points at its single code byte, a return (0x0E) that ends the
+// thread at once.
 std::string EmptyScriptFile();
+// A compiled script whose "START" label runs a loop that asks for one presented frame per pass, so
+// a program on it keeps running until it is closed.
+std::string PresentLoopScriptFile();
 // A memory definition with every list empty.
 std::string EmptyMemoryDefinition();

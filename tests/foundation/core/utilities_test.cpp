@@ -182,6 +182,36 @@ TEST(Paths, CombinePath) {
     for (const Case& c : cases) EXPECT_EQ(U8(CombinePath(c.folder, c.name)), U8(c.want)) << U8(c.name);
 }
 
+TEST(Paths, OnlyNamesInsideTheFolderAreContained) {
+    struct Case {
+        const char16_t* name;
+        bool contained;
+    };
+    const Case cases[] = {
+        {u"tex.png", true},
+        {u"data\\tex.png", true},
+        {u"a..b\\x.png", true},
+        {u".\\tex.png", true},
+        {u"", false},
+        {u"..\\tex.png", false},
+        {u"data\\..\\..\\tex.png", false},
+        {u"data/../tex.png", false},
+        {u"data\\..", false},
+        {u"...\\tex.png", false},
+        {u".. \\tex.png", false},
+        {u". .\\tex.png", false},
+        {u"\\tex.png", false},
+        {u"/etc/passwd", false},
+        {u"\\\\server\\share\\tex.png", false},
+        {u"C:\\tex.png", false},
+        {u"C:tex.png", false},
+        {u"Z:\\tmp\\tex.png", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsContainedDataName(c.name), c.contained) << platform::Utf16ToUtf8(c.name);
+    }
+}
+
 TEST(Paths, DirectoryPart) {
     EXPECT_EQ(DirectoryPart(u"a\\b\\c.txt"), u"a\\b");
     EXPECT_EQ(DirectoryPart(u"c.txt"), u"");

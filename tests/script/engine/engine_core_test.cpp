@@ -140,7 +140,7 @@ TEST_F(EngineCoreTest, ValidGameStartsRunsAndShutsDown) {
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->GetFile()->GetName(), u"data\\main.q8");
     EXPECT_EQ(script->GetPosition(), 2u) << "the setting \"Name\" from its label \"START\"";
-    EXPECT_TRUE(core.RunFrame(0));
+    EXPECT_FALSE(core.RunFrame(0)) << "the script's code ends inside its first instruction";
 
     core.Shutdown();
     EXPECT_EQ(core.GetCore(), nullptr);
@@ -161,7 +161,7 @@ TEST_F(EngineCoreTest, ScriptThatCannotStartRaisesThreadError) {
         std::u16string name;
         std::u16string label;
     };
-    for (const Case& c : {Case{u"data\\absent.q8", u""}, Case{u"data\\main.q8", u"nowhere"}}) {
+    for (const Case& c : {Case{u"data\\absent.q8", u""}, Case{u"data\\absent.q8", u"START"}}) {
         try {
             core.StartScript(c.name, c.label);
             ADD_FAILURE() << "no error";
@@ -173,6 +173,10 @@ TEST_F(EngineCoreTest, ScriptThatCannotStartRaisesThreadError) {
     }
     EXPECT_TRUE(core.StartScript(u"data\\main.q8", u"other"));
     EXPECT_EQ(core.GetCore()->GetScriptCursor()->GetPosition(), 4u);
+    // A label the script does not have starts it at its first byte.
+    core.ResetAll();
+    EXPECT_TRUE(core.StartScript(u"data\\main.q8", u"nowhere"));
+    EXPECT_EQ(core.GetCore()->GetScriptCursor()->GetPosition(), 0u);
     // Thread 0 exists: a second start needs a reset first.
     EXPECT_THROW(core.StartScript(), TError);
     core.ResetAll();
@@ -347,7 +351,7 @@ TEST_F(EngineCoreTest, SuspendedTimeNeverCountsOnTheGameClock) {
     TEngineCore core;
     ASSERT_TRUE(Init(core));
     gCore* game = core.GetCore();
-    ASSERT_TRUE(core.RunFrame(0));
+    EXPECT_FALSE(core.RunFrame(0)) << "no script to run";
     EXPECT_EQ(game->GetPlayTime(), 10) << "the first turn after a reset counts 10 seconds";
 
     clocks_.ticks.Advance(5000);
@@ -379,7 +383,7 @@ TEST_F(EngineCoreTest, ExitEndsTheNextFrameUnlessTheAnswerIsNo) {
     backend_->QueueMessageBoxAnswer(platform::IDNO);
     EXPECT_EQ(game->Exit(true), platform::IDNO);
     EXPECT_EQ(backend_->MessageBoxes().back().caption, u"Q8") << "the setting \"Product\"";
-    EXPECT_TRUE(core.RunFrame(0));
+    EXPECT_FALSE(game->IsQuitRequested());
     EXPECT_EQ(game->Exit(false), platform::IDYES);
     EXPECT_FALSE(core.RunFrame(0));
 }

@@ -11,6 +11,7 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/core/state_archive.h"
 #include "foundation/pictures/file_manager.h"
+#include "platform/text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_data/script_data_writer.h"
 
@@ -208,6 +209,25 @@ TEST_F(ScriptBankTest, FailedOpenUsesAnIdAndClearStartsAgainAtZero) {
     EXPECT_EQ(bank_.GetNextId(), 0);
     cursor = bank_.Open(u"main.q8");
     EXPECT_EQ(bank_.Find(u"main.q8")->Id, 0);
+    bank_.Release(std::move(cursor));
+}
+
+TEST_F(ScriptBankTest, NamesOutsideTheDataFolderAreRefused) {
+    // The base folder is "game"; a script beside it would be reached by "..\\x.q8" were the name not
+    // checked.
+    files_.SetBaseFolder(folder_.Win(u"game"));
+    Write("x.q8", Build(ScriptImage{}));
+    Write("game/data/main.q8", Build(ScriptImage{}));
+    for (const char16_t* name :
+         {u"..\\x.q8", u"C:\\x.q8", u"\\x.q8", u"data\\..\\..\\x.q8", u"data/.../x.q8"}) {
+        EXPECT_EQ(bank_.Open(name), nullptr) << platform::Utf16ToUtf8(name);
+        TScriptFile file;
+        EXPECT_FALSE(file.Load(name)) << platform::Utf16ToUtf8(name);
+        EXPECT_EQ(file.GetCode(), nullptr);
+    }
+    EXPECT_EQ(bank_.GetCount(), 0u);
+    std::unique_ptr<TScriptCursor> cursor = bank_.Open(u"data\\main.q8");
+    ASSERT_NE(cursor, nullptr);
     bank_.Release(std::move(cursor));
 }
 

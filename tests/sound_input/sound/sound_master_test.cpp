@@ -23,12 +23,6 @@ TEST(SoundMaster, IsTheGlobalMasterAndClampsItsVolume) {
     EXPECT_EQ(GetSoundMaster(), nullptr);
 }
 
-TEST(SoundDevice, NoOutputOpensSoTheProgramRunsSilent) {
-    EXPECT_FALSE(TSoundDevice::Create(nullptr, nullptr, 44100, 16, true));
-    EXPECT_EQ(TSoundDevice::Get(), nullptr);
-    TSoundDevice::RequestShutdown();  // harmless without a device
-}
-
 TEST(SoundDevice, PauseNestsAndAnUnmatchedResumeMakesTheNextPauseCount) {
     TSoundDevice device;
     device.PauseAll();

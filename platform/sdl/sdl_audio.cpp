@@ -1,0 +1,62 @@
+// SDL audio output: one device at 44100 Hz, signed 16-bit, stereo, with SDL converting when the
+// hardware wants something else. The mixer runs in SDL's audio thread.
+
+#include <SDL.h>
+
+#include <memory>
+#include <utility>
+
+#include "platform/audio.h"
+#include "platform/audio_mixer.h"
+
+namespace platform::audio {
+
+namespace {
+
+// About 23 ms at 44100 Hz: short enough for the engine's 25 ms fades to be heard as steps.
+constexpr Uint16 kCallbackFrames = 1024;
+
+class SdlOutput final : public OutputBackend {
+  public:
+    ~SdlOutput() override {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    Result Start(std::shared_ptr<Mixer> mixer) override {
+        mixer_ = std::move(mixer);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Result::NoDriver;
+        subsystem_ = true;
+        SDL_AudioSpec want{};
+        want.freq = static_cast<int>(kMixRate);
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = kCallbackFrames;
+        want.callback = &SdlOutput::Callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        // No changes allowed: SDL converts to whatever the hardware takes.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) return Result::NoDriver;
+        SDL_PauseAudioDevice(device_, 0);
+        return Result::Ok;
+    }
+
+  private:
+    static void SDLCALL Callback(void* userdata, Uint8* stream, int len) {
+        auto* self = static_cast<SdlOutput*>(userdata);
+        self->mixer_->Render(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 4);
+    }
+
+    std::shared_ptr<Mixer> mixer_;
+    SDL_AudioDeviceID device_ = 0;
+    bool subsystem_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputBackend> CreateSdlOutput() {
+    return std::make_unique<SdlOutput>();
+}
+
+}  // namespace platform::audio

@@ -1,0 +1,289 @@
+#include "script/engine/dwarf.h"
+
+#include <algorithm>
+#include <array>
+
+#include "foundation/core/exceptions.h"
+#include "foundation/core/state_archive.h"
+#include "graphics/stage/graphic_layer_manager.h"
+#include "script/engine/engine_core.h"
+#include "script/engine/game_state_core.h"
+#include "script/vm/script_thread.h"
+
+namespace {
+
+// Makers of the graphic JobCodes: 0x4000, 0x4002, 0x4003, then 0xC000-0xC011.
+constexpr size_t kCreatorSlots = 3 + (TDwarfList::kEffectLast - TDwarfList::kEffectFirst + 1);
+
+std::array<TDwarfCreator, kCreatorSlots>& Creators() {
+    static std::array<TDwarfCreator, kCreatorSlots> creators{};
+    return creators;
+}
+
+// The registry slot of a graphic JobCode, or -1.
+int CreatorSlot(int32_t code) {
+    if (code == TDwarfList::kZoomCode) return 0;
+    if (code == TDwarfList::kBlendCode) return 1;
+    if (code == TDwarfList::kSplitCode) return 2;
+    if (code >= TDwarfList::kEffectFirst && code <= TDwarfList::kEffectLast)
+        return 3 + (code - TDwarfList::kEffectFirst);
+    return -1;
+}
+
+Dwarf* MakeRegistered(int32_t code) {
+    const int slot = CreatorSlot(code);
+    if (slot < 0) return nullptr;
+    TDwarfCreator creator = Creators()[static_cast<size_t>(slot)];
+    if (creator == nullptr) return nullptr;
+    return creator().release();
+}
+
+bool IsCoreCode(int32_t code) {
+    return (code >= 1 && code <= 14) ||
+           (code >= 256 && code < SeFadeDwarf::kJobCodeBase + gCore::kSeFadeCount);
+}
+
+gCore* CurrentCore() {
+    TEngineCore* engine = GetEngineCore();
+    return engine ? engine->GetCore() : nullptr;
+}
+
+gGraphic* CurrentGraphic() {
+    TEngineCore* engine = GetEngineCore();
+    return engine ? engine->GetGraphic() : nullptr;
+}
+
+}  // namespace
+
+// ---- Dwarf ----
+
+Dwarf::~Dwarf() = default;
+
+void Dwarf::Serialize(TStateArchive& archive) {
+    TSectionScope scope(archive, u"Dwarf");
+    int threadNo = -1;
+    if (archive.IsStoring() && thread_ != nullptr) threadNo = thread_->No();
+    archive.SerializeInt(u"ThreadNo", threadNo);
+    if (archive.IsLoading() && threadNo >= 0) {
+        gCore* core = CurrentCore();
+        thread_ = core ? core->GetThread(threadNo) : nullptr;
+    }
+    archive.SerializeBits(u"Flag", &blocksThread_, &startPending_, &held_, &finished_, &deleteWhenFinished_);
+}
+
+bool Dwarf::Run() {
+    if (Finished() || Held()) return true;
+    if (StartPending()) {
+        OnStart();
+        startPending_ = false;
+    }
+    const bool result = OnUpdate();
+    if (BlocksThread() && thread_ != nullptr) thread_->SetSkip(true);
+    return result;
+}
+
+void Dwarf::ResetDwarf() {
+    thread_ = nullptr;
+    blocksThread_ = true;
+    startPending_ = true;
+    held_ = false;
+    finished_ = false;
+    deleteWhenFinished_ = true;
+}
+
+// ---- GrDwarf ----
+
+// gGraphic's layers are plain lists and keep no reference back to the Dwarf working on them, so
+// there is nothing to clear here.
+GrDwarf::~GrDwarf() = default;
+
+void GrDwarf::Serialize(TStateArchive& archive) {
+    TSectionScope scope(archive, u"GrDwarf");
+    Dwarf::Serialize(archive);
+    gGraphic* graphic = CurrentGraphic();
+    int number = -1;
+    if (archive.IsStoring() && layer_ != nullptr && graphic != nullptr) {
+        for (int32_t i = 0; i < graphic->LayerCount(); ++i) {
+            if (graphic->GetLayer(i) == layer_) number = i;
+        }
+    }
+    archive.SerializeS16AsInt(u"Layer", number);
+    if (archive.IsStoring() || number < 0) return;
+    // 256 and above names the background layer, which gGraphic does not have yet.
+    if (number >= gGraphic::kLayerCount) return;
+    layer_ = graphic ? graphic->GetLayer(number) : nullptr;
+}
+
+// ---- SeFadeDwarf ----
+
+SeFadeDwarf::SeFadeDwarf(int32_t channel) : channel_(channel) {
+    // gCore owns it and starts it again and again: the list must never delete it.
+    deleteWhenFinished_ = false;
+}
+
+bool SeFadeDwarf::OnUpdate() {
+    // The fade itself arrives with the sound commands; until then there is nothing to wait for.
+    Finish();
+    return false;
+}
+
+void SeFadeDwarf::Reset() {
+    ResetDwarf();
+    deleteWhenFinished_ = false;
+}
+
+// ---- TDwarfList ----
+
+TDwarfList::TDwarfList(gCore* core) : core_(core) {}
+
+TDwarfList::~TDwarfList() = default;
+
+bool TDwarfList::RegisterCreator(int32_t code, TDwarfCreator creator) {
+    const int slot = CreatorSlot(code);
+    if (slot < 0) return false;
+    Creators()[static_cast<size_t>(slot)] = creator;
+    return true;
+}
+
+Dwarf* TDwarfList::CreateWithThread(int32_t code, Thread* thread) {
+    Dwarf* dwarf = ByJobCode(code);
+    if (dwarf != nullptr) dwarf->SetThread(thread);
+    return dwarf;
+}
+
+Dwarf* TDwarfList::ByJobCode(int32_t code) {
+    if (IsCoreCode(code)) return core_ ? core_->GetCoreDwarf(code) : nullptr;
+    if (code == kZoomCode || code == kBlendCode || code == kSplitCode) return MakeRegistered(code);
+    if ((code & 0xC000) != 0) return CreateGraphicDwarf(code);
+    return nullptr;
+}
+
+Dwarf* TDwarfList::CreateGraphicWithThread(int32_t code, Thread* thread) {
+    Dwarf* dwarf = CreateGraphicDwarf(code);
+    if (dwarf != nullptr) dwarf->SetThread(thread);
+    return dwarf;
+}
+
+Dwarf* TDwarfList::CreateGraphicDwarf(int32_t code) {
+    // A negative code keeps its sign through the OR and is refused with the large ones.
+    code |= kEffectFirst;
+    if (code < kEffectFirst || code > kEffectLast) return nullptr;
+    return MakeRegistered(code);
+}
+
+bool TDwarfList::Save(TStateArchive& archive, Dwarf* dwarf) {
+    int code = 0;
+    if (dwarf == nullptr) {
+        archive.SerializeInt(u"JobCode", code);
+        return true;
+    }
+    if (dwarf->Transient()) return true;
+    code = dwarf->JobCode();
+    archive.SerializeInt(u"JobCode", code);
+    if (!dwarf->CoreOwned()) dwarf->Serialize(archive);
+    return true;
+}
+
+Dwarf* TDwarfList::Load(TStateArchive& archive) {
+    int code = 0;
+    archive.SerializeInt(u"JobCode", code);
+    if (code == 0) return nullptr;
+    Dwarf* dwarf = ByJobCode(code);
+    // The engine never saves a code it cannot make: the save is damaged or from another build.
+    if (dwarf == nullptr) ThrowError(kErrorUnknownDwarf);
+    if (dwarf->CoreOwned()) return dwarf;
+    std::unique_ptr<Dwarf> made(dwarf);
+    made->Serialize(archive);
+    return made.release();
+}
+
+void TDwarfList::ReleaseHeld() {
+    for (Dwarf* dwarf : dwarfs_) {
+        if (dwarf != nullptr && (dwarf->JobCode() & kGraphicBit) != 0 && dwarf->Held()) dwarf->ClearHeld();
+    }
+}
+
+void TDwarfList::Add(Dwarf* dwarf) {
+    if (dwarf == nullptr || Contains(dwarf)) return;
+    dwarfs_.push_back(dwarf);
+}
+
+bool TDwarfList::Contains(const Dwarf* dwarf) const {
+    return dwarf != nullptr && std::find(dwarfs_.begin(), dwarfs_.end(), dwarf) != dwarfs_.end();
+}
+
+std::vector<Dwarf*> TDwarfList::Items() const {
+    std::vector<Dwarf*> items;
+    for (Dwarf* dwarf : dwarfs_) {
+        if (dwarf != nullptr) items.push_back(dwarf);
+    }
+    return items;
+}
+
+size_t TDwarfList::Count() const {
+    return static_cast<size_t>(
+        std::count_if(dwarfs_.begin(), dwarfs_.end(), [](Dwarf* d) { return d != nullptr; }));
+}
+
+void TDwarfList::RunAll() {
+    // A nested walk (a Dwarf running the list) must not compact under the outer one.
+    const bool outer = !walking_;
+    walking_ = true;
+    struct WalkEnd {
+        TDwarfList& list;
+        bool outer;
+        ~WalkEnd() {
+            if (!outer) return;
+            list.walking_ = false;
+            list.Compact();
+        }
+    } end{*this, outer};
+    // Indices stay valid while walking (unlinked entries become null), and the size is read again
+    // each turn so that Dwarfs added meanwhile run in this walk.
+    for (size_t i = 0; i < dwarfs_.size(); ++i) {
+        Dwarf* dwarf = dwarfs_[i];
+        if (dwarf == nullptr) continue;
+        dwarf->Run();
+        if (dwarfs_[i] == dwarf && dwarf->Finished()) Unlink(i, true);
+    }
+}
+
+void TDwarfList::FinishOthers(const Dwarf* keep) {
+    for (size_t i = 0; i < dwarfs_.size(); ++i) {
+        Dwarf* dwarf = dwarfs_[i];
+        if (dwarf != nullptr && dwarf != keep) dwarf->Finish();
+    }
+}
+
+void TDwarfList::RemoveNonTransient() {
+    for (size_t i = 0; i < dwarfs_.size(); ++i) {
+        if (dwarfs_[i] != nullptr && !dwarfs_[i]->Transient()) Unlink(i, true);
+    }
+    if (!walking_) Compact();
+}
+
+void TDwarfList::ReleaseAll() {
+    for (size_t i = 0; i < dwarfs_.size(); ++i) {
+        if (dwarfs_[i] == nullptr) continue;
+        Unlink(i, !dwarfs_[i]->Transient());
+    }
+    if (!walking_) Compact();
+}
+
+void TDwarfList::ForgetThread(const Thread* thread) {
+    if (thread == nullptr) return;
+    for (Dwarf* dwarf : dwarfs_) {
+        if (dwarf != nullptr && dwarf->GetThread() == thread) dwarf->SetThread(nullptr);
+    }
+}
+
+void TDwarfList::Unlink(size_t i, bool deleteIt) {
+    Dwarf* dwarf = dwarfs_[i];
+    dwarfs_[i] = nullptr;
+    // gCore's own Dwarfs are reused: the list never deletes them, whatever their flag says.
+    if (deleteIt && dwarf->DeleteWhenFinished() && !dwarf->CoreOwned()) delete dwarf;
+}
+
+void TDwarfList::Compact() {
+    std::erase(dwarfs_, nullptr);
+}

@@ -1,0 +1,126 @@
+#include "script/engine/system_variables.h"
+
+#include "script/engine/engine_core.h"
+#include "script/engine/game_state_core.h"
+#include "script/messages/document_manager.h"
+#include "sound_input/input/input_manager.h"
+
+// ---- game-state core ----
+
+int32_t TEngineSystemVariables::Result() {
+    const gCore* core = engine_.GetCore();
+    return core ? core->GetResult() : 0;
+}
+
+void TEngineSystemVariables::SetResult(int32_t value) {
+    if (gCore* core = engine_.GetCore()) core->SetResult(value);
+}
+
+int32_t TEngineSystemVariables::Select() {
+    const gCore* core = engine_.GetCore();
+    return core ? core->GetSelect() : 0;
+}
+
+void TEngineSystemVariables::SetSelect(int32_t value) {
+    if (gCore* core = engine_.GetCore()) core->SetSelect(value);
+}
+
+uint32_t TEngineSystemVariables::NextRandom() {
+    gCore* core = engine_.GetCore();
+    return core ? core->GetRandom().Next() : 0;
+}
+
+// The live clock: a script polling the timer inside one host frame sees it move.
+uint32_t TEngineSystemVariables::ClockMs() {
+    gCore* core = engine_.GetCore();
+    return core ? core->UpdateClock() : 0;
+}
+
+int32_t TEngineSystemVariables::ThreadCount() {
+    const gCore* core = engine_.GetCore();
+    return core ? core->GetThreadCount() : 0;
+}
+
+bool TEngineSystemVariables::ThreadExists(int32_t slot) {
+    const gCore* core = engine_.GetCore();
+    return core && core->HasThread(slot);
+}
+
+std::u16string TEngineSystemVariables::ScriptName() {
+    const gCore* core = engine_.GetCore();
+    return core ? core->GetCurrentScriptName() : std::u16string();
+}
+
+// Not yet: the menu Dwarf comes with the choice menus.
+bool TEngineSystemVariables::MenuComplete() {
+    return false;
+}
+
+// Not yet: the image-shown table comes with its own subsystem.
+bool TEngineSystemVariables::ImageShown(int32_t /*flag*/) {
+    return false;
+}
+
+// ---- input ----
+
+uint32_t TEngineSystemVariables::PadState() {
+    const TInputManager* input = engine_.GetInputManager();
+    return input ? input->GetCombined().HeldBits() : 0;
+}
+
+int32_t TEngineSystemVariables::MouseX() {
+    const TInputManager* input = engine_.GetInputManager();
+    return input ? input->GetMousePos().x : 0;
+}
+
+int32_t TEngineSystemVariables::MouseY() {
+    const TInputManager* input = engine_.GetInputManager();
+    return input ? input->GetMousePos().y : 0;
+}
+
+// ---- document manager ----
+
+// Not yet: pen position and font size come with the message windows.
+int32_t TEngineSystemVariables::PenX() {
+    return 0;
+}
+
+int32_t TEngineSystemVariables::PenY() {
+    return 0;
+}
+
+int32_t TEngineSystemVariables::FontSize() {
+    return 0;
+}
+
+int32_t TEngineSystemVariables::FrameNo() {
+    const gDoc* doc = engine_.GetDoc();
+    return doc ? doc->GetFrameNo() : 0;
+}
+
+// ---- audio manager ----
+// Not yet: the audio manager has no channels or music player to ask.
+
+bool TEngineSystemVariables::SePlaying(int32_t /*channel*/) {
+    return false;
+}
+
+bool TEngineSystemVariables::VoicePlaying() {
+    return false;
+}
+
+bool TEngineSystemVariables::BgmPlaying() {
+    return false;
+}
+
+std::u16string TEngineSystemVariables::SeName(int32_t /*channel*/) {
+    return {};
+}
+
+std::u16string TEngineSystemVariables::VoiceName() {
+    return {};
+}
+
+std::u16string TEngineSystemVariables::BgmName() {
+    return {};
+}

@@ -1,0 +1,383 @@
+#include "script/engine/game_state_core.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/core/byte_order.h"
+#include "foundation/pictures/file_manager.h"
+#include "graphics/display/layer_container.h"
+#include "graphics/pixels/bitmap32.h"
+#include "platform/headless/fake_clock.h"
+#include "platform/headless/headless_backend.h"
+#include "script/engine/dwarf.h"
+#include "script/engine/engine_core.h"
+#include "script/vm/script_thread.h"
+#include "sound_input/sound/sound_master.h"
+#include "tests/support/temp_folder.h"
+#include "tools/script_data/script_data_writer.h"
+
+namespace headless = platform::headless;
+
+namespace {
+
+// Compiled code, written instruction by instruction.
+struct Code {
+    std::string bytes;
+    Code& Op(uint8_t op) {
+        bytes += static_cast<char>(op);
+        return *this;
+    }
+    Code& Op(uint8_t op, int32_t operand) {
+        Op(op);
+        AppendLe32(bytes, static_cast<uint32_t>(operand));
+        return *this;
+    }
+    Code& Text(uint8_t op, std::u16string_view text) {
+        Op(op);
+        AppendScrambledString(bytes, text);
+        return *this;
+    }
+};
+
+// A compiled script whose label "START" is its first code byte.
+std::string Script(const Code& code, int32_t readMarks = 0) {
+    std::string out = "Q8CD0461header\x1B";
+    AppendLe32(out, static_cast<uint32_t>(readMarks));
+    AppendLe32(out, 1);
+    AppendLe32(out, 0);
+    AppendScrambledString(out, u"START");
+    AppendLe32(out, 0);  // return points
+    return out + "\x1B" + code.bytes;
+}
+
+// Yields at every step, for ever.
+Code YieldLoop() {
+    return Code().Op(0x06).Op(0x07, 0);
+}
+
+// What the test Dwarfs did; outlives the engine, which deletes them.
+struct Probe {
+    int updates = 0;
+    int deleted = 0;
+};
+
+class TestDwarf : public Dwarf {
+  public:
+    // life: updates until it finishes (0: never); presentAt: the update from which it asks for a
+    // present (0: never).
+    TestDwarf(Probe& probe, int life, int presentAt, bool blocks)
+        : probe_(probe), life_(life), presentAt_(presentAt) {
+        blocksThread_ = blocks;
+    }
+    ~TestDwarf() override { ++probe_.deleted; }
+    int32_t JobCode() const override { return 0x100; }
+    bool Transient() const override { return false; }
+    bool CoreOwned() const override { return false; }
+    void OnStart() override {}
+    bool OnUpdate() override {
+        ++probe_.updates;
+        if (onUpdate) onUpdate();
+        if (presentAt_ > 0 && probe_.updates >= presentAt_) GetEngineCore()->GetCore()->RequestPresent();
+        if (life_ > 0 && probe_.updates >= life_) Finish();
+        return true;
+    }
+    void Finish() override { finished_ = true; }
+
+    std::function<void()> onUpdate;
+
+  private:
+    Probe& probe_;
+    int life_;
+    int presentAt_;
+};
+
+class CountingCore : public gCore {
+  public:
+    void TakeSnapshot() override { ++snapshots; }
+    int snapshots = 0;
+};
+
+class LoopEngine : public TEngineCore {
+  public:
+    std::unique_ptr<gCore> NewGCore() override { return std::make_unique<CountingCore>(); }
+};
+
+class GameStateLoopTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        files_.SetBaseFolder(folder_.Win());
+        folder_.WriteHost("data/main.q8m", EmptyMemoryDefinition());
+        folder_.WriteHost("data/main.q8", Script(YieldLoop()));
+        ASSERT_TRUE(engine_.Init(nullptr, nullptr, &master_, nullptr));
+        core_ = static_cast<CountingCore*>(engine_.GetCore());
+    }
+    void Start(const Code& code, int32_t readMarks = 0) {
+        folder_.WriteHost("data/main.q8", Script(code, readMarks));
+        engine_.ResetAll();
+        ASSERT_TRUE(engine_.StartScript());
+    }
+    // A Dwarf that asks for a present at every update and never ends.
+    TestDwarf* AddPresenter(Probe& probe) {
+        auto* dwarf = new TestDwarf(probe, 0, 1, false);
+        core_->AddDwarf(dwarf);
+        return dwarf;
+    }
+
+    // Probes outlive the engine, which deletes the Dwarfs that write to them.
+    Probe& NewProbe() { return probes_.emplace_back(); }
+
+    std::deque<Probe> probes_;
+    Probe& probe_ = NewProbe();
+    headless::ScopedFakeClocks clocks_{100000};
+    headless::ScopedHeadless backend_;
+    TempFolder folder_;
+    TFileManager files_;
+    TSoundMaster master_;
+    LoopEngine engine_;
+    CountingCore* core_ = nullptr;
+};
+
+TEST_F(GameStateLoopTest, SelectThreadGoesRoundRobinAndRefusesEmptyOrForeignSlots) {
+    for (int32_t slot : {0, 5, 200}) ASSERT_TRUE(core_->CreateThread(slot, u"data\\main.q8", u"START", 0));
+    EXPECT_EQ(core_->GetThreadCount(), 3);
+    EXPECT_EQ(core_->SelectThread(5), 5);
+    for (int32_t expected : {200, 0, 5}) {
+        EXPECT_EQ(core_->SelectThread(-1), expected);
+        EXPECT_EQ(core_->GetThreadNo(), expected);
+    }
+    for (int32_t refused : {-2, 256, 3, 100000}) {
+        core_->SelectThread(refused);
+        EXPECT_EQ(core_->GetThreadNo(), 5) << refused;
+        EXPECT_EQ(core_->GetThread(refused), nullptr) << refused;
+    }
+    EXPECT_EQ(core_->GetCurrentThread(), core_->GetThread(5));
+    EXPECT_EQ(core_->GetThread(5)->No(), 5);
+
+    // Refused creations: outside the slots, a taken slot, a script that cannot be opened.
+    EXPECT_FALSE(core_->CreateThread(-1, u"data\\main.q8", u"START", 0));
+    EXPECT_FALSE(core_->CreateThread(256, u"data\\main.q8", u"START", 0));
+    EXPECT_FALSE(core_->CreateThread(5, u"data\\main.q8", u"START", 0));
+    EXPECT_FALSE(core_->CreateThread(6, u"data\\absent.q8", u"START", 0));
+    for (int32_t slot : {0, 200, 200, -1, 256}) core_->KillThread(slot);
+    EXPECT_EQ(core_->GetThreadCount(), 1);
+
+    // With only thread 7 the selection stays and the answer is the last candidate.
+    core_->Reset();
+    EXPECT_EQ(core_->GetThreadCount(), 0);
+    ASSERT_TRUE(core_->CreateThread(7, u"data\\main.q8", u"START", 0));
+    EXPECT_EQ(core_->SelectThread(7), 7);
+    EXPECT_EQ(core_->SelectThread(-1), 6);
+    EXPECT_EQ(core_->GetThreadNo(), 7);
+}
+
+TEST_F(GameStateLoopTest, PlayTimeCountsTheGameClockAndSuspensionAddsNothing) {
+    ASSERT_TRUE(engine_.StartScript());
+    AddPresenter(probe_);
+    ASSERT_TRUE(engine_.RunFrame(0));
+    EXPECT_EQ(core_->GetPlayTime(), 10) << "the first frame after a reset counts 10";
+
+    clocks_.ticks.Advance(5000);
+    ASSERT_TRUE(engine_.RunFrame(0));
+    core_->Suspend(gCore::kReasonApplication);
+    clocks_.ticks.Advance(60000);
+    EXPECT_TRUE(engine_.RunFrame(0)) << "a suspended core presents";
+    core_->Resume(gCore::kReasonApplication);
+    ASSERT_TRUE(engine_.RunFrame(0));
+    EXPECT_EQ(core_->GetPlayTime(), 10) << "a minute of suspension adds nothing";
+    clocks_.ticks.Advance(5000);
+    ASSERT_TRUE(engine_.RunFrame(0));
+    EXPECT_EQ(core_->GetPlayTime(), 20);
+}
+
+TEST_F(GameStateLoopTest, ExitEndsTheNextRunAlsoWithHold) {
+    for (bool hold : {false, true}) {
+        Start(YieldLoop());
+        Probe& probe = NewProbe();
+        AddPresenter(probe);
+        ASSERT_TRUE(engine_.RunFrame(0));
+        const int32_t position = core_->GetCurrentThread()->Position();
+        core_->SetHold(hold);
+        core_->Exit(false);
+        EXPECT_FALSE(engine_.RunFrame(0)) << hold;
+        EXPECT_EQ(probe.updates, 1) << "nothing ran after Exit";
+        EXPECT_EQ(core_->GetCurrentThread()->Position(), position);
+    }
+}
+
+TEST_F(GameStateLoopTest, RunPresentsOnScreenChangeUnlessHeldAndNeverWithoutFrameFlag) {
+    TBitmap32 canvas;
+    TScreenLayers screen(canvas);
+    screen.RequestFullRedraw();
+    struct Case {
+        bool hold;
+        bool frameFlag;
+        bool answer;
+        int turns;  // passes of the frame loop (Dwarf updates)
+    };
+    const Case cases[] = {
+        {false, true, true, 1},    // the changed screen is shown at once
+        {true, true, true, 3},     // held: the script goes on until a present is asked for
+        {false, false, false, 5},  // no frame flag: never shown; the script ends after five yields
+    };
+    for (const Case& c : cases) {
+        Start(Code().Op(0x06).Op(0x06).Op(0x06).Op(0x06).Op(0x06));
+        Probe& probe = NewProbe();
+        core_->AddDwarf(new TestDwarf(probe, 0, 3, false));
+        core_->SetHold(c.hold);
+        core_->SetFrameFlag(c.frameFlag);
+        EXPECT_EQ(engine_.RunFrame(0), c.answer) << c.hold << c.frameFlag;
+        EXPECT_EQ(probe.updates, c.turns) << c.hold << c.frameFlag;
+    }
+}
+
+TEST_F(GameStateLoopTest, FinishedDwarfIsUnlinkedInTheSameWalkAndAddedOnesRunInIt) {
+    ASSERT_TRUE(engine_.StartScript());
+    Probe& once = NewProbe();
+    Probe& adder = NewProbe();
+    Probe& added = NewProbe();
+    core_->AddDwarf(new TestDwarf(once, 1, 0, true));
+    auto* parent = new TestDwarf(adder, 0, 0, false);
+    parent->onUpdate = [&] {
+        if (adder.updates == 1) core_->AddDwarf(new TestDwarf(added, 0, 1, false));
+    };
+    core_->AddDwarf(parent);
+    ASSERT_TRUE(engine_.RunFrame(0));
+    EXPECT_EQ(once.updates, 1);
+    EXPECT_EQ(once.deleted, 1) << "unlinked and deleted in the walk in which it finished";
+    EXPECT_EQ(added.updates, 1) << "added during the walk, run in it";
+    EXPECT_EQ(core_->GetDwarfList()->Count(), 2u);
+    ASSERT_TRUE(engine_.RunFrame(0));
+    EXPECT_EQ(once.updates, 1);
+    EXPECT_EQ(added.updates, 2);
+}
+
+TEST_F(GameStateLoopTest, BlockingDwarfHoldsItsThreadOneStepPastItsEnd) {
+    Start(Code().Op(0x06).Op(0x06).Op(0x06).Op(0x06).Op(0x06));
+    Thread* thread = core_->GetCurrentThread();
+    AddPresenter(probe_);
+    ASSERT_TRUE(engine_.RunFrame(0));
+    EXPECT_EQ(thread->Position(), 1);
+    Probe& blocker = NewProbe();
+    auto* dwarf = new TestDwarf(blocker, 2, 0, true);
+    dwarf->SetThread(thread);
+    core_->AddDwarf(dwarf);
+    // Step 2: thread runs, the Dwarf's first update; 3: skipped, the Dwarf ends; 4: skipped once more.
+    const int32_t positions[] = {2, 2, 2, 3};
+    for (int32_t expected : positions) {
+        ASSERT_TRUE(engine_.RunFrame(0));
+        EXPECT_EQ(thread->Position(), expected);
+    }
+    EXPECT_EQ(blocker.deleted, 1);
+}
+
+TEST_F(GameStateLoopTest, RunAnswersFalseWhenTheSelectedSlotHoldsNoThread) {
+    EXPECT_FALSE(engine_.RunFrame(0)) << "never started";
+    ASSERT_TRUE(engine_.StartScript());
+    core_->KillThread(0);
+    EXPECT_FALSE(engine_.RunFrame(0)) << "current thread killed";
+    Start(Code().Op(0x06));
+    EXPECT_FALSE(engine_.RunFrame(0)) << "the script ended";
+    EXPECT_TRUE(core_->GetCurrentThread()->Finished());
+}
+
+TEST_F(GameStateLoopTest, KilledThreadsLeaveNoDanglingLinks) {
+    ASSERT_TRUE(engine_.StartScript());
+    AddPresenter(probe_);
+    Probe& blocker = NewProbe();
+    auto* dwarf = new TestDwarf(blocker, 0, 0, true);
+    dwarf->SetThread(core_->GetThread(0));
+    core_->AddDwarf(dwarf);
+    core_->GetSeFadeDwarf(3)->SetThread(core_->GetThread(0));
+    core_->KillThread(0);
+    EXPECT_EQ(dwarf->GetThread(), nullptr);
+    EXPECT_EQ(core_->GetSeFadeDwarf(3)->GetThread(), nullptr);
+
+    // A thread whose own command kills it finishes its step before it goes.
+    core_->GetCommandTable().Set(0x7777,
+                                 [](Thread& thread) { GetEngineCore()->GetCore()->KillThread(thread.No()); });
+    folder_.WriteHost("data/kill.q8", Script(Code().Op(0x06).Op(0x05, 0x7777).Op(0x06)));
+    ASSERT_TRUE(core_->CreateThread(1, u"data\\kill.q8", u"START", 0));
+    EXPECT_EQ(core_->SelectThread(1), 1);
+    ASSERT_TRUE(engine_.RunFrame(0));
+    ASSERT_TRUE(engine_.RunFrame(0));
+    EXPECT_EQ(core_->GetThread(1), nullptr);
+    EXPECT_EQ(core_->GetThreadCount(), 0);
+    EXPECT_FALSE(engine_.RunFrame(0));
+}
+
+TEST_F(GameStateLoopTest, SavePointsFollowStockRequestAndAreTakenAtTheEndOfTheTurn) {
+    struct Case {
+        int32_t stock;
+        int32_t kind;
+        bool accepted;
+    };
+    for (const Case& c :
+         {Case{0, 0, true}, Case{0, 1, true}, Case{1, 0, false}, Case{1, 1, true}, Case{2, 1, false}}) {
+        core_->Reset();
+        core_->SetStockRequest(c.stock);
+        EXPECT_EQ(core_->RequestSnapshot(c.kind), c.accepted) << c.stock << c.kind;
+        EXPECT_EQ(core_->IsSnapshotPending(), c.accepted);
+    }
+    core_->Reset();
+    EXPECT_FALSE(core_->IsSnapshotPending());
+
+    // StockRequest 1: the kind-0 save point neither yields nor snapshots, the kind-1 one does both.
+    Start(Code().Op(0x21, 0).Op(0x22, 0).Op(0x07, 0), 1);
+    core_->SetStockRequest(1);
+    AddPresenter(probe_);
+    const int atStart = core_->snapshots;  // the engine's start takes one
+    ASSERT_TRUE(engine_.RunFrame(0));
+    EXPECT_EQ(core_->snapshots, atStart + 1);
+    EXPECT_EQ(core_->GetCurrentThread()->Position(), 10) << "stopped after the kind-1 save point";
+    EXPECT_FALSE(core_->IsSnapshotPending());
+}
+
+struct HookCall {
+    int32_t a, b, c;
+    std::vector<int32_t> record;
+};
+
+int RecordHook(int32_t a, int32_t b, int32_t c, void* datum) {
+    const int32_t* record = GetEngineCore()->GetHookRecord();
+    std::vector<int32_t> copy;
+    if (record != nullptr) copy.assign(record, record + 3);
+    static_cast<std::vector<HookCall>*>(datum)->push_back({a, b, c, copy});
+    // What the game does with a request: the frame is shown and the game takes over.
+    GetEngineCore()->GetCore()->RequestPresent();
+    return 0;
+}
+
+TEST_F(GameStateLoopTest, GameRequestReachesTheEngineHookWithItsRecord) {
+    std::vector<HookCall> calls;
+    engine_.SetHook(&RecordHook, &calls);
+    Start(Code().Op(0x06).Op(0x03, 5).Op(0x03, 7).Op(0x03, 9).Op(0x05, 0xE000).Op(0x07, 0));
+    ASSERT_TRUE(engine_.RunFrame(0));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].a, 99);
+    EXPECT_EQ(calls[0].b, 3);
+    EXPECT_EQ(calls[0].record, (std::vector<int32_t>{5, 7, 9}));
+    EXPECT_EQ(engine_.GetHookRecord(), nullptr) << "only while the hook runs";
+}
+
+TEST_F(GameStateLoopTest, WarningsNameTheRunningScriptAndReadMarksStayInTheTable) {
+    Start(Code().Text(0x02, u"nowhere").Op(0x15).Op(0x20, 0).Op(0x20, 1).Op(0x20, -1).Op(0x06), 1);
+    AddPresenter(probe_);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(engine_.RunFrame(0));
+    core_->Warning(0x1006, u"FillSurface");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("warning 0x100c: data\\main.q8 : nowhere (data\\main.q8 @ "), std::string::npos)
+        << err;
+    EXPECT_EQ(err.find(" : 0 ("), std::string::npos) << "mark 0 is in the table";
+    EXPECT_NE(err.find("warning 0x10ff: data\\main.q8 : 1 ("), std::string::npos) << err;
+    EXPECT_NE(err.find("warning 0x10ff: data\\main.q8 : -1 ("), std::string::npos) << err;
+    EXPECT_NE(err.find("warning 0x1006: FillSurface\n"), std::string::npos) << "outside a step: no position";
+    EXPECT_EQ(core_->GetCurrentThread()->LastReadPoint(), -1) << "the last mark passed, kept by the thread";
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "script/engine/system_variables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/app/window.h"
+#include "foundation/core/byte_order.h"
+#include "foundation/core/exceptions.h"
+#include "foundation/pictures/file_manager.h"
+#include "platform/headless/fake_clock.h"
+#include "platform/headless/headless_backend.h"
+#include "script/engine/engine_core.h"
+#include "script/engine/game_state_core.h"
+#include "script/messages/document_manager.h"
+#include "script/vm/variable_memory.h"
+#include "sound_input/input/input_manager.h"
+#include "sound_input/sound/sound_master.h"
+#include "tests/support/temp_folder.h"
+
+namespace headless = platform::headless;
+
+namespace {
+
+// A memory definition with every list empty: the memory then holds the system variables alone.
+std::string EmptyDefinition() {
+    std::string out = "Q8MM0461test\x1B";
+    for (int i = 0; i < 9 * 2 + 3 * 3; ++i) AppendLe32(out, 0);
+    return out;
+}
+
+class SystemVariablesWindow : public TWindow {
+  public:
+    SystemVariablesWindow() : TWindow(u"SystemVariablesTestWindow") {}
+};
+
+class EngineSystemVariablesTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        InstallEngineErrorTexts();
+        files_.SetBaseFolder(folder_.Win());
+        ASSERT_EQ(window_.Create(nullptr, 0, 0), 0);
+        folder_.WriteHost("data/main.q8m", EmptyDefinition());
+        ASSERT_TRUE(engine_.Init(&window_, nullptr, &master_, &input_));
+        memory_ = engine_.GetMemory();
+        ASSERT_NE(memory_, nullptr);
+    }
+    void TearDown() override {
+        engine_.Shutdown();
+        InstallErrorTexts(nullptr);
+    }
+
+    headless::ScopedFakeClocks clocks_{100000};
+    headless::ScopedHeadless backend_;
+    TempFolder folder_;
+    TFileManager files_;
+    SystemVariablesWindow window_;
+    TSoundMaster master_;
+    TInputManager input_;
+    TEngineCore engine_;
+    gMemory* memory_ = nullptr;
+};
+
+TEST_F(EngineSystemVariablesTest, EngineMemoryAnswersThroughTheGameStateCore) {
+    gCore* core = engine_.GetCore();
+    ASSERT_NE(core, nullptr);
+    core->SetResult(42);
+    EXPECT_EQ(memory_->GetInt(u"$RESULT", 0), 42);
+    memory_->SetInt(u"$RESULT", 0, 3);
+    EXPECT_EQ(core->GetResult(), 3);
+    memory_->SetInt(u"$SELECT", 7);
+    EXPECT_EQ(core->GetSelect(), 7);
+
+    EXPECT_GE(memory_->GetInt(u"@RAND", 0), 0);
+    EXPECT_EQ(memory_->GetInt(u"@TIMER", 0), static_cast<int32_t>(core->GetClock()));
+    engine_.GetDoc()->FrameNo = 3;
+    EXPECT_EQ(memory_->GetInt(u"$FRAME", 0), 3);
+    EXPECT_EQ(memory_->GetInt(u"@MOUSE.X", 0), input_.GetMousePos().x);
+    EXPECT_EQ(memory_->GetInt(u"$THREAD.NUM", 0), 0);
+    EXPECT_FALSE(memory_->GetBool(u"$THREAD.EXIST", 0));
+    EXPECT_EQ(memory_->GetString(u"$BGM.NAME", 0), u"");
+}
+
+}  // namespace

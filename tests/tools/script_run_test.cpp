@@ -1,0 +1,257 @@
+// q8run as its users run it: a process on a listing or a game folder, its printed variables, its
+// error lines and its exit codes.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "tools/script_data/script_data_writer.h"
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class ScriptRunTest : public testing::Test {
+  protected:
+    // Runs q8run with the arguments; its two outputs land in the test's folder.
+    RunResult Run(const std::vector<std::string>& args) {
+        std::string command = Quote(Q8RUN_PATH);
+        for (const std::string& arg : args) command += " " + Quote(arg);
+        command += " >" + Quote(folder_.Host("out.txt")) + " 2>" + Quote(folder_.Host("err.txt"));
+        const int status = std::system(command.c_str());
+        RunResult result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = folder_.ReadHost("out.txt");
+        result.err = folder_.ReadHost("err.txt");
+        return result;
+    }
+    std::string Listing(const std::string& name, const std::string& text) {
+        folder_.WriteHost(name, text);
+        return folder_.Host(name);
+    }
+    static std::string Quote(const std::string& text) {
+        std::string quoted = "'";
+        for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+
+    TempFolder folder_;
+};
+
+// Integer, array, boolean and string variables in the three areas; the array is filled through a
+// computed subscript.
+const char kComputeListing[] = R"(
+int game total
+int game squares[4]
+int temp k
+bool common done
+str temp greeting = "こんにちは, q8run"
+label START
+    push total
+    push.i 2
+    push.i 3
+    push.i 4
+    mul
+    add
+    set
+    drop
+    push k
+    push.i 0
+    set
+    drop
+loop:
+    push k
+    push.i 4
+    lt
+    jz @filled
+    push squares
+    push k
+    index
+    push k
+    push k
+    mul
+    set
+    drop
+    push k
+    push k
+    inc
+    set
+    drop
+    jmp @loop
+filled:
+    push done
+    push.i 7
+    set
+    drop
+)";
+
+TEST_F(ScriptRunTest, PrintsTheVariablesAScriptComputed) {
+    const std::string listing = Listing("compute.q8s", kComputeListing);
+    const RunResult run = Run({listing, "total", "squares[3]", "done", "greeting", "squares"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "total=14\n"
+              "squares[3]=9\n"
+              "done=1\n"
+              "greeting=こんにちは, q8run\n"
+              "squares[0]=0\nsquares[1]=1\nsquares[2]=4\nsquares[3]=9\n");
+}
+
+TEST_F(ScriptRunTest, UnknownNamesAndSubscriptsFailAfterTheKnownOnesArePrinted) {
+    const std::string listing = Listing("compute.q8s", kComputeListing);
+    const RunResult run = Run({listing, "nope", "total", "squares[4]"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "total=14\n");
+    EXPECT_NE(run.err.find("nope: unknown variable\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("squares[4]: subscript out of range"), std::string::npos) << run.err;
+}
+
+TEST_F(ScriptRunTest, WarningsGoToStandardErrorAndTheScriptGoesOn) {
+    const std::string listing = Listing("warn.q8s", R"(
+int game after
+label START
+    sgoto "NOWHERE"
+    push after
+    push.i 1
+    set
+    drop
+)");
+    const RunResult run = Run({listing, "after"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "after=1\n");
+    EXPECT_NE(run.err.find("warning 0x100c: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("NOWHERE"), std::string::npos) << run.err;
+}
+
+TEST_F(ScriptRunTest, AFileTheEngineRefusesGivesItsCodeAndExitCode1) {
+    // A folder whose script file is no compiled script, beside a good memory definition.
+    folder_.WriteHost("broken/data/main.q8", "not a script");
+    folder_.WriteHost("broken/data/main.q8m", EmptyMemoryDefinition());
+    // And one whose memory definition ends early.
+    folder_.WriteHost("short/data/main.q8", EmptyScriptFile());
+    folder_.WriteHost("short/data/main.q8m", EmptyMemoryDefinition().substr(0, 20));
+    // Writing into a constant is a fatal script error.
+    const std::string fatal = Listing("fatal.q8s", "label START\n    push.i 3\n    push.i 4\n    set\n");
+    const std::string badListing = Listing("bad.q8s", "label START\n    frobnicate 1\n");
+
+    struct Case {
+        const char* what;
+        std::string target;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"missing folder", folder_.Host("no-such-game"), "error 100b: "},
+        {"broken script", folder_.Host("broken"), "error 1008: "},
+        {"short memory definition", folder_.Host("short"), "error 100b: "},
+        {"fatal script error", fatal, "error 1004: "},
+        {"listing that does not assemble", badListing, "bad.q8s:2: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult run = Run({c.target, "anything"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        // One line, naming the error.
+        EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+}
+
+TEST_F(ScriptRunTest, AScriptThatRunsOutOfFramesStopsWithExitCode2) {
+    // Each pass counts and then yields at a save point: one pass per frame.
+    const std::string listing = Listing("forever.q8s", R"(
+int game passes
+label START
+again:
+    push passes
+    push passes
+    inc
+    set
+    drop
+    mark.save 0
+    jmp @again
+)");
+    const RunResult run = Run({"--frames", "5", listing, "passes"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "passes=5\n");
+    EXPECT_EQ(run.err, "q8run: the script did not end within 5 frames\n");
+
+    // A loop that never yields never ends its frame: the real-time limit ends the run.
+    const std::string spin = Listing("spin.q8s", "label START\nspin:\n    jmp @spin\n");
+    const RunResult stuck = Run({"--frame-timeout", "1", spin, "passes"});
+    EXPECT_EQ(stuck.exitCode, 2);
+    EXPECT_EQ(stuck.out, "");
+    EXPECT_EQ(stuck.err,
+              "q8run: frame 0 did not end within 1 s of real time (a script loop that never yields?)\n");
+}
+
+TEST_F(ScriptRunTest, MalformedCommandLinesAndInputFilesAreRefused) {
+    const std::string listing = Listing("compute.q8s", kComputeListing);
+    folder_.WriteHost("input.txt",
+                      "# comment\n0 key enter down\n3 mouse 10 20 left down\n4 key nosuchkey up\n");
+    const RunResult badInput = Run({"--input", folder_.Host("input.txt"), listing});
+    EXPECT_EQ(badInput.exitCode, 1);
+    EXPECT_NE(badInput.err.find("input.txt:4: "), std::string::npos) << badInput.err;
+
+    EXPECT_EQ(Run({"--frames", "0", listing}).exitCode, 1);
+    EXPECT_EQ(Run({"--frames"}).exitCode, 1);
+    EXPECT_EQ(Run({}).exitCode, 1);
+}
+
+// Each pass stores the pointer and the pad bits and yields at a save point, until a button is held.
+const char kPointerListing[] = R"(
+int game pad
+int game x
+int game y
+int game passes
+label START
+again:
+    push passes
+    push passes
+    inc
+    set
+    drop
+    push pad
+    var.gi -12004
+    set
+    drop
+    push x
+    var.gi -12005
+    set
+    drop
+    push y
+    var.gi -12006
+    set
+    drop
+    push pad
+    jnz @done
+    mark.save 0
+    jmp @again
+done:
+)";
+
+TEST_F(ScriptRunTest, ScriptedInputReachesTheScriptBeforeTheFrameItNames) {
+    const std::string listing = Listing("pointer.q8s", kPointerListing);
+    folder_.WriteHost("input.txt", "4 mouse 120 60 left down\n2 mouse 100 50\n");
+    const RunResult run = Run({"--input", folder_.Host("input.txt"), listing, "pad", "x", "y", "passes"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Frames count from 0: the press before frame 4 is seen in the fifth pass. Bit 28 is the left
+    // button of the first pad.
+    EXPECT_EQ(run.out, "pad=268435456\nx=120\ny=60\npasses=5\n");
+
+    // Without input the pointer rests at the picture's corner and the script runs out of frames.
+    const RunResult idle = Run({"--frames", "3", listing, "x", "y", "passes"});
+    EXPECT_EQ(idle.exitCode, 2);
+    EXPECT_EQ(idle.out, "x=0\ny=0\npasses=3\n");
+}
+
+}  // namespace

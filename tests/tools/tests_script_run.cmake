@@ -1,0 +1,10 @@
+# q8run runs as a process: the test starts the program built beside it.
+if(TARGET q8run)
+  add_executable(tools_script_run_test ${CMAKE_CURRENT_LIST_DIR}/script_run_test.cpp)
+  target_link_libraries(tools_script_run_test PRIVATE tessaly_platform tessaly_script_data_writer
+                        GTest::gtest GTest::gtest_main)
+  target_compile_definitions(tools_script_run_test PRIVATE Q8RUN_PATH="$<TARGET_FILE:q8run>")
+  add_dependencies(tools_script_run_test q8run)
+  gtest_discover_tests(tools_script_run_test DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "TESSALY_PLATFORM=headless;TZ=UTC")
+endif()
