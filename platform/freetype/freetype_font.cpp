@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/freetype/face_resolver.h"
+#include "platform/freetype/glyph_cache.h"
 #include "platform/glyphs.h"
 
 namespace platform {
@@ -54,12 +55,14 @@ int32_t RoundDiv(int64_t value, int64_t divisor) {
 
 class FreeTypeFont final : public GlyphFont {
   public:
-    FreeTypeFont(std::shared_ptr<Library> library, FT_Face face, FaceInfo info, bool embolden, bool oblique)
+    FreeTypeFont(std::shared_ptr<Library> library, FT_Face face, FaceInfo info, bool embolden, bool oblique,
+                 uint32_t cacheId)
         : library_(std::move(library)),
           face_(face),
           info_(std::move(info)),
           embolden_(embolden),
-          oblique_(oblique) {}
+          oblique_(oblique),
+          cacheId_(cacheId) {}
 
     ~FreeTypeFont() override {
         std::lock_guard lock(library_->mutex);
@@ -102,48 +105,53 @@ class FreeTypeFont final : public GlyphFont {
 
     uint32_t GlyphSize(char16_t unit, GlyphFormat format, const GlyphMatrix& matrix, GlyphBox& box) override {
         if (!Render(unit, format, matrix)) return 0;
-        box = last_.box;
-        return static_cast<uint32_t>(last_.bits.size());
+        box = last_.glyph->box;
+        return static_cast<uint32_t>(last_.glyph->bits.size());
     }
 
     uint32_t RenderGlyph(char16_t unit, GlyphFormat format, const GlyphMatrix& matrix, GlyphBox& box,
                          uint8_t* buffer, uint32_t capacity) override {
         if (!Render(unit, format, matrix)) return 0;
-        box = last_.box;
-        if (buffer == nullptr || capacity < last_.bits.size()) return 0;
-        std::memcpy(buffer, last_.bits.data(), last_.bits.size());
-        return static_cast<uint32_t>(last_.bits.size());
+        const std::vector<uint8_t>& bits = last_.glyph->bits;
+        box = last_.glyph->box;
+        if (buffer == nullptr || capacity < bits.size()) return 0;
+        std::memcpy(buffer, bits.data(), bits.size());
+        return static_cast<uint32_t>(bits.size());
     }
 
   private:
+    // The glyph of the last query: a size query is followed by the fetch of the same glyph.
     struct Rendered {
-        bool valid = false;
-        bool empty = true;
         char16_t unit = 0;
         GlyphFormat format = GlyphFormat::Gray;
         GlyphMatrix matrix;
-        GlyphBox box;
-        std::vector<uint8_t> bits;
+        std::shared_ptr<const fonts::CachedGlyph> glyph;
     };
 
-    // Renders into last_ unless it already holds this glyph (a size query is followed by the
-    // fetch of the same glyph); false when the glyph is empty or fails.
+    // Makes last_ this glyph: kept from the last query, else from the shared cache, else rendered
+    // and stored there; false when the glyph is empty or fails.
     bool Render(char16_t unit, GlyphFormat format, const GlyphMatrix& matrix) {
-        if (last_.valid && last_.unit == unit && last_.format == format && last_.matrix == matrix)
-            return !last_.empty;
-        last_.valid = true;
+        if (last_.glyph && last_.unit == unit && last_.format == format && last_.matrix == matrix)
+            return !last_.glyph->empty;
         last_.unit = unit;
         last_.format = format;
         last_.matrix = matrix;
-        last_.empty = true;
-        last_.box = {};
-        last_.bits.clear();
-        if (!Rasterise(unit, format, matrix)) return false;
-        last_.empty = false;
-        return true;
+        fonts::GlyphCache& cache = fonts::GlyphCache::Shared();
+        last_.glyph = cache.Find(cacheId_, unit, format, matrix);
+        if (!last_.glyph) {
+            auto rendered = std::make_shared<fonts::CachedGlyph>();
+            rendered->empty = !Rasterise(unit, format, matrix, *rendered);
+            if (rendered->empty) {
+                rendered->box = {};
+                rendered->bits.clear();
+            }
+            last_.glyph = rendered;
+            cache.Store(cacheId_, unit, format, matrix, std::move(rendered));
+        }
+        return !last_.glyph->empty;
     }
 
-    bool Rasterise(char16_t unit, GlyphFormat format, const GlyphMatrix& matrix) {
+    bool Rasterise(char16_t unit, GlyphFormat format, const GlyphMatrix& matrix, fonts::CachedGlyph& out) {
         const bool mono = format == GlyphFormat::Mono;
         const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
         const FT_UInt index = surrogate ? 0 : FT_Get_Char_Index(face_, unit);
@@ -176,21 +184,21 @@ class FreeTypeFont final : public GlyphFont {
         if (width <= 0 || height <= 0 || bitmap.buffer == nullptr) return false;
         if (bitmap.pixel_mode != (mono ? FT_PIXEL_MODE_MONO : FT_PIXEL_MODE_GRAY)) return false;
 
-        GlyphBox& box = last_.box;
+        GlyphBox& box = out.box;
         box.width = width;
         box.height = height;
         box.originX = slot->bitmap_left;
         box.originY = slot->bitmap_top;
         box.pitch = mono ? (width + 31) / 32 * 4 : (width + 3) / 4 * 4;
-        last_.bits.assign(static_cast<size_t>(box.pitch) * height, 0);
+        out.bits.assign(static_cast<size_t>(box.pitch) * height, 0);
         for (int32_t y = 0; y < height; ++y) {
             const uint8_t* in = bitmap.buffer + static_cast<intptr_t>(bitmap.pitch) * y;
-            uint8_t* out = last_.bits.data() + static_cast<size_t>(box.pitch) * y;
+            uint8_t* row = out.bits.data() + static_cast<size_t>(box.pitch) * y;
             if (mono) {
-                std::memcpy(out, in, static_cast<size_t>(width + 7) / 8);
+                std::memcpy(row, in, static_cast<size_t>(width + 7) / 8);
             } else {
                 // Coverage 0-255 to the 17 levels 0-16, rounded.
-                for (int32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>((in[x] * 16 + 127) / 255);
+                for (int32_t x = 0; x < width; ++x) row[x] = static_cast<uint8_t>((in[x] * 16 + 127) / 255);
             }
         }
         return true;
@@ -201,6 +209,7 @@ class FreeTypeFont final : public GlyphFont {
     FaceInfo info_;
     bool embolden_;
     bool oblique_;
+    uint32_t cacheId_;
     FontMetrics metrics_;
     Rendered last_;
 };
@@ -227,8 +236,11 @@ std::unique_ptr<GlyphFont> CreateGlyphFont(const FontRequest& request) {
     // for a bold request as bold, meaning that it expects the renderer to embolden it).
     const bool boldFace = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     const bool italicFace = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-    auto font = std::make_unique<FreeTypeFont>(library, face, resolved.info, bold && !boldFace,
-                                               request.italic && !italicFace);
+    const bool embolden = bold && !boldFace;
+    const bool oblique = request.italic && !italicFace;
+    const uint32_t cacheId = fonts::GlyphCache::Shared().FontId(
+        fonts::FontKey{resolved.info.file, resolved.index, height, embolden, oblique});
+    auto font = std::make_unique<FreeTypeFont>(library, face, resolved.info, embolden, oblique, cacheId);
     if (!font->SetHeight(height)) return nullptr;
     return font;
 }

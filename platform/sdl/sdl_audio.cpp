@@ -2,6 +2,7 @@
 // hardware wants something else. The mixer runs in SDL's audio thread.
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <memory>
 #include <utility>
@@ -16,6 +17,20 @@ namespace {
 // About 23 ms at 44100 Hz: short enough for the engine's 25 ms fades to be heard as steps.
 constexpr Uint16 kCallbackFrames = 1024;
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own errors on stderr while SDL probes it: several lines on a machine without a
+// sound card, where the programs simply run silent. Its printing is switched off before SDL loads
+// it (SDL opens the same library instance by the same name).
+void SilenceAlsaErrors() {
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+    if (alsa == nullptr) return;
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetErrorHandler = int (*)(ErrorHandler);
+    auto set = reinterpret_cast<SetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set != nullptr) set(&IgnoreAlsaError);
+}
+
 class SdlOutput final : public OutputBackend {
   public:
     ~SdlOutput() override {
@@ -25,6 +40,7 @@ class SdlOutput final : public OutputBackend {
 
     Result Start(std::shared_ptr<Mixer> mixer) override {
         mixer_ = std::move(mixer);
+        SilenceAlsaErrors();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Result::NoDriver;
         subsystem_ = true;
         SDL_AudioSpec want{};

@@ -17,6 +17,7 @@
 #include "script/engine/engine_core.h"
 #include "script/engine/engine_settings.h"
 #include "sound_input/sound/sound_device.h"
+#include "sound_input/sound/sound_factory.h"
 
 namespace {
 
@@ -426,6 +427,9 @@ int TEngineApplication::OnScriptHook(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/
 bool TEngineApplication::SetupFileSystem() {
     if (!fileManager_) fileManager_ = std::make_unique<TResourceManager>();
     if (!TWindowApplication::SetupFileSystem()) return false;
+    // Sounds open through a factory that tries Ogg Vorbis first; the manager owns it.
+    if (auto* resources = dynamic_cast<TResourceManager*>(fileManager_.get()))
+        resources->SetSoundFactory(new TSoundFactory(), true);
     fileManager_->AddFilter(std::make_unique<TGceFilter>(kGceOpenArchives));
     fileManager_->AddFilter(std::make_unique<TJpegFilter>());
     fileManager_->AddFilter(std::make_unique<TPngFilter>());

@@ -1,5 +1,6 @@
 #include "script/engine/engine_core.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -7,11 +8,13 @@
 #include "foundation/app/window.h"
 #include "foundation/core/exceptions.h"
 #include "graphics/display/layer_container.h"
+#include "graphics/display/screen_canvas.h"
 #include "graphics/display/surface_sprite.h"
 #include "graphics/sprites/spd_object.h"
 #include "graphics/stage/graphic_layer_manager.h"
 #include "platform/text.h"
 #include "platform/window_system.h"
+#include "script/engine/engine_document.h"
 #include "script/engine/engine_settings.h"
 #include "script/engine/game_state_core.h"
 #include "script/engine/system_variables.h"
@@ -97,15 +100,7 @@ std::unique_ptr<gGraphic> TEngineCore::NewGraphic() {
 }
 
 std::unique_ptr<gDoc> TEngineCore::NewDoc() {
-    return std::make_unique<gDoc>();
-}
-
-std::unique_ptr<TGraphicObject> TEngineCore::NewDocFrame(int32_t /*index*/) {
-    return nullptr;
-}
-
-std::unique_ptr<TGraphicObject> TEngineCore::NewLogFrame() {
-    return nullptr;
+    return std::make_unique<TEngineDocument>(*this);
 }
 
 std::unique_ptr<gMusic> TEngineCore::NewAudio() {
@@ -215,7 +210,18 @@ void TEngineCore::Shutdown() {
 
 bool TEngineCore::RunFrame(uint32_t now) {
     if (core_ == nullptr) return false;
-    return core_->Run(now);
+    const bool running = core_->Run(now);
+    // gCore::Run empties the layer manager as it begins each turn, so the windows register after it;
+    // the last frame of a script that ended is composed all the same.
+    if (doc_ && graphic_) doc_->Update(*graphic_);
+    if (screen_ != nullptr) {
+        // The application empties the screen's layers each frame; a caller that does not must not
+        // see the core drawn twice.
+        TLayerContainer::Layer* bottom = screen_->Layers().GetLayer(0);
+        if (bottom != nullptr && std::find(bottom->begin(), bottom->end(), this) == bottom->end())
+            JoinLayer(screen_->Layers());
+    }
+    return running;
 }
 
 int TEngineCore::CallHook(int32_t a, int32_t b, int32_t c) {

@@ -60,11 +60,8 @@ class TEngineCore : public TGraphicObject, public TEngineServices {
     // ---- factories (a subclass may answer its own classes) ----
     virtual std::unique_ptr<gMemory> NewMemory();
     virtual std::unique_ptr<gGraphic> NewGraphic();
+    // The engine's document manager (TEngineDocument); the windows' classes are its own factories.
     virtual std::unique_ptr<gDoc> NewDoc();
-    // The message windows do not exist yet: both answer null, and the document manager then keeps
-    // no frames.
-    virtual std::unique_ptr<TGraphicObject> NewDocFrame(int32_t index);
-    virtual std::unique_ptr<TGraphicObject> NewLogFrame();
     virtual std::unique_ptr<gMusic> NewAudio();
     virtual std::unique_ptr<gCore> NewGCore();
 
@@ -87,7 +84,9 @@ class TEngineCore : public TGraphicObject, public TEngineServices {
     virtual bool StartScript(std::u16string_view name = {}, std::u16string_view label = {});
     // Writes the common save and deletes the subsystems in order; safe to run twice.
     virtual void Shutdown();
-    // One host frame of the script engine; false without gCore or when the script is over.
+    // One host frame of the script engine; false without gCore or when the script is over. The
+    // frame's message windows (or the open log view) then join the graphic layer manager, and the
+    // core joins layer 0 of the screen canvas once, so what the frame registered is presented.
     virtual bool RunFrame(uint32_t now);
     // Calls the hook with (a, b, c, datum); nothing (answer 0) without one.
     virtual int CallHook(int32_t a, int32_t b, int32_t c);

@@ -31,6 +31,26 @@ uint64_t ArchiveBytesLeft(const TStateArchive& archive) {
 
 // ---- constants ----
 
+int32_t TConstantValue::GetInt() {
+    ThrowError(kErrorConstantAccess);
+}
+
+const std::u16string& TConstantValue::GetString() {
+    ThrowError(kErrorConstantAccess);
+}
+
+TScriptValue* TConstantValue::Subscript(int32_t) {
+    ThrowError(kErrorConstantAccess);
+}
+
+void TConstantValue::SetString(std::u16string_view) {
+    ThrowError(kErrorConstantAccess);
+}
+
+int32_t TConstantValue::SetInt(int32_t) {
+    ThrowError(kErrorConstantAccess);
+}
+
 void TIntConstant::Store(TStateArchive& archive) {
     StoreHeader(archive, *this);
     archive.WriteInt(value_);
@@ -40,22 +60,6 @@ void TIntConstant::Load(TStateArchive& archive) {
     value_ = archive.ReadInt();
 }
 
-const std::u16string& TIntConstant::GetString() {
-    ThrowError(kErrorConstantAccess);
-}
-
-TScriptValue* TIntConstant::Subscript(int32_t) {
-    ThrowError(kErrorConstantAccess);
-}
-
-void TIntConstant::SetString(std::u16string_view) {
-    ThrowError(kErrorConstantAccess);
-}
-
-int32_t TIntConstant::SetInt(int32_t) {
-    ThrowError(kErrorConstantAccess);
-}
-
 void TStringConstant::Store(TStateArchive& archive) {
     StoreHeader(archive, *this);
     archive.WriteString(value_);
@@ -63,22 +67,6 @@ void TStringConstant::Store(TStateArchive& archive) {
 
 void TStringConstant::Load(TStateArchive& archive) {
     value_ = archive.ReadString();
-}
-
-int32_t TStringConstant::GetInt() {
-    ThrowError(kErrorConstantAccess);
-}
-
-TScriptValue* TStringConstant::Subscript(int32_t) {
-    ThrowError(kErrorConstantAccess);
-}
-
-void TStringConstant::SetString(std::u16string_view) {
-    ThrowError(kErrorConstantAccess);
-}
-
-int32_t TStringConstant::SetInt(int32_t) {
-    ThrowError(kErrorConstantAccess);
 }
 
 // ---- variables ----
@@ -104,16 +92,16 @@ gMemory& TVariableValue::Checked() const {
     return *memory_;
 }
 
+const std::u16string& TNumberVariable::GetString() {
+    ThrowError(kErrorNumberAccess);
+}
+
+void TNumberVariable::SetString(std::u16string_view) {
+    ThrowError(kErrorNumberAccess);
+}
+
 int32_t TIntVariable::GetInt() {
     return Checked().GetInt(area_, index_);
-}
-
-const std::u16string& TIntVariable::GetString() {
-    ThrowError(kErrorNumberAccess);
-}
-
-void TIntVariable::SetString(std::u16string_view) {
-    ThrowError(kErrorNumberAccess);
 }
 
 int32_t TIntVariable::SetInt(int32_t v) {
@@ -123,14 +111,6 @@ int32_t TIntVariable::SetInt(int32_t v) {
 
 int32_t TBoolVariable::GetInt() {
     return Checked().GetBool(area_, index_) ? 1 : 0;
-}
-
-const std::u16string& TBoolVariable::GetString() {
-    ThrowError(kErrorNumberAccess);
-}
-
-void TBoolVariable::SetString(std::u16string_view) {
-    ThrowError(kErrorNumberAccess);
 }
 
 int32_t TBoolVariable::SetInt(int32_t v) {

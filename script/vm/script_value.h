@@ -2,7 +2,8 @@
 // Operands of a script thread and the stack that holds them.
 //   TScriptValue:    an operand read with GetInt/GetString and written with SetInt/SetString; a
 //                    handler never needs to know whether an argument was a constant or a variable.
-//   TIntConstant, TStringConstant: values pushed by the code; they refuse every write.
+//   TIntConstant, TStringConstant: values pushed by the code; they refuse every write
+//                    (TConstantValue holds the refusals).
 //   TIntVariable, TBoolVariable, TStringVariable: a reference (area, index) to an element of gMemory,
 //                    read and written only when asked, so a write through one reference is seen
 //                    through every other one.
@@ -60,37 +61,39 @@ class TScriptValue {
     virtual ~TScriptValue() = default;
 };
 
-class TIntConstant final : public TScriptValue {
+// What the two constant kinds share: the constant area and the refusal of every access but the read
+// of their own type.
+class TConstantValue : public TScriptValue {
+  public:
+    int32_t Area() const override { return kAreaConstant; }
+    int32_t GetInt() override;
+    const std::u16string& GetString() override;
+    TScriptValue* Subscript(int32_t n) override;
+    void SetString(std::u16string_view text) override;
+    int32_t SetInt(int32_t v) override;
+};
+
+class TIntConstant final : public TConstantValue {
   public:
     explicit TIntConstant(int32_t value = 0) : value_(value) {}
 
     void Store(TStateArchive& archive) override;
     void Load(TStateArchive& archive) override;
-    int32_t Area() const override { return kAreaConstant; }
     int32_t Type() const override { return kTypeInt; }
     int32_t GetInt() override { return value_; }
-    const std::u16string& GetString() override;
-    TScriptValue* Subscript(int32_t n) override;
-    void SetString(std::u16string_view text) override;
-    int32_t SetInt(int32_t v) override;
 
   private:
     int32_t value_;
 };
 
-class TStringConstant final : public TScriptValue {
+class TStringConstant final : public TConstantValue {
   public:
     explicit TStringConstant(std::u16string value = {}) : value_(std::move(value)) {}
 
     void Store(TStateArchive& archive) override;
     void Load(TStateArchive& archive) override;
-    int32_t Area() const override { return kAreaConstant; }
     int32_t Type() const override { return kTypeString; }
-    int32_t GetInt() override;
     const std::u16string& GetString() override { return value_; }
-    TScriptValue* Subscript(int32_t n) override;
-    void SetString(std::u16string_view text) override;
-    int32_t SetInt(int32_t v) override;
 
   private:
     std::u16string value_;
@@ -119,26 +122,31 @@ class TVariableValue : public TScriptValue {
     int32_t index_;
 };
 
-class TIntVariable final : public TVariableValue {
+// What the integer and boolean variables share: the refusal of string access.
+class TNumberVariable : public TVariableValue {
   public:
     using TVariableValue::TVariableValue;
+
+    const std::u16string& GetString() override;
+    void SetString(std::u16string_view text) override;
+};
+
+class TIntVariable final : public TNumberVariable {
+  public:
+    using TNumberVariable::TNumberVariable;
 
     int32_t Type() const override { return kTypeInt; }
     int32_t GetInt() override;
-    const std::u16string& GetString() override;
-    void SetString(std::u16string_view text) override;
     int32_t SetInt(int32_t v) override;
 };
 
-class TBoolVariable final : public TVariableValue {
+class TBoolVariable final : public TNumberVariable {
   public:
-    using TVariableValue::TVariableValue;
+    using TNumberVariable::TNumberVariable;
 
     int32_t Type() const override { return kTypeBool; }
     // 0 or 1.
     int32_t GetInt() override;
-    const std::u16string& GetString() override;
-    void SetString(std::u16string_view text) override;
     // Stores v != 0 and returns v itself.
     int32_t SetInt(int32_t v) override;
 };

@@ -17,18 +17,6 @@ bool IsTagValue(uint32_t value, const char (&tag)[5]) {
     return value == expected;
 }
 
-audio::WaveFormat ToOutputFormat(const TWaveFormat& format) {
-    audio::WaveFormat out;
-    out.formatTag = format.formatTag;
-    out.channels = format.channels;
-    out.samplesPerSec = format.samplesPerSec;
-    out.avgBytesPerSec = format.avgBytesPerSec;
-    out.blockAlign = format.blockAlign;
-    out.bitsPerSample = format.bitsPerSample;
-    out.extraSize = 0;
-    return out;
-}
-
 bool IsPlayingStatus(uint32_t status) {
     return (status & (audio::kStatusPlaying | audio::kStatusLooping)) != 0;
 }
@@ -52,6 +40,18 @@ uint32_t ClampFrequency(uint32_t hz) {
 }
 
 }  // namespace
+
+audio::WaveFormat ToOutputFormat(const TWaveFormat& format) {
+    audio::WaveFormat out;
+    out.formatTag = format.formatTag;
+    out.channels = format.channels;
+    out.samplesPerSec = format.samplesPerSec;
+    out.avgBytesPerSec = format.avgBytesPerSec;
+    out.blockAlign = format.blockAlign;
+    out.bitsPerSample = format.bitsPerSample;
+    out.extraSize = 0;
+    return out;
+}
 
 TStaticSound::TStaticSound()
     : controlFlags_(audio::kBufferCtrlFrequency | audio::kBufferCtrlPan | audio::kBufferCtrlVolume),
@@ -374,41 +374,31 @@ int32_t TStaticSound::GetFrequency(int32_t voice) const {
     return IsVoice(voice) ? voices_[static_cast<size_t>(voice)].frequency : 0;
 }
 
-void TStaticSound::SetPan(int32_t pan, int32_t voice) {
-    pan_ = ClampPan(pan);
+template <typename Apply>
+void TStaticSound::ApplyToLiveVoices(int32_t voice, Apply apply) {
     if (!IsOpen() || !HasOutput()) return;
     TSoundDeviceLock lock;
     for (int32_t i = 0; i < static_cast<int32_t>(voices_.size()); ++i) {
         if (voice != kAllVoices && voice != i) continue;
         audio::Buffer* buffer = voices_[static_cast<size_t>(i)].buffer.get();
         uint32_t status = 0;
-        if (buffer != nullptr && buffer->GetStatus(status) == audio::Result::Ok) buffer->SetPan(pan_);
+        if (buffer != nullptr && buffer->GetStatus(status) == audio::Result::Ok) apply(*buffer);
     }
+}
+
+void TStaticSound::SetPan(int32_t pan, int32_t voice) {
+    pan_ = ClampPan(pan);
+    ApplyToLiveVoices(voice, [&](audio::Buffer& buffer) { buffer.SetPan(pan_); });
 }
 
 void TStaticSound::SetVolume(int32_t attenuation, int32_t voice) {
     volume_ = ClampVolume(attenuation);
-    if (!IsOpen() || !HasOutput()) return;
-    TSoundDeviceLock lock;
-    for (int32_t i = 0; i < static_cast<int32_t>(voices_.size()); ++i) {
-        if (voice != kAllVoices && voice != i) continue;
-        audio::Buffer* buffer = voices_[static_cast<size_t>(i)].buffer.get();
-        uint32_t status = 0;
-        if (buffer != nullptr && buffer->GetStatus(status) == audio::Result::Ok) buffer->SetVolume(volume_);
-    }
+    ApplyToLiveVoices(voice, [&](audio::Buffer& buffer) { buffer.SetVolume(volume_); });
 }
 
 void TStaticSound::SetFrequency(uint32_t hz, int32_t voice) {
     frequency_ = ClampFrequency(hz);
-    if (!IsOpen() || !HasOutput()) return;
-    TSoundDeviceLock lock;
-    for (int32_t i = 0; i < static_cast<int32_t>(voices_.size()); ++i) {
-        if (voice != kAllVoices && voice != i) continue;
-        audio::Buffer* buffer = voices_[static_cast<size_t>(i)].buffer.get();
-        uint32_t status = 0;
-        if (buffer != nullptr && buffer->GetStatus(status) == audio::Result::Ok)
-            buffer->SetFrequency(frequency_);
-    }
+    ApplyToLiveVoices(voice, [&](audio::Buffer& buffer) { buffer.SetFrequency(frequency_); });
 }
 
 bool TStaticSound::GetFormat(audio::WaveFormat& format) const {

@@ -21,6 +21,10 @@
 
 class TStream;
 
+// The output buffer format that plays PCM data of `format` as it is (no extra format bytes); the
+// static and the streamed sounds open their buffers with it.
+platform::audio::WaveFormat ToOutputFormat(const TWaveFormat& format);
+
 class TStaticSound : public TDeviceSound {
   public:
     // Where the sound's data came from.
@@ -120,6 +124,9 @@ class TStaticSound : public TDeviceSound {
     // Takes the image and runs Parse; registers on success, else frees the image.
     bool Finish(std::vector<uint8_t> image, std::u16string_view name, int32_t kind, int32_t voices);
     bool IsVoice(int32_t voice) const { return voice >= 0 && voice < static_cast<int32_t>(voices_.size()); }
+    // Runs apply(buffer) on the buffer of `voice` (every voice for kAllVoices) whose status can be read.
+    template <typename Apply>
+    void ApplyToLiveVoices(int32_t voice, Apply apply);
 
     std::vector<uint8_t> image_;
     uint32_t pcmOffset_ = 0;

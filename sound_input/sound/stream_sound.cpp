@@ -18,18 +18,6 @@ namespace audio = platform::audio;
 
 namespace {
 
-audio::WaveFormat ToOutputFormat(const TWaveFormat& format) {
-    audio::WaveFormat out;
-    out.formatTag = format.formatTag;
-    out.channels = format.channels;
-    out.samplesPerSec = format.samplesPerSec;
-    out.avgBytesPerSec = format.avgBytesPerSec;
-    out.blockAlign = format.blockAlign;
-    out.bitsPerSample = format.bitsPerSample;
-    out.extraSize = 0;
-    return out;
-}
-
 uint32_t Saturate32(uint64_t value) {
     return static_cast<uint32_t>(std::min<uint64_t>(value, std::numeric_limits<uint32_t>::max()));
 }

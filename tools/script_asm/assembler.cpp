@@ -834,66 +834,42 @@ void TAssembler::Command(const TLine& line, const TCommandInfo& info) {
     if (info.ReturnPoint) EmitReturnPoint();
 }
 
-void AppendRuns(std::string& out, const std::vector<TRunItem>& items) {
-    for (const TRunItem& item : items) {
-        if (const int32_t* v = std::get_if<int32_t>(&item)) {
-            AppendLe32(out, static_cast<uint32_t>(*v));
-        } else {
-            AppendScrambledString(out, std::get<std::u16string>(item));
-        }
-    }
-    AppendLe32(out, 0);
-}
-
 void TAssembler::Build(TAssembledScript& out) const {
-    std::string& s = out.Script;
-    s = "Q8CD0461" + header_ + "\x1B";
-    AppendLe32(s, static_cast<uint32_t>(readMarks_ ? *readMarks_ : highestMark_ + 1));
-    AppendLe32(s, static_cast<uint32_t>(exported_.size()));
-    for (const TExported& label : exported_) {
-        AppendLe32(s, static_cast<uint32_t>(label.Position));
-        AppendScrambledString(s, label.Name);
-    }
-    AppendLe32(s, static_cast<uint32_t>(returnPoints_.size()));
-    for (int32_t position : returnPoints_) AppendLe32(s, static_cast<uint32_t>(position));
-    s += separator_ + "\x1B" + code_;
+    CompiledScript script;
+    script.header = header_;
+    script.readMarks = readMarks_ ? *readMarks_ : highestMark_ + 1;
+    for (const TExported& label : exported_) script.labels.emplace_back(label.Position, label.Name);
+    script.returnPoints = returnPoints_;
+    script.separator = separator_;
+    script.code.bytes = code_;
+    out.Script = WriteCompiledScript(script);
 
-    std::string& m = out.Memory;
-    m = "Q8MM0461" + memoryHeader_ + "\x1B";
+    MemoryDefinition memory;
+    memory.header = memoryHeader_;
     for (int area = 0; area < 3; ++area) {
         for (int type = 0; type < 3; ++type) {
-            const int32_t size = sizes_[area][type] ? *sizes_[area][type] : nextIndex_[area][type];
-            const auto names = std::count_if(variables_.begin(), variables_.end(), [&](const TVariable& v) {
-                return v.Area == area && v.Type == type;
-            });
-            AppendLe32(m, static_cast<uint32_t>(size));
-            AppendLe32(m, static_cast<uint32_t>(names));
+            memory.sizes[area][type] = sizes_[area][type] ? *sizes_[area][type] : nextIndex_[area][type];
         }
+    }
+    for (const TVariable& v : variables_) {
+        memory.names[v.Area][v.Type].push_back({v.Index, v.Name, v.Count});
     }
     for (int area = 0; area < 3; ++area) {
         for (int type = 0; type < 3; ++type) {
-            for (const TVariable& v : variables_) {
-                if (v.Area != area || v.Type != type) continue;
-                AppendLe32(m, static_cast<uint32_t>(v.Index));
-                AppendScrambledString(m, v.Name);
-                AppendLe32(m, static_cast<uint32_t>(v.Count));
-            }
-        }
-    }
-    for (int area = 0; area < 3; ++area) {
-        for (int type = 0; type < 3; ++type) {
+            std::vector<TRunItem>& runs = memory.runs[area][type];
             if (rawRuns_[area][type]) {
-                AppendRuns(m, *rawRuns_[area][type]);
+                runs = *rawRuns_[area][type];
             } else if (type == 0) {
-                AppendRuns(m, EncodeIntRuns(intValues_[area][0]));
+                runs = EncodeIntRuns(intValues_[area][0]);
             } else if (type == 1) {
                 const std::vector<int32_t>& values = intValues_[area][1];
-                AppendRuns(m, EncodeBoolRuns(std::vector<bool>(values.begin(), values.end())));
+                runs = EncodeBoolRuns(std::vector<bool>(values.begin(), values.end()));
             } else {
-                AppendRuns(m, EncodeStringRuns(stringValues_[area]));
+                runs = EncodeStringRuns(stringValues_[area]);
             }
         }
     }
+    out.Memory = WriteMemoryDefinition(memory);
 }
 
 }  // namespace

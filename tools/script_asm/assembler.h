@@ -74,6 +74,8 @@
 #include <variant>
 #include <vector>
 
+#include "tools/script_data/script_data_writer.h"
+
 struct TAssembledScript {
     std::string Script;  // the compiled script file
     std::string Memory;  // the memory definition file
@@ -87,7 +89,7 @@ bool AssembleListing(std::string_view source, std::string_view fileName, TAssemb
 inline constexpr std::string_view kDefaultHeaderText = "tessaly q8asm";
 
 // One item of an initial-value run list: a count or integer word, or a string.
-using TRunItem = std::variant<int32_t, std::u16string>;
+using TRunItem = MemoryRunItem;
 
 // The runs (without the closing 0) that the assembler writes for one area's type: integers, booleans
 // (one value 0 or 1 per flag) or strings, from element 0 on.

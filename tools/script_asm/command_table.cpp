@@ -265,6 +265,15 @@ constexpr std::array<TCommandInfo, 201> kCommands{{
     {"game", 0xE000, 1, 3, false},
 }};
 
+// The first row of the table that `matches` accepts, or null.
+template <typename Row, size_t N, typename Matches>
+const Row* FindRow(const std::array<Row, N>& table, Matches matches) {
+    for (const Row& row : table) {
+        if (matches(row)) return &row;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::span<const TInstructionInfo> Instructions() {
@@ -272,17 +281,11 @@ std::span<const TInstructionInfo> Instructions() {
 }
 
 const TInstructionInfo* FindInstruction(uint8_t opcode) {
-    for (const TInstructionInfo& info : kInstructions) {
-        if (info.Opcode == opcode) return &info;
-    }
-    return nullptr;
+    return FindRow(kInstructions, [&](const TInstructionInfo& info) { return info.Opcode == opcode; });
 }
 
 const TInstructionInfo* FindInstruction(std::string_view mnemonic) {
-    for (const TInstructionInfo& info : kInstructions) {
-        if (info.Mnemonic == mnemonic) return &info;
-    }
-    return nullptr;
+    return FindRow(kInstructions, [&](const TInstructionInfo& info) { return info.Mnemonic == mnemonic; });
 }
 
 uint8_t VariableOpcode(int area, int type) {
@@ -307,17 +310,11 @@ std::span<const TCommandInfo> Commands() {
 }
 
 const TCommandInfo* FindCommand(uint32_t code) {
-    for (const TCommandInfo& info : kCommands) {
-        if (info.Code == code) return &info;
-    }
-    return nullptr;
+    return FindRow(kCommands, [&](const TCommandInfo& info) { return info.Code == code; });
 }
 
 const TCommandInfo* FindCommand(std::string_view mnemonic) {
-    for (const TCommandInfo& info : kCommands) {
-        if (info.Mnemonic == mnemonic) return &info;
-    }
-    return nullptr;
+    return FindRow(kCommands, [&](const TCommandInfo& info) { return info.Mnemonic == mnemonic; });
 }
 
 void TFrameCheck::Open() {

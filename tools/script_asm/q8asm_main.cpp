@@ -4,30 +4,10 @@
 // cannot be read or written; 2 for a wrong command line.
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tools/script_asm/assembler.h"
-
-namespace {
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return static_cast<bool>(in) || in.eof();
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-}  // namespace
+#include "tools/script_asm/binary_files.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
@@ -38,7 +18,7 @@ int main(int argc, char** argv) {
     const std::string scriptPath = argv[2];
     const std::string memoryPath = argc == 4 ? argv[3] : scriptPath + "m";
     std::string source;
-    if (!ReadFile(listingPath, source)) {
+    if (!ReadBinaryFile(listingPath, source)) {
         std::fprintf(stderr, "%s: cannot be read\n", listingPath.c_str());
         return 1;
     }
@@ -48,11 +28,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (!WriteFile(scriptPath, result.Script)) {
+    if (!WriteBinaryFile(scriptPath, result.Script)) {
         std::fprintf(stderr, "%s: cannot be written\n", scriptPath.c_str());
         return 1;
     }
-    if (!WriteFile(memoryPath, result.Memory)) {
+    if (!WriteBinaryFile(memoryPath, result.Memory)) {
         std::fprintf(stderr, "%s: cannot be written\n", memoryPath.c_str());
         return 1;
     }

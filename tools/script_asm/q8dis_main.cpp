@@ -4,24 +4,10 @@
 // command line.
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tools/script_asm/binary_files.h"
 #include "tools/script_asm/disassembler.h"
-
-namespace {
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
@@ -29,11 +15,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string script, memory;
-    if (!ReadFile(argv[1], script)) {
+    if (!ReadBinaryFile(argv[1], script)) {
         std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
         return 1;
     }
-    if (argc == 3 && !ReadFile(argv[2], memory)) {
+    if (argc == 3 && !ReadBinaryFile(argv[2], memory)) {
         std::fprintf(stderr, "%s: cannot be read\n", argv[2]);
         return 1;
     }

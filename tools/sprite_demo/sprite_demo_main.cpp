@@ -7,7 +7,11 @@
 // objects with a clock that advances 1000/60 ms per frame, draws and presents. The clock is the
 // frame count, not the wall clock, so every run presents the same frames.
 //
-//   tessaly_sprite_demo [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold]
+// With --message the scene is message window 0 instead: its default area (24,320)-(600,456) over a
+// plain background, showing a fixed markup of Japanese with ruby, Latin, colours, bold, shadow and
+// outline, registered on the screen's layers each frame as the engine does.
+//
+//   tessaly_sprite_demo [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold] [--message]
 //
 // --out DIR writes each presented frame as DIR/frame_000.png, frame_001.png, ...; --data DIR is where
 // the generated data goes (a temporary folder, removed afterwards, by default). Without --windowed the
@@ -43,6 +47,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/window_backend.h"
 #include "platform/window_system.h"
+#include "script/messages/message_window.h"
 #include "tests/support/picture_fixtures.h"
 #include "tools/demo_support/demo_support.h"
 #include "tools/sprite_data/anim_script_writer.h"
@@ -301,6 +306,7 @@ struct Options {
     std::string data;
     bool windowed = false;
     bool hold = false;
+    bool message = false;
 };
 
 // Empty on success, else the reason.
@@ -320,9 +326,12 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
             options.windowed = true;
         } else if (arg == "--hold") {
             options.hold = true;
+        } else if (arg == "--message") {
+            options.message = true;
         } else {
             return "unknown option " + std::string(arg) +
-                   "; usage: tessaly_sprite_demo [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold]";
+                   "; usage: tessaly_sprite_demo [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold]"
+                   " [--message]";
         }
     }
     return {};
@@ -348,11 +357,100 @@ class TempData {
     std::string path_;
 };
 
+// Shows the frame the layers hold and writes it when asked: 1 after the failure's line when the
+// frame cannot be written, -1 when the back surface was lost (restored for the next frame), else 0.
+int PresentFrame(const Options& options, platform::WindowHandle window, TScreenCanvas& canvas,
+                 TDDrawDevice& device, long frame) {
+    platform::headless::HeadlessBackend* headless = platform::headless::Current();
+    canvas.Layers().RequestFullRedraw();
+    // A lost back surface is restored for the next frame; the loop keeps its pace meanwhile.
+    if (!canvas.PresentTo(device.BackSurface)) {
+        device.RestoreSurfaces();
+        if (!headless) platform::Sleep(16);
+        return -1;
+    }
+    std::vector<uint32_t> presented;
+    if (!options.out.empty() && !headless) presented = platform::SurfaceToArgb(*device.BackSurface);
+    device.UpdateClientRect(window);
+    device.Present(false);
+    if (headless && !headless->Frames().empty()) {
+        presented = headless->Frames().back().argb;
+        headless->ClearFrames();
+    }
+    if (!options.out.empty() && !WriteFrame(options.out, frame, presented))
+        return Fail("cannot write frame " + std::to_string(frame) + " into " + options.out);
+    if (!headless) platform::Sleep(16);
+    return 0;
+}
+
+// After the frames: held, the last frame stays on screen, repainted as the window needs, until it is
+// closed; a window closed before the frames asked for were written is a failure.
+int FinishFrames(const Options& options, platform::WindowHandle window, TDDrawDevice& device, long frame,
+                 int result) {
+    if (result == 0 && options.hold && !platform::headless::Current()) {
+        while (demo::PumpMessages(window)) {
+            device.UpdateClientRect(window);
+            device.Present(false);
+            platform::Sleep(16);
+        }
+    }
+    if (result == 0 && options.frames > 0 && frame < options.frames && !options.out.empty()) {
+        result = Fail("the window closed after " + std::to_string(frame) + " of " +
+                      std::to_string(options.frames) + " frames");
+    }
+    return result;
+}
+
+// The message scene: message window 0 at its default area over a plain background.
+constexpr uint32_t kMessageBackground = 0xFF203040;
+const TRect kMessageArea = TRect::FromEdges(24, 320, 600, 456);
+
+int PlayMessage(const Options& options, platform::WindowHandle window, TScreenCanvas& canvas,
+                TDDrawDevice& device) {
+    TBitmap32 background;
+    if (!background.CreateFilled(kWidth, kHeight, kMessageBackground))
+        return Fail("cannot make the background");
+    background.SetAlphaFlag(0);
+    SprObj backgroundSprite;
+    backgroundSprite.SetPicture(&background);
+    backgroundSprite.SetSrcWhole();
+    backgroundSprite.SetDestSize(kWidth, kHeight);
+
+    gDocFrame message(0);
+    message.Reset();
+    message.SetArea(kMessageArea);
+    message.SetBlend(255);
+    // The screen has few layers; the window's own depth would lie past them.
+    message.Depth = 1;
+    message.WriteLineHeight(180);
+    message.WriteY(12);
+    message.AppendText(u"\\r(かん-じ)漢字の\\r(ふり-が-な)振仮名とLatin text, 123.\\n");
+    message.AppendText(u"\\c(0000FF)赤\\c(00FF00)緑\\c(FF0000)青\\c(FFFFFF) \\bBold太字\\B ");
+    message.AppendText(u"\\A影なし\\a影あり \\g\\k(FF8000)縁取り\\G\\k(070707)\\n");
+    message.AppendText(u"\\s(18)小さな文字で「かぎ括弧」の中、\\s(24)\\iItalic\\I\\c(00FFFF)黄色。");
+    if (message.Surface() == nullptr) return Fail("the message window has no surface");
+
+    long frame = 0;
+    int result = 0;
+    for (; options.frames < 0 || frame < options.frames; ++frame) {
+        if (!demo::PumpMessages(window)) break;
+        TScreenLayers& screen = canvas.Layers();
+        screen.ClearAll();
+        screen.AddBackTo(0, &backgroundSprite);
+        message.RegisterDraw(screen);
+        const int shown = PresentFrame(options, window, canvas, device, frame);
+        if (shown > 0) {
+            result = shown;
+            break;
+        }
+    }
+    return FinishFrames(options, window, device, frame, result);
+}
+
 // Loads the generated data and plays it; 0, or 1 after one line on stderr. The scene objects live
 // here, so that they are gone before the display closes.
 int PlayScene(const Options& options, platform::WindowHandle window, TScreenCanvas& canvas,
               TDDrawDevice& device) {
-    int result = 0;
     std::unique_ptr<TBitmap32> background = MakeBackground();
     SprObj backgroundSprite;
     backgroundSprite.SetPicture(background.get());
@@ -385,53 +483,25 @@ int PlayScene(const Options& options, platform::WindowHandle window, TScreenCanv
     animated.Start();
     script.Start();
 
-    platform::headless::HeadlessBackend* headless = platform::headless::Current();
     long frame = 0;
+    int result = 0;
     for (; options.frames < 0 || frame < options.frames; ++frame) {
         if (!demo::PumpMessages(window)) break;
         TickAllSpdObjs();
         TickAnisObjs(0, ClockAt(frame));
-
         TScreenLayers& screen = canvas.Layers();
         screen.ClearAll();
         screen.AddBackTo(0, &backgroundSprite);
         screen.AddBackTo(1, &animated);
         screen.AddBackTo(1, &still);
         screen.AddBackTo(2, &script);
-        screen.RequestFullRedraw();
-        // A lost back surface is restored for the next frame; the loop keeps its pace meanwhile.
-        if (!canvas.PresentTo(device.BackSurface)) {
-            device.RestoreSurfaces();
-            if (!headless) platform::Sleep(16);
-            continue;
-        }
-        std::vector<uint32_t> presented;
-        if (!options.out.empty() && !headless) presented = platform::SurfaceToArgb(*device.BackSurface);
-        device.UpdateClientRect(window);
-        device.Present(false);
-        if (headless && !headless->Frames().empty()) {
-            presented = headless->Frames().back().argb;
-            headless->ClearFrames();
-        }
-        if (!options.out.empty() && !WriteFrame(options.out, frame, presented)) {
-            result = Fail("cannot write frame " + std::to_string(frame) + " into " + options.out);
+        const int shown = PresentFrame(options, window, canvas, device, frame);
+        if (shown > 0) {
+            result = shown;
             break;
         }
-        if (!headless) platform::Sleep(16);
     }
-    // Held: the last frame stays on screen, repainted as the window needs, until it is closed.
-    if (result == 0 && options.hold && !headless) {
-        while (demo::PumpMessages(window)) {
-            device.UpdateClientRect(window);
-            device.Present(false);
-            platform::Sleep(16);
-        }
-    }
-    if (result == 0 && options.frames > 0 && frame < options.frames && !options.out.empty()) {
-        result = Fail("the window closed after " + std::to_string(frame) + " of " +
-                      std::to_string(options.frames) + " frames");
-    }
-    return result;
+    return FinishFrames(options, window, device, frame, result);
 }
 
 }  // namespace
@@ -504,7 +574,8 @@ int main(int argc, char** argv) {
         return finish(Fail(text));
     }
 
-    const int result = PlayScene(options, window, canvas, device);
+    const int result = options.message ? PlayMessage(options, window, canvas, device)
+                                       : PlayScene(options, window, canvas, device);
     device.Close(true);
     return finish(result);
 }

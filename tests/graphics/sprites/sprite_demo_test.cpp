@@ -2,7 +2,9 @@
 // checked-in list of per-frame checksums, so any change in how the SPD object steps, switches
 // characters, blends and zooms, or in how the animation-script object shows, offsets, moves, blends
 // and jumps, shows up as a changed frame; on a private Xvfb with the SDL back end its window must
-// show exactly the frame it presented last, which is again the frame of the list.
+// show exactly the frame it presented last, which is again the frame of the list. The demo's message
+// scene (message window 0 with a fixed markup) must present the message window's golden image and
+// show it unchanged in the real window.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -139,6 +141,66 @@ TEST(SpriteDemoTest, WindowShowsThePresentedFrameUnderXvfb) {
     // frames as the headless one.
     EXPECT_EQ(Hex(FrameChecksum(presented)), golden[29]);
 
+    Window window = 0;
+    EXPECT_EQ(
+        sdltest::WaitForWindowPixels(xvfb.Dpy(), "Tessaly Sprite Demo", presented, kWidth, kHeight, &window),
+        "none")
+        << demo.Log();
+    if (window) sdltest::SendDeleteWindow(xvfb.Dpy(), window);
+    EXPECT_EQ(demo.WaitExit(), 0) << demo.Log();
+}
+
+// ---- the message scene ----
+
+// The message window's golden image (drawn by the window over 0x203040) as 0x00RRGGBB. It was drawn
+// in the pixel rules' default form, so the scene runs in that form too.
+std::vector<uint32_t> MessageGolden() {
+    return demo::ReadPng(
+        std::string(TESSALY_SOURCE_DIR) + "/tests/script/messages/golden/message_window_golden.png", kWidth,
+        kHeight);
+}
+
+TEST(SpriteDemoTest, MessageSceneHeadlessPresentsTheMessageWindowGolden) {
+    const std::vector<uint32_t> golden = MessageGolden();
+    ASSERT_FALSE(golden.empty());
+    sdltest::TempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string out = dir.Path() + "/frames";
+    sdltest::Child demo({TESSALY_SPRITE_DEMO_EXE, "--message", "--frames", "2", "--out", out},
+                        {{"TESSALY_PLATFORM", "headless"}, {"TESSALY_PIXEL_FORM", ""}, {"DISPLAY", ""}},
+                        dir.Path() + "/log.txt");
+    ASSERT_EQ(demo.WaitExit(), 0) << demo.Log();
+    for (int frame = 0; frame < 2; ++frame) {
+        const std::vector<uint32_t> pixels = ReadFrame(FramePath(out, frame));
+        ASSERT_FALSE(pixels.empty()) << "frame " << frame << " missing\n" << demo.Log();
+        EXPECT_EQ(sdltest::PixelDifference(pixels, golden, kWidth), "none") << "frame " << frame;
+    }
+}
+
+TEST(SpriteDemoTest, MessageSceneWindowShowsThePresentedFrameUnderXvfb) {
+    if (!sdltest::FindInPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    const std::vector<uint32_t> golden = MessageGolden();
+    ASSERT_FALSE(golden.empty());
+    sdltest::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Ok()) << "Xvfb did not start";
+    sdltest::TempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string out = dir.Path() + "/frames";
+    sdltest::Child demo(
+        {TESSALY_SPRITE_DEMO_EXE, "--message", "--windowed", "--hold", "--frames", "3", "--out", out},
+        {{"TESSALY_PLATFORM", "sdl"},
+         {"TESSALY_PIXEL_FORM", ""},
+         {"DISPLAY", xvfb.Name()},
+         {"WAYLAND_DISPLAY", ""},
+         {"SDL_VIDEODRIVER", ""}},
+        dir.Path() + "/log.txt");
+    std::vector<uint32_t> presented;
+    sdltest::WaitFor([&] {
+        presented = ReadFrame(FramePath(out, 2));
+        return !presented.empty() || !demo.Running();
+    });
+    ASSERT_FALSE(presented.empty()) << demo.Log();
+    EXPECT_EQ(sdltest::PixelDifference(presented, golden, kWidth), "none") << "the window's own frame";
     Window window = 0;
     EXPECT_EQ(
         sdltest::WaitForWindowPixels(xvfb.Dpy(), "Tessaly Sprite Demo", presented, kWidth, kHeight, &window),

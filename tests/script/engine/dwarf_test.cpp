@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/core/byte_order.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
@@ -78,14 +77,12 @@ struct ScopedEffect {
     ~ScopedEffect() { TDwarfList::RegisterCreator(0xC001, nullptr); }
 };
 
-std::string CompiledScript() {
-    std::string out = "Q8CD0461header\x1B";
-    AppendLe32(out, 0);  // read marks
-    AppendLe32(out, 1);
-    AppendLe32(out, 0);
-    AppendScrambledString(out, u"START");
-    AppendLe32(out, 0);  // return points
-    return out + "\x1B" + "\x06";
+// A compiled script whose "START" label points at a lone 06 byte.
+std::string StartScript() {
+    CompiledScript script;
+    script.labels = {{0, u"START"}};
+    script.code.Op(0x06);
+    return WriteCompiledScript(script);
 }
 
 class DwarfTest : public testing::Test {
@@ -93,7 +90,7 @@ class DwarfTest : public testing::Test {
     void SetUp() override {
         files_.SetBaseFolder(folder_.Win());
         folder_.WriteHost("data/main.q8m", EmptyMemoryDefinition());
-        folder_.WriteHost("data/main.q8", CompiledScript());
+        folder_.WriteHost("data/main.q8", StartScript());
         ASSERT_TRUE(engine_.Init(nullptr, nullptr, &master_, nullptr));
         core_ = engine_.GetCore();
         list_ = core_->GetDwarfList();

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "foundation/app/window.h"
-#include "foundation/core/byte_order.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/pictures/file_manager.h"
 #include "graphics/display/layer_container.h"
@@ -31,33 +30,19 @@ namespace headless = platform::headless;
 namespace {
 
 // A compiled script with labels "START" at 2 and "other" at 4 over six code bytes.
-std::string CompiledScript() {
-    std::string out = "Q8CD0461header\x1B";
-    AppendLe32(out, 0);  // read marks
-    AppendLe32(out, 2);
-    AppendLe32(out, 2);
-    AppendScrambledString(out, u"START");
-    AppendLe32(out, 4);
-    AppendScrambledString(out, u"other");
-    AppendLe32(out, 0);  // return points
-    return out + "\x1B" + "\x01\x02\x03\x04\x05\x06";
+std::string TwoLabelScript() {
+    CompiledScript script;
+    script.labels = {{2, u"START"}, {4, u"other"}};
+    script.code.Raw("\x01\x02\x03\x04\x05\x06");
+    return WriteCompiledScript(script);
 }
 
 // A memory definition with one game integer whose initial value is 5, every other list empty.
-std::string MemoryDefinition() {
-    std::string out = "Q8MM0461header\x1B";
-    for (int list = 0; list < 9; ++list) {
-        AppendLe32(out, list == 0 ? 1 : 0);
-        AppendLe32(out, 0);
-    }
-    for (int area = 0; area < 3; ++area) {
-        if (area == 0) {
-            AppendLe32(out, 1);
-            AppendLe32(out, 5);
-        }
-        for (int list = 0; list < 3; ++list) AppendLe32(out, 0);
-    }
-    return out;
+std::string OneIntegerDefinition() {
+    MemoryDefinition definition;
+    definition.sizes[0][0] = 1;
+    definition.runs[0][0] = {1, 5};  // a run of one element, the value 5
+    return WriteMemoryDefinition(definition);
 }
 
 using Log = std::vector<std::string>;
@@ -78,8 +63,8 @@ class EngineCoreTest : public testing::Test {
     void TearDown() override { InstallErrorTexts(nullptr); }
 
     void WriteGame() {
-        folder_.WriteHost("data/main.q8m", MemoryDefinition());
-        folder_.WriteHost("data/main.q8", CompiledScript());
+        folder_.WriteHost("data/main.q8m", OneIntegerDefinition());
+        folder_.WriteHost("data/main.q8", TwoLabelScript());
     }
     bool Init(TEngineCore& core) { return core.Init(&window_, nullptr, &master_, nullptr); }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/core/byte_order.h"
 #include "foundation/pictures/file_manager.h"
 #include "graphics/display/layer_container.h"
 #include "graphics/pixels/bitmap32.h"
@@ -25,39 +24,18 @@ namespace headless = platform::headless;
 
 namespace {
 
-// Compiled code, written instruction by instruction.
-struct Code {
-    std::string bytes;
-    Code& Op(uint8_t op) {
-        bytes += static_cast<char>(op);
-        return *this;
-    }
-    Code& Op(uint8_t op, int32_t operand) {
-        Op(op);
-        AppendLe32(bytes, static_cast<uint32_t>(operand));
-        return *this;
-    }
-    Code& Text(uint8_t op, std::u16string_view text) {
-        Op(op);
-        AppendScrambledString(bytes, text);
-        return *this;
-    }
-};
-
 // A compiled script whose label "START" is its first code byte.
-std::string Script(const Code& code, int32_t readMarks = 0) {
-    std::string out = "Q8CD0461header\x1B";
-    AppendLe32(out, static_cast<uint32_t>(readMarks));
-    AppendLe32(out, 1);
-    AppendLe32(out, 0);
-    AppendScrambledString(out, u"START");
-    AppendLe32(out, 0);  // return points
-    return out + "\x1B" + code.bytes;
+std::string Script(const ScriptCode& code, int32_t readMarks = 0) {
+    CompiledScript script;
+    script.readMarks = readMarks;
+    script.labels = {{0, u"START"}};
+    script.code = code;
+    return WriteCompiledScript(script);
 }
 
 // Yields at every step, for ever.
-Code YieldLoop() {
-    return Code().Op(0x06).Op(0x07, 0);
+ScriptCode YieldLoop() {
+    return ScriptCode().Op(0x06).Op(0x07, 0);
 }
 
 // What the test Dwarfs did; outlives the engine, which deletes them.
@@ -116,7 +94,7 @@ class GameStateLoopTest : public testing::Test {
         ASSERT_TRUE(engine_.Init(nullptr, nullptr, &master_, nullptr));
         core_ = static_cast<CountingCore*>(engine_.GetCore());
     }
-    void Start(const Code& code, int32_t readMarks = 0) {
+    void Start(const ScriptCode& code, int32_t readMarks = 0) {
         folder_.WriteHost("data/main.q8", Script(code, readMarks));
         engine_.ResetAll();
         ASSERT_TRUE(engine_.StartScript());
@@ -225,7 +203,7 @@ TEST_F(GameStateLoopTest, RunPresentsOnScreenChangeUnlessHeldAndNeverWithoutFram
         {false, false, false, 5},  // no frame flag: never shown; the script ends after five yields
     };
     for (const Case& c : cases) {
-        Start(Code().Op(0x06).Op(0x06).Op(0x06).Op(0x06).Op(0x06));
+        Start(ScriptCode().Op(0x06).Op(0x06).Op(0x06).Op(0x06).Op(0x06));
         Probe& probe = NewProbe();
         core_->AddDwarf(new TestDwarf(probe, 0, 3, false));
         core_->SetHold(c.hold);
@@ -257,7 +235,7 @@ TEST_F(GameStateLoopTest, FinishedDwarfIsUnlinkedInTheSameWalkAndAddedOnesRunInI
 }
 
 TEST_F(GameStateLoopTest, BlockingDwarfHoldsItsThreadOneStepPastItsEnd) {
-    Start(Code().Op(0x06).Op(0x06).Op(0x06).Op(0x06).Op(0x06));
+    Start(ScriptCode().Op(0x06).Op(0x06).Op(0x06).Op(0x06).Op(0x06));
     Thread* thread = core_->GetCurrentThread();
     AddPresenter(probe_);
     ASSERT_TRUE(engine_.RunFrame(0));
@@ -280,7 +258,7 @@ TEST_F(GameStateLoopTest, RunAnswersFalseWhenTheSelectedSlotHoldsNoThread) {
     ASSERT_TRUE(engine_.StartScript());
     core_->KillThread(0);
     EXPECT_FALSE(engine_.RunFrame(0)) << "current thread killed";
-    Start(Code().Op(0x06));
+    Start(ScriptCode().Op(0x06));
     EXPECT_FALSE(engine_.RunFrame(0)) << "the script ended";
     EXPECT_TRUE(core_->GetCurrentThread()->Finished());
 }
@@ -300,7 +278,7 @@ TEST_F(GameStateLoopTest, KilledThreadsLeaveNoDanglingLinks) {
     // A thread whose own command kills it finishes its step before it goes.
     core_->GetCommandTable().Set(0x7777,
                                  [](Thread& thread) { GetEngineCore()->GetCore()->KillThread(thread.No()); });
-    folder_.WriteHost("data/kill.q8", Script(Code().Op(0x06).Op(0x05, 0x7777).Op(0x06)));
+    folder_.WriteHost("data/kill.q8", Script(ScriptCode().Op(0x06).Op(0x05, 0x7777).Op(0x06)));
     ASSERT_TRUE(core_->CreateThread(1, u"data\\kill.q8", u"START", 0));
     EXPECT_EQ(core_->SelectThread(1), 1);
     ASSERT_TRUE(engine_.RunFrame(0));
@@ -327,7 +305,7 @@ TEST_F(GameStateLoopTest, SavePointsFollowStockRequestAndAreTakenAtTheEndOfTheTu
     EXPECT_FALSE(core_->IsSnapshotPending());
 
     // StockRequest 1: the kind-0 save point neither yields nor snapshots, the kind-1 one does both.
-    Start(Code().Op(0x21, 0).Op(0x22, 0).Op(0x07, 0), 1);
+    Start(ScriptCode().Op(0x21, 0).Op(0x22, 0).Op(0x07, 0), 1);
     core_->SetStockRequest(1);
     AddPresenter(probe_);
     const int atStart = core_->snapshots;  // the engine's start takes one
@@ -355,7 +333,7 @@ int RecordHook(int32_t a, int32_t b, int32_t c, void* datum) {
 TEST_F(GameStateLoopTest, GameRequestReachesTheEngineHookWithItsRecord) {
     std::vector<HookCall> calls;
     engine_.SetHook(&RecordHook, &calls);
-    Start(Code().Op(0x06).Op(0x03, 5).Op(0x03, 7).Op(0x03, 9).Op(0x05, 0xE000).Op(0x07, 0));
+    Start(ScriptCode().Op(0x06).Op(0x03, 5).Op(0x03, 7).Op(0x03, 9).Op(0x05, 0xE000).Op(0x07, 0));
     ASSERT_TRUE(engine_.RunFrame(0));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].a, 99);
@@ -365,7 +343,7 @@ TEST_F(GameStateLoopTest, GameRequestReachesTheEngineHookWithItsRecord) {
 }
 
 TEST_F(GameStateLoopTest, WarningsNameTheRunningScriptAndReadMarksStayInTheTable) {
-    Start(Code().Text(0x02, u"nowhere").Op(0x15).Op(0x20, 0).Op(0x20, 1).Op(0x20, -1).Op(0x06), 1);
+    Start(ScriptCode().Text(0x02, u"nowhere").Op(0x15).Op(0x20, 0).Op(0x20, 1).Op(0x20, -1).Op(0x06), 1);
     AddPresenter(probe_);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(engine_.RunFrame(0));

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "foundation/app/window.h"
-#include "foundation/core/byte_order.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/pictures/file_manager.h"
 #include "platform/headless/fake_clock.h"
@@ -17,17 +16,11 @@
 #include "sound_input/input/input_manager.h"
 #include "sound_input/sound/sound_master.h"
 #include "tests/support/temp_folder.h"
+#include "tools/script_data/script_data_writer.h"
 
 namespace headless = platform::headless;
 
 namespace {
-
-// A memory definition with every list empty: the memory then holds the system variables alone.
-std::string EmptyDefinition() {
-    std::string out = "Q8MM0461test\x1B";
-    for (int i = 0; i < 9 * 2 + 3 * 3; ++i) AppendLe32(out, 0);
-    return out;
-}
 
 class SystemVariablesWindow : public TWindow {
   public:
@@ -40,7 +33,8 @@ class EngineSystemVariablesTest : public testing::Test {
         InstallEngineErrorTexts();
         files_.SetBaseFolder(folder_.Win());
         ASSERT_EQ(window_.Create(nullptr, 0, 0), 0);
-        folder_.WriteHost("data/main.q8m", EmptyDefinition());
+        // Every list empty: the memory then holds the system variables alone.
+        folder_.WriteHost("data/main.q8m", EmptyMemoryDefinition());
         ASSERT_TRUE(engine_.Init(&window_, nullptr, &master_, &input_));
         memory_ = engine_.GetMemory();
         ASSERT_NE(memory_, nullptr);

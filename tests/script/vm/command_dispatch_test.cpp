@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/core/byte_order.h"
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
 #include "foundation/pictures/file_manager.h"
@@ -16,42 +15,10 @@
 
 namespace {
 
-struct Code {
-    std::string bytes;
-
-    Code& Op(uint8_t opcode) {
-        bytes.push_back(static_cast<char>(opcode));
-        return *this;
-    }
-    Code& Op(uint8_t opcode, int32_t operand) {
-        Op(opcode);
-        AppendLe32(bytes, static_cast<uint32_t>(operand));
-        return *this;
-    }
-    // A command frame with integer arguments.
-    Code& Command(uint32_t command, const std::vector<int32_t>& args) {
-        Op(0x06);
-        for (int32_t arg : args) Op(0x03, arg);
-        return Op(0x05, static_cast<int32_t>(command));
-    }
-};
-
-std::string ScriptFile(const Code& code) {
-    std::string out = "Q8CD0461test\x1B";
-    AppendLe32(out, 0);  // read marks
-    AppendLe32(out, 0);  // labels
-    AppendLe32(out, 0);  // return points
-    return out + "\x1B" + code.bytes;
-}
-
-std::string MemoryDefinition() {
-    std::string out = "Q8MM0461test\x1B";
-    for (int i = 0; i < 9; ++i) {
-        AppendLe32(out, 8);
-        AppendLe32(out, 0);
-    }
-    for (int i = 0; i < 9; ++i) AppendLe32(out, 0);
-    return out;
+std::string ScriptFile(const ScriptCode& code) {
+    CompiledScript script;
+    script.code = code;
+    return WriteCompiledScript(script);
 }
 
 class HookHost : public TScriptHost {
@@ -83,18 +50,18 @@ class CommandDispatchTest : public testing::Test {
   protected:
     void SetUp() override {
         files_.SetBaseFolder(folder_.Win());
-        folder_.WriteHost("main.q8m", MemoryDefinition());
+        folder_.WriteHost("main.q8m", WriteMemoryDefinition(MemoryDefinitionOfSizes(8, 8, 8)));
         ASSERT_TRUE(memory_.LoadDefinition(u"main.q8m"));
         seen = Seen();
     }
 
-    Thread& Start(const Code& code, const TCommandTable* table) {
+    Thread& Start(const ScriptCode& code, const TCommandTable* table) {
         folder_.WriteHost("main.q8", ScriptFile(code));
         thread_ = std::make_unique<Thread>(&bank_, &memory_, &host_, table);
         EXPECT_TRUE(thread_->Start(0, u"main.q8", u"", 0));
         return *thread_;
     }
-    Thread& Start(const Code& code) { return Start(code, &commands_); }
+    Thread& Start(const ScriptCode& code) { return Start(code, &commands_); }
     static void RunToEnd(Thread& thread) {
         for (int i = 0; i < 1000 && thread.Run(); ++i) {
         }
@@ -131,7 +98,7 @@ TEST_F(CommandDispatchTest, GameRequestRecordsUpToThreeArguments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.size());
         host_.records.clear();
-        Thread& thread = Start(Code().Op(0x03, 11).Command(0xE000, c.args));
+        Thread& thread = Start(ScriptCode().Op(0x03, 11).Command(0xE000, c.args));
         EXPECT_TRUE(thread.Run());  // 0x06 yields
         EXPECT_TRUE(thread.FrameOpen());
         EXPECT_EQ(thread.StackPos(), 4);
@@ -171,22 +138,26 @@ TEST_F(CommandDispatchTest, CleanupLeavesTheStackAsBeforeTheFrame) {
     commands_.Set(0x1003, &WriteResult);
     struct Case {
         const char* name;
-        Code code;
+        ScriptCode code;
         std::vector<int32_t> ints;
         std::vector<std::u16string> strings;
         int32_t argc;
     };
     const Case cases[] = {
-        {"no handler", Code().Command(0x100C, {1, 2}), {}, {}, -1},
-        {"the last argument only", Code().Command(0x1001, {1, 2, 3}), {3}, {}, 3},
-        {"more taken than given", Code().Command(0x1002, {8, 9}), {9, 8, -52, -53, -54}, {u"none", u""}, 2},
-        {"none given", Code().Command(0x1002, {}), {-50, -51, -52, -53, -54}, {u"none", u""}, 0},
-        {"a frame opened twice", Code().Op(0x06).Op(0x03, 1).Command(0x1001, {2}), {2}, {}, 1},
+        {"no handler", ScriptCode().Command(0x100C, {1, 2}), {}, {}, -1},
+        {"the last argument only", ScriptCode().Command(0x1001, {1, 2, 3}), {3}, {}, 3},
+        {"more taken than given",
+         ScriptCode().Command(0x1002, {8, 9}),
+         {9, 8, -52, -53, -54},
+         {u"none", u""},
+         2},
+        {"none given", ScriptCode().Command(0x1002, {}), {-50, -51, -52, -53, -54}, {u"none", u""}, 0},
+        {"a frame opened twice", ScriptCode().Op(0x06).Op(0x03, 1).Command(0x1001, {2}), {2}, {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seen = Seen();
-        Code code = Code().Op(0x03, 11);
+        ScriptCode code = ScriptCode().Op(0x03, 11);
         code.bytes += c.code.bytes;
         Thread& run = Start(code);
         RunToEnd(run);
@@ -198,14 +169,14 @@ TEST_F(CommandDispatchTest, CleanupLeavesTheStackAsBeforeTheFrame) {
     }
 
     // A handler writes its result through a variable argument.
-    Thread& thread = Start(Code().Op(0x06).Op(0x40, 3).Op(0x03, 1).Op(0x05, 0x1003));
+    Thread& thread = Start(ScriptCode().Op(0x06).Op(0x40, 3).Op(0x03, 1).Op(0x05, 0x1003));
     RunToEnd(thread);
     EXPECT_EQ(memory_.GetInt(0, 3), 77);
     EXPECT_EQ(thread.Stack().Size(), 2u);
 }
 
 TEST_F(CommandDispatchTest, TheMarkerSurvivesEveryCommandAndIsNeverAnOperand) {
-    Code code;
+    ScriptCode code;
     for (int i = 0; i < 50; ++i) code.Command(static_cast<uint32_t>(0x2001 + i % 3), {i, i + 1});
     // Pops inside an open frame stop at the marker: 0 with a warning each.
     code.Op(0x06).Op(0x04).Op(0x83).Op(0x05, 0x2001);
@@ -227,7 +198,7 @@ TEST_F(CommandDispatchTest, TheMarkerSurvivesEveryCommandAndIsNeverAnOperand) {
 TEST_F(CommandDispatchTest, TablesCanReplaceTheGameRequestOrRunNothing) {
     TCommandTable table;
     table.Set(0xE000, &TakeLast);
-    Thread& replaced = Start(Code().Command(0xE000, {6}), &table);
+    Thread& replaced = Start(ScriptCode().Command(0xE000, {6}), &table);
     RunToEnd(replaced);
     EXPECT_EQ(seen.ints, std::vector<int32_t>{6});
     EXPECT_TRUE(host_.records.empty());
@@ -235,7 +206,7 @@ TEST_F(CommandDispatchTest, TablesCanReplaceTheGameRequestOrRunNothing) {
     table.Set(0xE000, nullptr);
     EXPECT_EQ(table.Find(0xE000), nullptr);
     EXPECT_NE(commands_.Find(0xE000), nullptr);
-    Thread& none = Start(Code().Command(0xE000, {6}), nullptr);
+    Thread& none = Start(ScriptCode().Command(0xE000, {6}), nullptr);
     RunToEnd(none);
     EXPECT_TRUE(host_.records.empty());
     EXPECT_EQ(Ints(none), (std::vector<int32_t>{-1, -1}));
@@ -244,7 +215,7 @@ TEST_F(CommandDispatchTest, TablesCanReplaceTheGameRequestOrRunNothing) {
 // A thread saved between 0x06 and 0x05 holds a copy of the marker: the command still sees its
 // arguments from the saved StackPos, and the cleanup ends at the empty stack.
 TEST_F(CommandDispatchTest, RestoredInsideAFrame) {
-    Thread& thread = Start(Code().Op(0x06).Op(0x03, 5).Op(0x05, 0xE000));
+    Thread& thread = Start(ScriptCode().Op(0x06).Op(0x03, 5).Op(0x05, 0xE000));
     ASSERT_TRUE(thread.Run());
     TMemoryStream stream;
     {

@@ -17,27 +17,14 @@
 
 namespace {
 
-// A compiled script written byte by byte.
-struct ScriptImage {
-    int32_t readMarks = 12;
-    std::vector<std::pair<int32_t, std::u16string>> labels;
-    std::vector<int32_t> returnPoints;
-    std::string header = "compiled by test";
-    std::string separator = "--";
-    std::string code = "\x01\x02\x03\x04\x05";
-};
-
-std::string Build(const ScriptImage& image) {
-    std::string out = "Q8CD0461" + image.header + "\x1B";
-    AppendLe32(out, static_cast<uint32_t>(image.readMarks));
-    AppendLe32(out, static_cast<uint32_t>(image.labels.size()));
-    for (const auto& [position, name] : image.labels) {
-        AppendLe32(out, static_cast<uint32_t>(position));
-        AppendScrambledString(out, name);
-    }
-    AppendLe32(out, static_cast<uint32_t>(image.returnPoints.size()));
-    for (int32_t position : image.returnPoints) AppendLe32(out, static_cast<uint32_t>(position));
-    return out + image.separator + "\x1B" + image.code;
+// A compiled script with twelve read marks, header and separator texts and five code bytes.
+CompiledScript Image() {
+    CompiledScript image;
+    image.readMarks = 12;
+    image.header = "compiled by test";
+    image.separator = "--";
+    image.code.Raw("\x01\x02\x03\x04\x05");
+    return image;
 }
 
 class ScriptBankTest : public testing::Test {
@@ -57,10 +44,10 @@ class ScriptBankTest : public testing::Test {
 };
 
 TEST_F(ScriptBankTest, LoadsLabelsReturnPointsAndCode) {
-    ScriptImage image;
+    CompiledScript image = Image();
     image.labels = {{0, u"START"}, {3, u"\u7B2C\u4E00\u8A71"}, {4, u"later"}, {9, u"START"}};
     image.returnPoints = {2, 0, 4};
-    Write("main.q8", Build(image));
+    Write("main.q8", WriteCompiledScript(image));
 
     std::unique_ptr<TScriptCursor> cursor = bank_.Open(u"main.q8");
     ASSERT_NE(cursor, nullptr);
@@ -75,15 +62,15 @@ TEST_F(ScriptBankTest, LoadsLabelsReturnPointsAndCode) {
     EXPECT_EQ(file->ReturnPoint(2), 4);
     EXPECT_EQ(file->ReturnPoint(-1), -1);
     EXPECT_EQ(file->ReturnPoint(3), -1);
-    EXPECT_EQ(CodeOf(*cursor), image.code);
+    EXPECT_EQ(CodeOf(*cursor), image.code.bytes);
     EXPECT_EQ(cursor->GetPosition(), 0u);
     bank_.Release(std::move(cursor));
 }
 
 TEST_F(ScriptBankTest, EmptyTablesAndEmptyCodeLoad) {
-    ScriptImage image;
-    image.code.clear();
-    Write("empty.q8", Build(image));
+    CompiledScript image = Image();
+    image.code.bytes.clear();
+    Write("empty.q8", WriteCompiledScript(image));
     std::unique_ptr<TScriptCursor> cursor = bank_.Open(u"empty.q8");
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->GetFile()->FindLabel(u""), -1);
@@ -95,8 +82,8 @@ TEST_F(ScriptBankTest, EmptyTablesAndEmptyCodeLoad) {
 }
 
 TEST_F(ScriptBankTest, NegativeStringCountIsAnEmptyNameOfFourBytes) {
-    ScriptImage image;
-    std::string bytes = Build(image);
+    CompiledScript image = Image();
+    std::string bytes = WriteCompiledScript(image);
     // Replace the empty label table by two records: count -5 (no bytes), then "B".
     std::string labels;
     AppendLe32(labels, 2);
@@ -112,16 +99,16 @@ TEST_F(ScriptBankTest, NegativeStringCountIsAnEmptyNameOfFourBytes) {
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->GetFile()->FindLabel(u""), 7);
     EXPECT_EQ(cursor->GetFile()->FindLabel(u"B"), 8);
-    EXPECT_EQ(CodeOf(*cursor), image.code);
+    EXPECT_EQ(CodeOf(*cursor), image.code.bytes);
     bank_.Release(std::move(cursor));
 }
 
 TEST_F(ScriptBankTest, BrokenFilesAreRefused) {
-    ScriptImage image;
+    CompiledScript image = Image();
     image.labels = {{1, u"L"}};
     image.returnPoints = {5};
-    const std::string good = Build(image);
-    const size_t codeAt = good.size() - image.code.size();
+    const std::string good = WriteCompiledScript(image);
+    const size_t codeAt = good.size() - image.code.bytes.size();
 
     std::vector<std::pair<std::string, std::string>> broken = {
         {"magic", "X" + good.substr(1)},
@@ -132,8 +119,8 @@ TEST_F(ScriptBankTest, BrokenFilesAreRefused) {
     for (size_t cut = 0; cut < codeAt; ++cut)
         broken.emplace_back("cut " + std::to_string(cut), good.substr(0, cut));
     // Counts that are negative or claim more than the file holds.
-    ScriptImage noTables;
-    const std::string plain = Build(noTables);
+    CompiledScript noTables = Image();
+    const std::string plain = WriteCompiledScript(noTables);
     const size_t labelCountAt = plain.find('\x1B') + 1 + 4;
     for (uint32_t count : {0xFFFFFFFFu, 0x7FFFFFFFu}) {
         std::string labelCount = plain;
@@ -155,12 +142,12 @@ TEST_F(ScriptBankTest, BrokenFilesAreRefused) {
     Write("short.q8", good.substr(0, codeAt + 2));
     std::unique_ptr<TScriptCursor> cursor = bank_.Open(u"short.q8");
     ASSERT_NE(cursor, nullptr);
-    EXPECT_EQ(CodeOf(*cursor), image.code.substr(0, 2));
+    EXPECT_EQ(CodeOf(*cursor), image.code.bytes.substr(0, 2));
     bank_.Release(std::move(cursor));
 }
 
 TEST_F(ScriptBankTest, OneLoadServesEveryCursorUntilTheLastIsReleased) {
-    Write("main.q8", Build(ScriptImage{}));
+    Write("main.q8", WriteCompiledScript(Image()));
     std::unique_ptr<TScriptCursor> first = bank_.Open(u"main.q8");
     ASSERT_NE(first, nullptr);
     Remove("main.q8");  // the second open must not read the file again
@@ -184,8 +171,8 @@ TEST_F(ScriptBankTest, OneLoadServesEveryCursorUntilTheLastIsReleased) {
 }
 
 TEST_F(ScriptBankTest, NamesDifferingInCaseAreTwoEntries) {
-    Write("main.q8", Build(ScriptImage{}));
-    Write("MAIN.q8", Build(ScriptImage{}));
+    Write("main.q8", WriteCompiledScript(Image()));
+    Write("MAIN.q8", WriteCompiledScript(Image()));
     std::unique_ptr<TScriptCursor> lower = bank_.Open(u"main.q8");
     std::unique_ptr<TScriptCursor> upper = bank_.Open(u"MAIN.q8");
     ASSERT_NE(lower, nullptr);
@@ -198,7 +185,7 @@ TEST_F(ScriptBankTest, NamesDifferingInCaseAreTwoEntries) {
 }
 
 TEST_F(ScriptBankTest, FailedOpenUsesAnIdAndClearStartsAgainAtZero) {
-    Write("main.q8", Build(ScriptImage{}));
+    Write("main.q8", WriteCompiledScript(Image()));
     EXPECT_EQ(bank_.Open(u"missing.q8"), nullptr);
     std::unique_ptr<TScriptCursor> cursor = bank_.Open(u"main.q8");
     ASSERT_NE(cursor, nullptr);
@@ -216,8 +203,8 @@ TEST_F(ScriptBankTest, NamesOutsideTheDataFolderAreRefused) {
     // The base folder is "game"; a script beside it would be reached by "..\\x.q8" were the name not
     // checked.
     files_.SetBaseFolder(folder_.Win(u"game"));
-    Write("x.q8", Build(ScriptImage{}));
-    Write("game/data/main.q8", Build(ScriptImage{}));
+    Write("x.q8", WriteCompiledScript(Image()));
+    Write("game/data/main.q8", WriteCompiledScript(Image()));
     for (const char16_t* name :
          {u"..\\x.q8", u"C:\\x.q8", u"\\x.q8", u"data\\..\\..\\x.q8", u"data/.../x.q8"}) {
         EXPECT_EQ(bank_.Open(name), nullptr) << platform::Utf16ToUtf8(name);
@@ -234,7 +221,7 @@ TEST_F(ScriptBankTest, NamesOutsideTheDataFolderAreRefused) {
 // ---- save states ----
 
 TEST_F(ScriptBankTest, NullCursorStoresEnableZeroAndLoadingLeavesTheCursor) {
-    Write("main.q8", Build(ScriptImage{}));
+    Write("main.q8", WriteCompiledScript(Image()));
     TMemoryStream stream;
     std::unique_ptr<TScriptCursor> none;
     {
@@ -254,9 +241,9 @@ TEST_F(ScriptBankTest, NullCursorStoresEnableZeroAndLoadingLeavesTheCursor) {
 }
 
 TEST_F(ScriptBankTest, CursorPositionRoundTrips) {
-    ScriptImage image;
-    image.code = std::string(300, '\x09');
-    Write("main.q8", Build(image));
+    CompiledScript image = Image();
+    image.code.bytes = std::string(300, '\x09');
+    Write("main.q8", WriteCompiledScript(image));
     std::unique_ptr<TScriptCursor> cursor = bank_.Open(u"main.q8");
     ASSERT_NE(cursor, nullptr);
     cursor->GetStream().Seek(200, kSeekBegin);  // beyond a one-byte compact int
@@ -281,7 +268,7 @@ TEST_F(ScriptBankTest, CursorPositionRoundTrips) {
 }
 
 TEST_F(ScriptBankTest, SerializeErrorsAreEngineErrors) {
-    Write("main.q8", Build(ScriptImage{}));
+    Write("main.q8", WriteCompiledScript(Image()));
     // A cursor on a file that no entry of this bank holds.
     ScriptBank other;
     std::unique_ptr<TScriptCursor> foreign = other.Open(u"main.q8");

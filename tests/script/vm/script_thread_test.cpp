@@ -19,61 +19,12 @@
 
 namespace {
 
-// Bytecode written instruction by instruction.
-struct Code {
-    std::string bytes;
-
-    Code& Op(uint8_t opcode) {
-        bytes.push_back(static_cast<char>(opcode));
-        return *this;
-    }
-    Code& Op(uint8_t opcode, int32_t operand) {
-        Op(opcode);
-        AppendLe32(bytes, static_cast<uint32_t>(operand));
-        return *this;
-    }
-    Code& Text(uint8_t opcode, std::u16string_view text) {
-        Op(opcode);
-        AppendScrambledString(bytes, text);
-        return *this;
-    }
-    Code& Raw(std::string_view raw) {
-        bytes += raw;
-        return *this;
-    }
-    int32_t Here() const { return static_cast<int32_t>(bytes.size()); }
-};
-
-struct Script {
-    Code code;
-    std::vector<std::pair<int32_t, std::u16string>> labels;
-    std::vector<int32_t> returnPoints;
-};
-
-std::string Build(const Script& s) {
-    std::string out = "Q8CD0461test\x1B";
-    AppendLe32(out, 8);
-    AppendLe32(out, static_cast<uint32_t>(s.labels.size()));
-    for (const auto& [position, name] : s.labels) {
-        AppendLe32(out, static_cast<uint32_t>(position));
-        AppendScrambledString(out, name);
-    }
-    AppendLe32(out, static_cast<uint32_t>(s.returnPoints.size()));
-    for (int32_t position : s.returnPoints) AppendLe32(out, static_cast<uint32_t>(position));
-    return out + "\x1B" + s.code.bytes;
-}
-
-// Sixteen integers, sixteen booleans and four strings in each area.
-std::string MemoryDefinition() {
-    std::string out = "Q8MM0461test\x1B";
-    for (int area = 0; area < 3; ++area) {
-        for (int32_t size : {16, 16, 4}) {
-            AppendLe32(out, static_cast<uint32_t>(size));
-            AppendLe32(out, 0);
-        }
-    }
-    for (int i = 0; i < 9; ++i) AppendLe32(out, 0);
-    return out;
+// The scripts here declare eight read marks.
+CompiledScript Script(const ScriptCode& code = {}) {
+    CompiledScript script;
+    script.readMarks = 8;
+    script.code = code;
+    return script;
 }
 
 struct Hook {
@@ -106,19 +57,22 @@ class ScriptThreadTest : public testing::Test {
   protected:
     void SetUp() override {
         files_.SetBaseFolder(folder_.Win());
-        folder_.WriteHost("main.q8m", MemoryDefinition());
+        // Sixteen integers, sixteen booleans and four strings in each area.
+        folder_.WriteHost("main.q8m", WriteMemoryDefinition(MemoryDefinitionOfSizes(16, 16, 4)));
         ASSERT_TRUE(memory_.LoadDefinition(u"main.q8m"));
     }
 
-    void Write(const std::string& name, const Script& script) { folder_.WriteHost(name, Build(script)); }
+    void Write(const std::string& name, const CompiledScript& script) {
+        folder_.WriteHost(name, WriteCompiledScript(script));
+    }
     // A thread started at position 0 of main.q8 holding the code.
-    Thread& Start(const Script& script) {
+    Thread& Start(const CompiledScript& script) {
         Write("main.q8", script);
         thread_ = std::make_unique<Thread>(&bank_, &memory_, &host_, &commands_);
         EXPECT_TRUE(thread_->Start(3, u"main.q8", u"", 7));
         return *thread_;
     }
-    Thread& Start(const Code& code) { return Start(Script{code, {}, {}}); }
+    Thread& Start(const ScriptCode& code) { return Start(Script(code)); }
     // Steps until the code ends (at most a few hundred steps).
     void Finish(Thread& thread) {
         for (int i = 0; i < 300 && thread.Run(); ++i) {
@@ -200,7 +154,7 @@ TEST_F(ScriptThreadTest, ArithmeticAndComparisons) {
     for (const ArithmeticCase& c : cases) {
         SCOPED_TRACE(c.name);
         host_.warnings.clear();
-        Code code;
+        ScriptCode code;
         for (int32_t v : c.operands) code.Op(0x03, v);
         code.Op(c.opcode);
         Thread& thread = Start(code);
@@ -220,23 +174,26 @@ TEST_F(ScriptThreadTest, ArithmeticAndComparisons) {
 TEST_F(ScriptThreadTest, AssignmentsWriteVariablesAndLeaveTheStoredValue) {
     struct Case {
         const char* name;
-        Code code;
+        ScriptCode code;
         std::vector<int32_t> expected;
         int32_t variable;  // integer 4 of area 0 afterwards
         int warnings = 0;
     };
     const Case cases[] = {
-        {"assign", Code().Op(0x40, 4).Op(0x03, 5).Op(0x9A), {5}, 5},
-        {"add to", Code().Op(0x40, 4).Op(0x03, 5).Op(0x9A).Op(0x04).Op(0x40, 4).Op(0x03, 2).Op(0x9E), {7}, 7},
+        {"assign", ScriptCode().Op(0x40, 4).Op(0x03, 5).Op(0x9A), {5}, 5},
+        {"add to",
+         ScriptCode().Op(0x40, 4).Op(0x03, 5).Op(0x9A).Op(0x04).Op(0x40, 4).Op(0x03, 2).Op(0x9E),
+         {7},
+         7},
         {"multiply into",
-         Code().Op(0x40, 4).Op(0x03, 3).Op(0x9A).Op(0x40, 4).Op(0x03, 4).Op(0x9B),
+         ScriptCode().Op(0x40, 4).Op(0x03, 3).Op(0x9A).Op(0x40, 4).Op(0x03, 4).Op(0x9B),
          {3, 12},
          12},
-        {"subtract from", Code().Op(0x40, 4).Op(0x03, 2).Op(0x9F), {-2}, -2},
-        {"divide by zero", Code().Op(0x40, 4).Op(0x03, 0).Op(0x9C), {0}, 0, 1},
-        {"remainder by zero", Code().Op(0x40, 4).Op(0x03, 0).Op(0x9D), {0}, 0, 1},
-        {"subscript", Code().Op(0x40, 1).Op(0x03, 3).Op(0xF0).Op(0x03, 9).Op(0x9A), {9}, 9},
-        {"increment is stored apart", Code().Op(0x40, 4).Op(0x40, 4).Op(0x97).Op(0x9A), {1}, 1},
+        {"subtract from", ScriptCode().Op(0x40, 4).Op(0x03, 2).Op(0x9F), {-2}, -2},
+        {"divide by zero", ScriptCode().Op(0x40, 4).Op(0x03, 0).Op(0x9C), {0}, 0, 1},
+        {"remainder by zero", ScriptCode().Op(0x40, 4).Op(0x03, 0).Op(0x9D), {0}, 0, 1},
+        {"subscript", ScriptCode().Op(0x40, 1).Op(0x03, 3).Op(0xF0).Op(0x03, 9).Op(0x9A), {9}, 9},
+        {"increment is stored apart", ScriptCode().Op(0x40, 4).Op(0x40, 4).Op(0x97).Op(0x9A), {1}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +207,7 @@ TEST_F(ScriptThreadTest, AssignmentsWriteVariablesAndLeaveTheStoredValue) {
     }
 
     // Each area and type of the variable instructions.
-    Thread& thread = Start(Code()
+    Thread& thread = Start(ScriptCode()
                                .Op(0x41, 2)
                                .Op(0x03, 7)
                                .Op(0x9A)
@@ -278,12 +235,12 @@ TEST_F(ScriptThreadTest, AssignmentsWriteVariablesAndLeaveTheStoredValue) {
 TEST_F(ScriptThreadTest, IntegerWorkMatchesTheStackModel) {
     struct Case {
         const char* name;
-        Code code;
+        ScriptCode code;
         std::vector<int32_t> expected;  // integer values above the start values; empty: see error
         int32_t error = 0;
         size_t stackAfterError = 0;
     };
-    Code many;
+    ScriptCode many;
     for (int32_t i = 0; i < 40; ++i) many.Op(0x03, i);
     many.Op(0x83);
     std::vector<int32_t> manyExpected;
@@ -292,28 +249,28 @@ TEST_F(ScriptThreadTest, IntegerWorkMatchesTheStackModel) {
     const Case cases[] = {
         {"more operands than are kept apart", many, manyExpected},
         {"assignment to a variable already on the stack",
-         Code().Op(0x40, 4).Text(0x02, u"s").Op(0x04).Op(0x03, 5).Op(0x9A),
+         ScriptCode().Op(0x40, 4).Text(0x02, u"s").Op(0x04).Op(0x03, 5).Op(0x9A),
          {5}},
         {"subscript of a variable already on the stack",
-         Code().Op(0x40, 1).Text(0x02, u"s").Op(0x04).Op(0x03, 3).Op(0xF0).Op(0x03, 9).Op(0x9A),
+         ScriptCode().Op(0x40, 1).Text(0x02, u"s").Op(0x04).Op(0x03, 3).Op(0xF0).Op(0x03, 9).Op(0x9A),
          {9}},
         {"assignment to a constant",
-         Code().Op(0x03, 1).Op(0x03, 2).Op(0x9A),
+         ScriptCode().Op(0x03, 1).Op(0x03, 2).Op(0x9A),
          {},
          TScriptValue::kErrorConstantAccess,
          2},
         {"compound assignment to a constant",
-         Code().Op(0x03, 1).Op(0x03, 2).Op(0x9E),
+         ScriptCode().Op(0x03, 1).Op(0x03, 2).Op(0x9E),
          {},
          TScriptValue::kErrorConstantAccess,
          2},
         {"subscript of a constant",
-         Code().Op(0x03, 1).Op(0x03, 2).Op(0xF0),
+         ScriptCode().Op(0x03, 1).Op(0x03, 2).Op(0xF0),
          {},
          TScriptValue::kErrorConstantAccess,
          2},
         // The failing read leaves both operands on the stack, as a failing GetInt would.
-        {"variable out of range", Code().Op(0x03, 7).Op(0x40, 99999).Op(0x83), {}, 0x1012, 4},
+        {"variable out of range", ScriptCode().Op(0x03, 7).Op(0x40, 99999).Op(0x83), {}, 0x1012, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,7 +293,7 @@ TEST_F(ScriptThreadTest, IntegerWorkMatchesTheStackModel) {
 }
 
 TEST_F(ScriptThreadTest, OperandsAndPlainInstructions) {
-    Code code;
+    ScriptCode code;
     code.Text(0x02, u"\u6587\u5B57").Op(0x13, 6).Op(0x0B, 99).Op(0x14, 3);
     code.Op(0x0C, 0).Raw(std::string("\x03\0\0\0\x04\x04\x04", 7)).Text(0x0F, u"debug").Op(0x03, 1);
     Thread& thread = Start(code);
@@ -352,7 +309,7 @@ TEST_F(ScriptThreadTest, OperandsAndPlainInstructions) {
 
 TEST_F(ScriptThreadTest, JumpsAndTheEndOfTheCode) {
     // Taken jump if non-zero over 98; two jumps not taken; a taken jump if zero over 99.
-    Code branches;
+    ScriptCode branches;
     branches.Op(0x03, 7).Op(0x09, 15).Op(0x03, 98).Op(0x03, 0).Op(0x09, 100).Op(0x03, 3).Op(0x08, 100);
     branches.Op(0x03, 0).Op(0x08, 50).Op(0x03, 99);
     ASSERT_EQ(branches.Here(), 50);
@@ -363,28 +320,28 @@ TEST_F(ScriptThreadTest, JumpsAndTheEndOfTheCode) {
 
     for (int32_t target : {-1, -7, 1000}) {
         SCOPED_TRACE(target);
-        Thread& jumper = Start(Code().Op(0x07, target).Op(0x03, 1));
+        Thread& jumper = Start(ScriptCode().Op(0x07, target).Op(0x03, 1));
         EXPECT_FALSE(jumper.Run());
         EXPECT_TRUE(Results(jumper).empty());
         EXPECT_FALSE(jumper.Run());  // stays ended
     }
 
     // Code that ends inside an operand ends the thread instead of reading past it.
-    Thread& cut = Start(Code().Op(0x03, 1).Raw("\x03\x01"));
+    Thread& cut = Start(ScriptCode().Op(0x03, 1).Raw("\x03\x01"));
     EXPECT_FALSE(cut.Run());
     EXPECT_EQ(Results(cut), (std::vector<int32_t>{1}));
 }
 
 TEST_F(ScriptThreadTest, BadCodeRaisesError1002) {
-    const Code cases[] = {
-        Code().Op(0x80),
-        Code().Op(0x12),
-        Code().Op(0xFF),
-        Code().Op(0x0A, 0).Op(0x03, 1),  // a call without its return point
-        Code().Text(0x02, u"L").Op(0x16).Op(0x04),
-        Code().Op(0x0C, 0).Raw("\xFF\xFF\xFF\xFF"),  // a block that would skip backwards
+    const ScriptCode cases[] = {
+        ScriptCode().Op(0x80),
+        ScriptCode().Op(0x12),
+        ScriptCode().Op(0xFF),
+        ScriptCode().Op(0x0A, 0).Op(0x03, 1),  // a call without its return point
+        ScriptCode().Text(0x02, u"L").Op(0x16).Op(0x04),
+        ScriptCode().Op(0x0C, 0).Raw("\xFF\xFF\xFF\xFF"),  // a block that would skip backwards
     };
-    for (const Code& code : cases) {
+    for (const ScriptCode& code : cases) {
         Thread& thread = Start(code);
         try {
             thread.Run();
@@ -396,7 +353,7 @@ TEST_F(ScriptThreadTest, BadCodeRaisesError1002) {
 }
 
 TEST_F(ScriptThreadTest, PopsFromAnEmptyStackGiveZeroWithAWarning) {
-    Thread& thread = Start(Code().Op(0x04).Op(0x04).Op(0x04).Op(0x03, 1).Op(0x83).Op(0x0E));
+    Thread& thread = Start(ScriptCode().Op(0x04).Op(0x04).Op(0x04).Op(0x03, 1).Op(0x83).Op(0x0E));
     EXPECT_FALSE(thread.Run());
     EXPECT_EQ(WarningCodes(), std::vector<int32_t>(3, Thread::kWarningStackUnderflow));
     // The return found only the result 1 and a 0: it went to the return point 0 of a script without
@@ -405,7 +362,7 @@ TEST_F(ScriptThreadTest, PopsFromAnEmptyStackGiveZeroWithAWarning) {
 }
 
 TEST_F(ScriptThreadTest, CallsReturnAfterTheirReturnPoint) {
-    Script script;
+    CompiledScript script = Script();
     script.code.Op(0x03, 42).Op(0x0A, 0).Op(0x14, 0).Op(0x03, 43).Op(0x07, -1);
     const int32_t function = script.code.Here();
     script.code.Op(0x03, 7).Op(0x04).Op(0x0E);
@@ -417,7 +374,7 @@ TEST_F(ScriptThreadTest, CallsReturnAfterTheirReturnPoint) {
     EXPECT_EQ(Results(thread), (std::vector<int32_t>{42, 43}));
 
     // A return whose position no longer holds its return point goes to the file's return point.
-    Script changed;
+    CompiledScript changed = Script();
     changed.code.Op(0x03, 1).Op(0x03, 0).Op(0x0E).Op(0x03, 50);
     const int32_t second = changed.code.Here();
     changed.code.Op(0x03, 60);
@@ -427,7 +384,7 @@ TEST_F(ScriptThreadTest, CallsReturnAfterTheirReturnPoint) {
     EXPECT_EQ(Results(moved), (std::vector<int32_t>{60}));
 
     // The return point's id must match too.
-    Script otherId;
+    CompiledScript otherId = Script();
     otherId.code.Op(0x03, 1).Op(0x03, 16).Op(0x0E).Op(0x03, 50).Op(0x14, 0).Op(0x03, 55);
     const int32_t third = otherId.code.Here();
     otherId.code.Op(0x03, 60);
@@ -438,7 +395,7 @@ TEST_F(ScriptThreadTest, CallsReturnAfterTheirReturnPoint) {
 }
 
 TEST_F(ScriptThreadTest, TheStartValuesEndTheThreadAtTheOutermostReturn) {
-    Thread& thread = Start(Code().Op(0x0E).Op(0x03, 5));
+    Thread& thread = Start(ScriptCode().Op(0x0E).Op(0x03, 5));
     EXPECT_EQ(AllInts(thread), (std::vector<int32_t>{-1, -1}));
     EXPECT_EQ(thread.No(), 3);
     EXPECT_EQ(thread.Type(), 7);
@@ -448,7 +405,7 @@ TEST_F(ScriptThreadTest, TheStartValuesEndTheThreadAtTheOutermostReturn) {
 }
 
 TEST_F(ScriptThreadTest, StartRunSkipAndLabels) {
-    Script script;
+    CompiledScript script = Script();
     script.code.Op(0x03, 1).Op(0x06).Op(0x03, 2);
     script.labels = {{5, u"second"}};
     Write("main.q8", script);
@@ -494,7 +451,7 @@ TEST_F(ScriptThreadTest, TextOutputAndReadMarks) {
         SCOPED_TRACE(c.name);
         host_ = RecordingHost();
         host_.stockRequest = c.stockRequest;
-        Thread& thread = Start(Code().Op(c.opcode, 1234).Op(0x03, 5));
+        Thread& thread = Start(ScriptCode().Op(c.opcode, 1234).Op(0x03, 5));
         EXPECT_EQ(thread.LastReadPoint(), -1);
         EXPECT_EQ(thread.Run(), c.yields);
         EXPECT_EQ(thread.LastReadPoint(), 1234);
@@ -504,7 +461,7 @@ TEST_F(ScriptThreadTest, TextOutputAndReadMarks) {
     }
 
     host_ = RecordingHost();
-    Thread& thread = Start(Code().Text(0x01, u"\u3042\u3044").Op(0x03, 5));
+    Thread& thread = Start(ScriptCode().Text(0x01, u"\u3042\u3044").Op(0x03, 5));
     EXPECT_TRUE(thread.Run());
     EXPECT_EQ(host_.texts, std::vector<std::u16string>{u"\u3042\u3044"});
     EXPECT_TRUE(Results(thread).empty());
@@ -515,7 +472,7 @@ TEST_F(ScriptThreadTest, TextOutputAndReadMarks) {
 // A label jump or call whose label or file is missing: the warning, then where the script goes on.
 TEST_F(ScriptThreadTest, LabelAndFileJumps) {
     // sub.q8: 0: push 100, end; "entry": push 200, end; "func": push 201, drop it, return.
-    Script sub;
+    CompiledScript sub = Script();
     sub.code.Op(0x03, 100).Op(0x07, -1).Op(0x03, 200).Op(0x07, -1).Op(0x03, 201).Op(0x04).Op(0x0E);
     sub.labels = {{10, u"entry"}, {20, u"func"}};
     Write("sub.q8", sub);
@@ -553,7 +510,7 @@ TEST_F(ScriptThreadTest, LabelAndFileJumps) {
         // Jumps: [file] label op; push 1; "here": push 2.
         // Calls: [file] label op; [14 0] push 3, end; "here": push 2, drop it, return.
         const bool call = c.opcode == 0x16 || c.opcode == 0x11;
-        Script main;
+        CompiledScript main = Script();
         if (!c.file.empty()) main.code.Text(0x02, c.file);
         main.code.Text(0x02, c.label).Op(c.opcode);
         main.returnPoints = {main.code.Here()};
@@ -576,7 +533,7 @@ TEST_F(ScriptThreadTest, LabelAndFileJumps) {
 
 TEST_F(ScriptThreadTest, SaveAndRestore) {
     // Runs to the text, saves, and restores into a new thread on the same or on changed code.
-    Script original;
+    CompiledScript original = Script();
     original.code.Op(0x20, 2).Op(0x03, 10).Op(0x20, 5).Text(0x01, u"t").Op(0x03, 9);
     auto save = [&](Thread& thread) {
         TMemoryStream stream;
@@ -618,22 +575,24 @@ TEST_F(ScriptThreadTest, SaveAndRestore) {
 
     struct Case {
         const char* name;
-        Code code;
+        ScriptCode code;
         std::vector<int32_t> pushed;
     };
     const Case changes[] = {
         // The first read mark numbered at least 5.
-        {"read mark found", Code().Op(0x03, 1).Op(0x20, 4).Op(0x03, 2).Op(0x20, 7).Op(0x03, 3), {3}},
+        {"read mark found", ScriptCode().Op(0x03, 1).Op(0x20, 4).Op(0x03, 2).Op(0x20, 7).Op(0x03, 3), {3}},
         // No such mark: the first read mark that ends at or after the saved position 22.
-        {"position", Code().Op(0x20, 1).Op(0x03, 2).Op(0x20, 3).Op(0x03, 4).Op(0x21, 4).Op(0x03, 6), {6}},
+        {"position",
+         ScriptCode().Op(0x20, 1).Op(0x03, 2).Op(0x20, 3).Op(0x03, 4).Op(0x21, 4).Op(0x03, 6),
+         {6}},
         // Neither: the saved position stays.
         {"nothing",
-         Code().Op(0x03, 1).Op(0x03, 2).Op(0x03, 3).Op(0x03, 4).Op(0x04).Op(0x04).Op(0x03, 5),
+         ScriptCode().Op(0x03, 1).Op(0x03, 2).Op(0x03, 3).Op(0x03, 4).Op(0x04).Op(0x04).Op(0x03, 5),
          {5}},
     };
     for (const Case& c : changes) {
         SCOPED_TRACE(c.name);
-        Write("main.q8", Script{c.code, {}, {}});
+        Write("main.q8", Script(c.code));
         std::unique_ptr<Thread> moved = restore(bytes);
         while (moved->Run()) {
         }
@@ -646,7 +605,7 @@ TEST_F(ScriptThreadTest, SaveAndRestore) {
 TEST_F(ScriptThreadTest, ScannersWalkWithTheOperandLengths) {
     // Every operand shape before the mark: a string, an int, a block whose first operand is its
     // length, and an opcode the table does not list.
-    Code code;
+    ScriptCode code;
     code.Text(0x02, u"\u0020\u0021\u0022")
         .Op(0x03, 0x20)
         .Op(0x0C, 8)
@@ -667,7 +626,7 @@ TEST_F(ScriptThreadTest, ScannersWalkWithTheOperandLengths) {
     EXPECT_EQ(thread.Position(), 29);
 
     // A negative block length would walk backwards: the scan gives up.
-    Thread& broken = Start(Code().Op(0x0C, -8).Raw(std::string("\xF0\xFF\xFF\xFF", 4)).Op(0x20, 1));
+    Thread& broken = Start(ScriptCode().Op(0x0C, -8).Raw(std::string("\xF0\xFF\xFF\xFF", 4)).Op(0x20, 1));
     EXPECT_FALSE(broken.FindPosition(0));
     EXPECT_FALSE(broken.FindReadMark(1));
 }

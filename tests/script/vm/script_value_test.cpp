@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/core/byte_order.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
 #include "foundation/pictures/file_manager.h"
 #include "script/vm/variable_memory.h"
 #include "tests/support/temp_folder.h"
+#include "tools/script_data/script_data_writer.h"
 
 namespace {
 
@@ -34,13 +34,7 @@ class ScriptValueTest : public testing::Test {
   protected:
     void SetUp() override {
         files_.SetBaseFolder(folder_.Win());
-        std::string definition = "Q8MM0461value test\x1B";
-        for (int list = 0; list < 9; ++list) {
-            AppendLe32(definition, 8);  // Size
-            AppendLe32(definition, 0);  // no names
-        }
-        for (int run = 0; run < 9; ++run) AppendLe32(definition, 0);  // every run list empty
-        folder_.WriteHost("v.q8m", definition);
+        folder_.WriteHost("v.q8m", WriteMemoryDefinition(MemoryDefinitionOfSizes(8, 8, 8)));
         ASSERT_TRUE(memory_.LoadDefinition(u"v.q8m"));
     }
 

@@ -18,57 +18,6 @@
 
 namespace {
 
-struct Name {
-    int32_t index;
-    std::u16string name;
-    int32_t count;
-};
-
-// A memory definition written byte by byte. Runs are given as raw int32 words (strings separately),
-// so a test can write exactly the run encoding it checks.
-struct Definition {
-    // [area][type] sizes and names.
-    std::array<std::array<int32_t, 3>, 3> sizes{};
-    std::array<std::array<std::vector<Name>, 3>, 3> names;
-    // Per area: integer run words, boolean run words (each list ends with the 0 the builder adds).
-    std::array<std::vector<int32_t>, 3> intRuns;
-    std::array<std::vector<int32_t>, 3> boolRuns;
-    // Per area: string runs as (count, strings).
-    std::array<std::vector<std::pair<int32_t, std::vector<std::u16string>>>, 3> stringRuns;
-    std::string magic = "Q8MM0461";
-};
-
-std::string Build(const Definition& d) {
-    std::string out = d.magic + "made by the test\x1B";
-    for (int area = 0; area < 3; ++area) {
-        for (int type = 0; type < 3; ++type) {
-            AppendLe32(out, static_cast<uint32_t>(d.sizes[area][type]));
-            AppendLe32(out, static_cast<uint32_t>(d.names[area][type].size()));
-        }
-    }
-    for (int area = 0; area < 3; ++area) {
-        for (int type = 0; type < 3; ++type) {
-            for (const Name& n : d.names[area][type]) {
-                AppendLe32(out, static_cast<uint32_t>(n.index));
-                AppendScrambledString(out, n.name);
-                AppendLe32(out, static_cast<uint32_t>(n.count));
-            }
-        }
-    }
-    for (int area = 0; area < 3; ++area) {
-        for (int32_t w : d.intRuns[area]) AppendLe32(out, static_cast<uint32_t>(w));
-        AppendLe32(out, 0);
-        for (int32_t w : d.boolRuns[area]) AppendLe32(out, static_cast<uint32_t>(w));
-        AppendLe32(out, 0);
-        for (const auto& [count, strings] : d.stringRuns[area]) {
-            AppendLe32(out, static_cast<uint32_t>(count));
-            for (const std::u16string& s : strings) AppendScrambledString(out, s);
-        }
-        AppendLe32(out, 0);
-    }
-    return out;
-}
-
 class VariableMemoryTest : public testing::Test {
   protected:
     void SetUp() override { files_.SetBaseFolder(folder_.Win()); }
@@ -92,16 +41,16 @@ int32_t ErrorCode(const std::function<void()>& action) {
 }
 
 TEST_F(VariableMemoryTest, RunsFillElementsFromZeroAndDropWhatDoesNotFit) {
-    Definition d;
+    MemoryDefinition d;
     d.sizes[0] = {5, 3, 4};
-    d.intRuns[0] = {3, 7, -2, 1, 2};
-    d.boolRuns[0] = {1, 5};  // one word applied once: flags 0 and 2 of 11 stored
-    d.stringRuns[0] = {{2, {u"twice"}}, {-3, {u"a", u"b", u"c"}}};  // the last one does not fit
+    d.runs[0][0] = {3, 7, -2, 1, 2};
+    d.runs[0][1] = {1, 5};                               // one word applied once: flags 0 and 2 of 11 stored
+    d.runs[0][2] = {2, u"twice", -3, u"a", u"b", u"c"};  // the last one does not fit
     d.sizes[1] = {2, 0, 0};
-    d.intRuns[1] = {-4, 10, 11, 12, 13, 1, 99};  // literal run longer than the room, then a run past it
+    d.runs[1][0] = {-4, 10, 11, 12, 13, 1, 99};  // literal run longer than the room, then a run past it
     d.sizes[2] = {0, 3, 0};
-    d.boolRuns[2] = {1, static_cast<int32_t>(0xFFFFF805u)};  // bits 11-31 fall past the 11 flags
-    ASSERT_TRUE(Load(Build(d)));
+    d.runs[2][1] = {1, static_cast<int32_t>(0xFFFFF805u)};  // bits 11-31 fall past the 11 flags
+    ASSERT_TRUE(Load(WriteMemoryDefinition(d)));
 
     for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(memory_.GetInt(0, i), (std::array{7, 7, 7, 1, 2})[i]) << i;
     for (int32_t i = 0; i < 11; ++i) EXPECT_EQ(memory_.GetBool(0, i), i == 0 || i == 2) << i;
@@ -115,12 +64,12 @@ TEST_F(VariableMemoryTest, RunsFillElementsFromZeroAndDropWhatDoesNotFit) {
 }
 
 TEST_F(VariableMemoryTest, NamesKeepFileOrderAndTheSystemVariablesFollow) {
-    Definition d;
+    MemoryDefinition d;
     d.sizes[0][0] = 4;
     d.names[0][0] = {{0, u"gold", 0}, {1, u"items", 3}, {3, u"gold", 0}};
     d.sizes[1][2] = 1;
     d.names[1][2] = {{0, u"\u540D\u524D", 0}};
-    ASSERT_TRUE(Load(Build(d)));
+    ASSERT_TRUE(Load(WriteMemoryDefinition(d)));
 
     const TVarNameEntry* gold = memory_.FindEntry(0, 0, u"gold");
     ASSERT_NE(gold, nullptr);
@@ -143,12 +92,12 @@ TEST_F(VariableMemoryTest, NamesKeepFileOrderAndTheSystemVariablesFollow) {
 }
 
 TEST_F(VariableMemoryTest, ResetRestoresTheGameAreaOnly) {
-    Definition d;
+    MemoryDefinition d;
     d.sizes[0] = {1, 1, 1};
     d.sizes[1] = {1, 0, 0};
-    d.intRuns[0] = {1, 42};
-    d.stringRuns[0] = {{1, {u"start"}}};
-    ASSERT_TRUE(Load(Build(d)));
+    d.runs[0][0] = {1, 42};
+    d.runs[0][2] = {1, u"start"};
+    ASSERT_TRUE(Load(WriteMemoryDefinition(d)));
 
     memory_.SetInt(0, 0, 5);
     memory_.SetBool(0, 0, true);
@@ -166,9 +115,9 @@ TEST_F(VariableMemoryTest, ResetRestoresTheGameAreaOnly) {
 }
 
 TEST_F(VariableMemoryTest, ElementAccessChecksAreaAndIndex) {
-    Definition d;
+    MemoryDefinition d;
     d.sizes[0] = {10, 10, 1};
-    ASSERT_TRUE(Load(Build(d)));
+    ASSERT_TRUE(Load(WriteMemoryDefinition(d)));
 
     EXPECT_EQ(ErrorCode([&] { memory_.GetInt(0, 9); }), 0);
     EXPECT_EQ(ErrorCode([&] { memory_.GetInt(0, 10); }), 0x1012);
@@ -184,19 +133,19 @@ TEST_F(VariableMemoryTest, ElementAccessChecksAreaAndIndex) {
 TEST_F(VariableMemoryTest, RefusesMissingWrongAndTruncatedFiles) {
     EXPECT_FALSE(memory_.LoadDefinition(u"absent.q8m"));
 
-    Definition d;
+    MemoryDefinition d;
     d.sizes[0] = {2, 1, 1};
     d.names[0][0] = {{0, u"x", 0}};
-    d.intRuns[0] = {-2, 1, 2};
-    d.boolRuns[0] = {1, 1};
-    d.stringRuns[0] = {{1, {u"s"}}};
-    const std::string full = Build(d);
+    d.runs[0][0] = {-2, 1, 2};
+    d.runs[0][1] = {1, 1};
+    d.runs[0][2] = {1, u"s"};
+    const std::string full = WriteMemoryDefinition(d);
     ASSERT_TRUE(Load(full));
 
     for (const char* magic : {"Q8CD0461", "Q8MM0451", "Q8MM0462"}) {
-        Definition wrong = d;
-        wrong.magic = magic;
-        EXPECT_FALSE(Load(Build(wrong))) << magic;
+        MemoryDefinition wrong = d;
+        wrong.signature = magic;
+        EXPECT_FALSE(Load(WriteMemoryDefinition(wrong))) << magic;
     }
     // Every cut, from the header to the last run terminator, is refused and leaves nothing behind.
     for (size_t length = 0; length < full.size(); ++length) {
@@ -206,16 +155,16 @@ TEST_F(VariableMemoryTest, RefusesMissingWrongAndTruncatedFiles) {
 }
 
 TEST_F(VariableMemoryTest, RefusesSizesNoMemoryCouldHold) {
-    Definition d;
+    MemoryDefinition d;
     d.sizes[2][2] = 0x7FFFFFFF;
-    EXPECT_FALSE(Load(Build(d)));
-    Definition negative;
+    EXPECT_FALSE(Load(WriteMemoryDefinition(d)));
+    MemoryDefinition negative;
     negative.sizes[0][0] = -1;
-    EXPECT_FALSE(Load(Build(negative)));
+    EXPECT_FALSE(Load(WriteMemoryDefinition(negative)));
     // A name count beyond what the file holds.
-    Definition names;
-    std::string bytes = Build(names);
-    const size_t firstNameCount = std::string("Q8MM0461made by the test\x1B").size() + 4;
+    MemoryDefinition names;
+    std::string bytes = WriteMemoryDefinition(names);
+    const size_t firstNameCount = names.signature.size() + names.header.size() + 1 + 4;
     bytes[firstNameCount + 3] = '\x10';
     EXPECT_FALSE(Load(bytes));
 }
@@ -223,7 +172,7 @@ TEST_F(VariableMemoryTest, RefusesSizesNoMemoryCouldHold) {
 // ---- names ----
 
 TEST_F(VariableMemoryTest, LookupsByNameTakeTheLowestAreaAndIgnoreUndeclaredNames) {
-    Definition d;
+    MemoryDefinition d;
     d.sizes[0] = {5, 1, 1};
     d.names[0][0] = {{1, u"gold", 0}, {2, u"items", 3}};
     d.names[0][2] = {{0, u"mix", 0}};
@@ -231,9 +180,9 @@ TEST_F(VariableMemoryTest, LookupsByNameTakeTheLowestAreaAndIgnoreUndeclaredName
     d.names[1][0] = {{0, u"gold", 0}};
     d.sizes[2] = {1, 0, 0};
     d.names[2][0] = {{0, u"mix", 0}};
-    d.intRuns[0] = {-5, 0, 10, 20, 21, 22};
-    d.intRuns[1] = {1, 99};
-    ASSERT_TRUE(Load(Build(d)));
+    d.runs[0][0] = {-5, 0, 10, 20, 21, 22};
+    d.runs[1][0] = {1, 99};
+    ASSERT_TRUE(Load(WriteMemoryDefinition(d)));
 
     const TVarRef gold = memory_.FindInt(u"gold");
     EXPECT_EQ(gold.Area, 0);
@@ -325,7 +274,7 @@ class SystemVariableTest : public VariableMemoryTest {
   protected:
     void SetUp() override {
         VariableMemoryTest::SetUp();
-        ASSERT_TRUE(Load(Build(Definition{})));
+        ASSERT_TRUE(Load(WriteMemoryDefinition(MemoryDefinition{})));
         memory_.SetSystemSource(&source_);
     }
     FakeSource source_;
@@ -427,7 +376,7 @@ TEST_F(SystemVariableTest, RandomDrawsOnEveryReadAndFoldsNegativeOutputs) {
 }
 
 TEST_F(VariableMemoryTest, WithoutASourceSystemVariablesReadEmptyAndIgnoreWrites) {
-    ASSERT_TRUE(Load(Build(Definition{})));
+    ASSERT_TRUE(Load(WriteMemoryDefinition(MemoryDefinition{})));
     EXPECT_EQ(memory_.GetInt(u"@RAND", 0), 0);
     EXPECT_EQ(memory_.GetInt(u"$RESULT", 0), 0);
     EXPECT_FALSE(memory_.GetBool(u"$THREAD.EXIST", 5));
@@ -447,10 +396,10 @@ class VariableMemorySaveTest : public VariableMemoryTest {
   protected:
     // Area 0 and area 1 of the given sizes (integers, booleans, strings).
     bool LoadSizes(gMemory& memory, std::array<int32_t, 3> game, std::array<int32_t, 3> common) {
-        Definition d;
+        MemoryDefinition d;
         d.sizes[0] = game;
         d.sizes[1] = common;
-        folder_.WriteHost("other.q8m", Build(d));
+        folder_.WriteHost("other.q8m", WriteMemoryDefinition(d));
         return memory.LoadDefinition(u"other.q8m");
     }
     static std::string Save(gMemory& memory, bool game) {

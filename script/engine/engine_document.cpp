@@ -1,0 +1,55 @@
+#include "script/engine/engine_document.h"
+
+#include "graphics/sprites/graphic_banks.h"
+#include "graphics/stage/graphic_layer_manager.h"
+#include "script/engine/engine_core.h"
+#include "script/engine/engine_settings.h"
+#include "script/engine/game_state_core.h"
+
+TEngineDocument::TEngineDocument(TEngineCore& core) : core_(core) {}
+
+TEngineDocument::~TEngineDocument() {
+    Clear();
+}
+
+TPoint TEngineDocument::ScreenSize() const {
+    if (const gGraphic* graphic = core_.GetGraphic()) {
+        const TPoint size = graphic->GetSize();
+        if (size.x > 0 && size.y > 0) return size;
+    }
+    if (const TEngineSettings* settings = core_.GetSettings())
+        return {settings->screenWidth, settings->screenHeight};
+    return gDoc::ScreenSize();
+}
+
+void TEngineDocument::SuspendForLogView() {
+    if (gCore* game = core_.GetCore()) game->Suspend(gCore::kReasonBacklog);
+}
+
+void TEngineDocument::ResumeFromLogView() {
+    if (gCore* game = core_.GetCore()) game->Resume(gCore::kReasonBacklog);
+}
+
+MaskPicture* TEngineDocument::LoadSymbolImage(std::u16string_view name) {
+    if (name.empty()) return nullptr;
+    return core_.GetAlphaChBank()->Load(name);
+}
+
+void TEngineDocument::ReleaseSymbolImage(MaskPicture* image) {
+    if (image != nullptr) core_.GetAlphaChBank()->Release(image);
+}
+
+void TEngineDocument::SerializeSymbolImage(TStateArchive& archive, MaskPicture*& image) {
+    core_.GetAlphaChBank()->SerializeRef(archive, image);
+}
+
+bool TEngineDocument::IsTextBold() const {
+    const TEngineSettings* settings = core_.GetSettings();
+    return settings != nullptr && settings->status.textBold;
+}
+
+std::u16string TEngineDocument::DefaultFace() const {
+    const TEngineSettings* settings = core_.GetSettings();
+    if (settings == nullptr || settings->status.font.empty()) return gDoc::DefaultFace();
+    return settings->status.font;
+}
