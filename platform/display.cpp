@@ -50,13 +50,41 @@ uint32_t PixelToArgb(const PixelFormat& format, const uint8_t* pixel) {
 }
 
 std::vector<uint32_t> SurfaceToArgb(const DisplaySurface& surface) {
-    std::vector<uint32_t> argb(static_cast<size_t>(surface.Width()) * static_cast<size_t>(surface.Height()));
-    const int32_t bytes = BytesPerPixel(surface.Format());
-    for (int32_t y = 0; y < surface.Height(); ++y) {
+    const int32_t width = surface.Width();
+    const int32_t height = surface.Height();
+    std::vector<uint32_t> argb(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const PixelFormat& format = surface.Format();
+    const int32_t bytes = BytesPerPixel(format);
+    uint32_t* out = argb.data();
+    // Every frame passes through here, so the usual formats take short cuts: 32-bit pixels already
+    // laid out as xRGB keep their colour bits, and 16-bit pixels go through a table of all 65536
+    // values built once per frame.
+    if (bytes == 4 && format.red == 0xFF0000 && format.green == 0xFF00 && format.blue == 0xFF) {
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = surface.Bytes() + static_cast<size_t>(y) * surface.Pitch();
+            std::memcpy(out, row, static_cast<size_t>(width) * 4);
+            for (int32_t x = 0; x < width; ++x) out[x] &= 0x00FFFFFF;
+            out += width;
+        }
+        return argb;
+    }
+    if (bytes == 2 && static_cast<size_t>(width) * static_cast<size_t>(height) > 65536) {
+        std::vector<uint32_t> table(65536);
+        for (uint32_t v = 0; v < 65536; ++v) {
+            const uint8_t pixel[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+            table[v] = PixelToArgb(format, pixel);
+        }
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = surface.Bytes() + static_cast<size_t>(y) * surface.Pitch();
+            for (int32_t x = 0; x < width; ++x) out[x] = table[row[2 * x] | (row[2 * x + 1] << 8)];
+            out += width;
+        }
+        return argb;
+    }
+    for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = surface.Bytes() + static_cast<size_t>(y) * surface.Pitch();
-        for (int32_t x = 0; x < surface.Width(); ++x)
-            argb[static_cast<size_t>(y) * surface.Width() + x] =
-                PixelToArgb(surface.Format(), row + x * bytes);
+        for (int32_t x = 0; x < width; ++x) out[x] = PixelToArgb(format, row + x * bytes);
+        out += width;
     }
     return argb;
 }

@@ -116,5 +116,35 @@ TEST_F(DisplayBackendTest, FullScreenBlitScalesAndFlipTurnsTheChain) {
     EXPECT_EQ(display.DesktopRestores(), 1);
 }
 
+// The short cuts of the frame conversion (32-bit xRGB copied, 16-bit through a table for large
+// frames) give what the per-pixel conversion gives, alpha bits included.
+TEST_F(DisplayBackendTest, FrameConversionMatchesThePixelConversion) {
+    const PixelFormat formats[] = {{32, 0xFF0000, 0xFF00, 0xFF}, {16, 0xF800, 0x07E0, 0x001F}};
+    for (const PixelFormat& format : formats) {
+        SCOPED_TRACE(format.bits);
+        display.SetDesktopFormat(format);
+        ASSERT_EQ(display.SetCooperativeLevel(window, false), DisplayResult::Ok);
+        std::unique_ptr<DisplaySurface> surface;
+        ASSERT_EQ(display.CreateOffScreen(400, 200, false, &surface), DisplayResult::Ok);
+        uint8_t* bits = nullptr;
+        int32_t pitch = 0;
+        ASSERT_EQ(surface->Lock(&bits, &pitch), DisplayResult::Ok);
+        for (int32_t y = 0; y < 200; ++y) {
+            for (int32_t x = 0; x < pitch; ++x)
+                bits[y * pitch + x] = static_cast<uint8_t>(x * 7 + y * 13 + 0x80);
+        }
+        ASSERT_EQ(surface->Unlock(), DisplayResult::Ok);
+        const std::vector<uint32_t> argb = SurfaceToArgb(*surface);
+        const int32_t bytes = format.bits / 8;
+        for (int32_t y = 0; y < 200; y += 7) {
+            for (int32_t x = 0; x < 400; x += 3) {
+                ASSERT_EQ(argb[y * 400 + x],
+                          PixelToArgb(format, surface->Bytes() + y * surface->Pitch() + x * bytes))
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace platform
