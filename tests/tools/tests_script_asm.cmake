@@ -14,8 +14,7 @@ if(TARGET tessaly_script_asm)
       TESSALY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TESSALY_BINARY_DIR="${CMAKE_BINARY_DIR}"
       TESSALY_Q8ASM_EXE="$<TARGET_FILE:q8asm>" TESSALY_Q8DIS_EXE="$<TARGET_FILE:q8dis>")
     add_dependencies(${target} q8asm q8dis tessaly_demo_data)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "TESSALY_PLATFORM=headless;TZ=UTC")
+    tessaly_discover_tests(${target})
   endforeach()
   if(TARGET tools_script_asm_game_test)
     target_link_libraries(tools_script_asm_game_test PRIVATE tessaly_game)

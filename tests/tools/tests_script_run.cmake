@@ -5,6 +5,5 @@ if(TARGET q8run)
                         GTest::gtest GTest::gtest_main)
   target_compile_definitions(tools_script_run_test PRIVATE Q8RUN_PATH="$<TARGET_FILE:q8run>")
   add_dependencies(tools_script_run_test q8run)
-  gtest_discover_tests(tools_script_run_test DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TESSALY_PLATFORM=headless;TZ=UTC")
+  tessaly_discover_tests(tools_script_run_test)
 endif()
