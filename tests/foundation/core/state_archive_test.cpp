@@ -7,20 +7,12 @@
 
 #include "foundation/core/exceptions.h"
 #include "foundation/core/stream.h"
+#include "tests/support/error_code.h"
 
 namespace {
 
 std::string Bytes(TMemoryStream& stream) {
     return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), stream.Size());
-}
-
-int ErrorCode(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const TError& error) {
-        return error.GetCode();
-    }
-    return 0;
 }
 
 TEST(StateArchiveTest, IntegerEncodings) {

@@ -112,20 +112,28 @@ TEST(SpriteDemoTest, RejectsAnUnknownOptionWithOneLine) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
-TEST(SpriteDemoTest, WindowShowsThePresentedFrameUnderXvfb) {
-    if (!sdltest::FindInPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    const std::vector<std::string> golden = ReadGoldenChecksums();
-    ASSERT_GE(golden.size(), 30u);
+// Runs the demo with `args` in a real window on its own Xvfb (with --hold it keeps showing its last
+// frame until the window is closed) until frame `last` is written, checks that the window shows
+// exactly that frame, closes the window and expects a clean exit. Answers the presented frame, empty
+// when it never came.
+std::vector<uint32_t> PresentedInRealWindow(std::vector<std::string> args, const std::string& pixelForm,
+                                            int last) {
     sdltest::Xvfb xvfb;
-    ASSERT_TRUE(xvfb.Ok()) << "Xvfb did not start";
+    if (!xvfb.Ok()) {
+        ADD_FAILURE() << "Xvfb did not start";
+        return {};
+    }
     sdltest::TempDir dir;
-    ASSERT_FALSE(dir.Path().empty());
+    if (dir.Path().empty()) {
+        ADD_FAILURE() << "no temporary folder";
+        return {};
+    }
     const std::string out = dir.Path() + "/frames";
-    // With --hold the demo keeps showing its last frame until the window is closed.
-    sdltest::Child demo({TESSALY_SPRITE_DEMO_EXE, "--windowed", "--hold", "--frames", "30", "--out", out,
-                         "--data", dir.Path() + "/data"},
+    args.insert(args.begin(), {TESSALY_SPRITE_DEMO_EXE, "--windowed", "--hold", "--out", out, "--data",
+                               dir.Path() + "/data"});
+    sdltest::Child demo(args,
                         {{"TESSALY_PLATFORM", "sdl"},
-                         {"TESSALY_PIXEL_FORM", "plain"},
+                         {"TESSALY_PIXEL_FORM", pixelForm},
                          {"DISPLAY", xvfb.Name()},
                          {"WAYLAND_DISPLAY", ""},
                          {"SDL_VIDEODRIVER", ""}},
@@ -133,14 +141,13 @@ TEST(SpriteDemoTest, WindowShowsThePresentedFrameUnderXvfb) {
     // Frames are written under another name and renamed, so a frame that exists is complete.
     std::vector<uint32_t> presented;
     sdltest::WaitFor([&] {
-        presented = ReadFrame(FramePath(out, 29));
+        presented = ReadFrame(FramePath(out, last));
         return !presented.empty() || !demo.Running();
     });
-    ASSERT_FALSE(presented.empty()) << demo.Log();
-    // The clock of the demo is the frame count, not the wall clock: the window run presents the same
-    // frames as the headless one.
-    EXPECT_EQ(Hex(FrameChecksum(presented)), golden[29]);
-
+    if (presented.empty()) {
+        ADD_FAILURE() << "frame " << last << " never came\n" << demo.Log();
+        return {};
+    }
     Window window = 0;
     EXPECT_EQ(
         sdltest::WaitForWindowPixels(xvfb.Dpy(), "Tessaly Sprite Demo", presented, kWidth, kHeight, &window),
@@ -148,6 +155,18 @@ TEST(SpriteDemoTest, WindowShowsThePresentedFrameUnderXvfb) {
         << demo.Log();
     if (window) sdltest::SendDeleteWindow(xvfb.Dpy(), window);
     EXPECT_EQ(demo.WaitExit(), 0) << demo.Log();
+    return presented;
+}
+
+TEST(SpriteDemoTest, WindowShowsThePresentedFrameUnderXvfb) {
+    if (!sdltest::FindInPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    const std::vector<std::string> golden = ReadGoldenChecksums();
+    ASSERT_GE(golden.size(), 30u);
+    const std::vector<uint32_t> presented = PresentedInRealWindow({"--frames", "30"}, "plain", 29);
+    ASSERT_FALSE(presented.empty());
+    // The clock of the demo is the frame count, not the wall clock: the window run presents the same
+    // frames as the headless one.
+    EXPECT_EQ(Hex(FrameChecksum(presented)), golden[29]);
 }
 
 // ---- the message scene ----
@@ -181,33 +200,9 @@ TEST(SpriteDemoTest, MessageSceneWindowShowsThePresentedFrameUnderXvfb) {
     if (!sdltest::FindInPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     const std::vector<uint32_t> golden = MessageGolden();
     ASSERT_FALSE(golden.empty());
-    sdltest::Xvfb xvfb;
-    ASSERT_TRUE(xvfb.Ok()) << "Xvfb did not start";
-    sdltest::TempDir dir;
-    ASSERT_FALSE(dir.Path().empty());
-    const std::string out = dir.Path() + "/frames";
-    sdltest::Child demo(
-        {TESSALY_SPRITE_DEMO_EXE, "--message", "--windowed", "--hold", "--frames", "3", "--out", out},
-        {{"TESSALY_PLATFORM", "sdl"},
-         {"TESSALY_PIXEL_FORM", ""},
-         {"DISPLAY", xvfb.Name()},
-         {"WAYLAND_DISPLAY", ""},
-         {"SDL_VIDEODRIVER", ""}},
-        dir.Path() + "/log.txt");
-    std::vector<uint32_t> presented;
-    sdltest::WaitFor([&] {
-        presented = ReadFrame(FramePath(out, 2));
-        return !presented.empty() || !demo.Running();
-    });
-    ASSERT_FALSE(presented.empty()) << demo.Log();
+    const std::vector<uint32_t> presented = PresentedInRealWindow({"--message", "--frames", "3"}, "", 2);
+    ASSERT_FALSE(presented.empty());
     EXPECT_EQ(sdltest::PixelDifference(presented, golden, kWidth), "none") << "the window's own frame";
-    Window window = 0;
-    EXPECT_EQ(
-        sdltest::WaitForWindowPixels(xvfb.Dpy(), "Tessaly Sprite Demo", presented, kWidth, kHeight, &window),
-        "none")
-        << demo.Log();
-    if (window) sdltest::SendDeleteWindow(xvfb.Dpy(), window);
-    EXPECT_EQ(demo.WaitExit(), 0) << demo.Log();
 }
 
 }  // namespace

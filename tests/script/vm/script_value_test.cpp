@@ -11,19 +11,11 @@
 #include "foundation/core/stream.h"
 #include "foundation/pictures/file_manager.h"
 #include "script/vm/variable_memory.h"
+#include "tests/support/error_code.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_data/script_data_writer.h"
 
 namespace {
-
-int32_t ErrorCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const TError& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
 
 std::string Bytes(TMemoryStream& stream) {
     return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), stream.Size());

@@ -13,6 +13,7 @@
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
 #include "foundation/pictures/file_manager.h"
+#include "tests/support/error_code.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_data/script_data_writer.h"
 
@@ -30,15 +31,6 @@ class VariableMemoryTest : public testing::Test {
     TFileManager files_;
     gMemory memory_;
 };
-
-int32_t ErrorCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const TError& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
 
 TEST_F(VariableMemoryTest, RunsFillElementsFromZeroAndDropWhatDoesNotFit) {
     MemoryDefinition d;
