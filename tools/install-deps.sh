@@ -4,6 +4,7 @@
 set -e
 packages="build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho"
 if [ "$1" = "--tests" ]; then
   packages="$packages libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -8,11 +8,6 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/core/stream.h"
 
-namespace {
-constexpr int32_t kExchangeError = 0x100C;
-constexpr int32_t kExchangeCodeError = 0x100D;
-}  // namespace
-
 TStateArchive::TStateArchive(TStream* stream, bool storing, bool owns)
     : owns_(owns), storing_(storing), stream_(stream) {}
 
@@ -54,7 +49,7 @@ void TStateArchive::Put(const void* data, size_t size) {
 
 void TStateArchive::Get(void* data, size_t size) {
     if (size == 0) return;
-    if (!stream_ || stream_->Read(data, static_cast<uint32_t>(size)) != size) Fail(kExchangeError);
+    if (!stream_ || stream_->Read(data, static_cast<uint32_t>(size)) != size) Fail(kErrorArchiveShort);
 }
 
 uint64_t TStateArchive::BytesLeft() const {
@@ -69,7 +64,7 @@ void TStateArchive::Marker(std::u16string_view name) {
         WriteU16(name[0]);
         return;
     }
-    if (ReadU16() != name[0]) Fail(kExchangeCodeError);
+    if (ReadU16() != name[0]) Fail(kErrorArchiveMismatch);
 }
 
 // ---- one-direction forms ----
@@ -175,7 +170,7 @@ std::u16string TStateArchive::ReadString() {
     int32_t count = static_cast<int32_t>(ReadU32());
     if (count <= 0) return {};
     const uint64_t length = static_cast<uint64_t>(count) * 2;
-    if (length > BytesLeft()) Fail(kExchangeError);
+    if (length > BytesLeft()) Fail(kErrorArchiveShort);
     std::vector<uint8_t> bytes(length);
     Get(bytes.data(), bytes.size());
     std::u16string text(static_cast<size_t>(count), u'\0');
@@ -289,8 +284,8 @@ void TStateArchive::SerializeBuffer(std::u16string_view, TMemoryStream& buffer) 
         return;
     }
     uint32_t count = ReadU32();
-    if (count > BytesLeft()) Fail(kExchangeError);
-    if (count > 0 && buffer.CopyFrom(*stream_, count) != count) Fail(kExchangeError);
+    if (count > BytesLeft()) Fail(kErrorArchiveShort);
+    if (count > 0 && buffer.CopyFrom(*stream_, count) != count) Fail(kErrorArchiveShort);
 }
 
 void TStateArchive::SerializeString(std::u16string_view, std::u16string& text) {

@@ -19,6 +19,11 @@
 class TStream;
 class TMemoryStream;
 
+// The archive's load errors: data that end early, and data that do not match what is read (a
+// marker, or a value no save can hold, such as a slot number outside the slots).
+constexpr int32_t kErrorArchiveShort = 0x100C;
+constexpr int32_t kErrorArchiveMismatch = 0x100D;
+
 class TStateArchive {
   public:
     TStateArchive(TStream* stream, bool storing, bool owns);

@@ -57,6 +57,8 @@ class TSurfaceSprite {
     // Binds a picture: takes over its colour-key (key 0) and alpha flags, shows the whole picture
     // unstretched. Null returns every field to its default.
     virtual void SetPicture(TBitmap32* picture);
+    // Forgets the picture (given back elsewhere); every other field stays as it is.
+    void ClearPicture() { picture_ = nullptr; }
     virtual void SetSrcWhole();
     virtual void SetSrcRect(const TRect& rect);
     virtual void ClearDestSize();

@@ -376,6 +376,13 @@ MaskPicture* AlphaChBank::Load(std::u16string_view name) {
     return result;
 }
 
+MaskPicture* AlphaChBank::AddReference(MaskPicture* image) {
+    TAlphaChBankEntry* entry = FindByObject(image);
+    if (entry == nullptr) return nullptr;
+    ++entry->references;
+    return image;
+}
+
 void AlphaChBank::Release(MaskPicture* image) {
     ReleaseObject(image);
 }

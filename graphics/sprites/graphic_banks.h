@@ -92,8 +92,9 @@ class TGraphicBankList {
             it = entries_.erase(it);
         }
     }
-    // Deletes every entry (whatever its references) and every handed-over object; the total and the
-    // id counter become 0.
+    // Deletes every entry (whatever its references); the total and the id counter become 0.
+    // Handed-over objects are no cache entries but objects still shown (the composed background's
+    // canvas): they stay until they are released, or until the bank goes.
     void Clear() {
         // The objects go one by one from the back so that the list never holds a deleted entry
         // while an object's destructor runs (an SPD definition gives its textures back then).
@@ -101,7 +102,6 @@ class TGraphicBankList {
             std::unique_ptr<Entry> entry = std::move(entries_.back());
             entries_.pop_back();
         }
-        handedOver_.clear();
         total_ = 0;
         nextId_ = 0;
     }
@@ -272,6 +272,8 @@ class AlphaChBank : public TGraphicBankList<TAlphaChBankEntry, MaskPicture> {
     // The cached image of that name (exact) with one more reference, else the picture's brightness
     // loaded through the resource manager; null when it cannot be loaded.
     MaskPicture* Load(std::u16string_view name);
+    // One more reference to an image an entry holds; null (nothing counted) for any other pointer.
+    MaskPicture* AddReference(MaskPicture* image);
     void Release(MaskPicture* image);
     // Section "AlphaChBank".
     void SerializeRef(TStateArchive& archive, MaskPicture*& image);

@@ -6,11 +6,14 @@
 // its own uses the surface bank of the registered engine services.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "graphics/sprites/specifier.h"
 
 class SurfaceBank;
+class TSpriteObject;
 
 class TGraphicLoader : public TImageSpec {
   public:
@@ -27,6 +30,10 @@ class TGraphicLoader : public TImageSpec {
     // Parses and caches the picture in the surface bank without a reference; false when it cannot be
     // loaded.
     virtual bool Preload(std::u16string_view spec);
+    // The sprite object for the specifier by the name's extension, with a fixed fallback order (a
+    // picture, an animation script, an SPD definition); null when no kind can load it. Every object
+    // made marks the image-shown table.
+    virtual std::unique_ptr<TSpriteObject> CreateGraphicObject(std::u16string_view spec);
 
     void SetSurfaceBank(SurfaceBank* bank) { surfaceBank_ = bank; }
     SurfaceBank* GetSurfaceBank() const;
@@ -41,5 +48,21 @@ class TGraphicLoader : public TImageSpec {
     int32_t A = -1;  // animation sequence number
 
   private:
+    // The SPD options of a parsed specifier (-1: not given).
+    struct TSpdSelection {
+        int32_t a;
+        int32_t c;
+        int32_t t;
+    };
+
+    // A picture sprite for the specifier, parsed anew; null when the picture cannot be had.
+    std::unique_ptr<TSpriteObject> MakePicture(std::u16string_view spec);
+    // A started animation object for the script name; null when the script cannot be loaded.
+    std::unique_ptr<TSpriteObject> MakeAnimation(const std::u16string& name, const std::u16string& options);
+    // A started SPD object for the definition name (or "<SPD:n>"), showing the first of A, C, T given
+    // (else Select(0)); null when the definition cannot be had.
+    std::unique_ptr<TSpriteObject> MakeSpd(const std::u16string& name, const std::u16string& options,
+                                           const TSpdSelection& selection);
+
     SurfaceBank* surfaceBank_ = nullptr;
 };

@@ -5,10 +5,7 @@
 
 #include "foundation/core/exceptions.h"
 #include "foundation/core/state_archive.h"
-#include "graphics/stage/graphic_layer_manager.h"
-#include "script/engine/engine_core.h"
 #include "script/engine/game_state_core.h"
-#include "script/vm/script_thread.h"
 
 namespace {
 
@@ -43,76 +40,7 @@ bool IsCoreCode(int32_t code) {
            (code >= 256 && code < SeFadeDwarf::kJobCodeBase + gCore::kSeFadeCount);
 }
 
-gCore* CurrentCore() {
-    TEngineCore* engine = GetEngineCore();
-    return engine ? engine->GetCore() : nullptr;
-}
-
-gGraphic* CurrentGraphic() {
-    TEngineCore* engine = GetEngineCore();
-    return engine ? engine->GetGraphic() : nullptr;
-}
-
 }  // namespace
-
-// ---- Dwarf ----
-
-Dwarf::~Dwarf() = default;
-
-void Dwarf::Serialize(TStateArchive& archive) {
-    TSectionScope scope(archive, u"Dwarf");
-    int threadNo = -1;
-    if (archive.IsStoring() && thread_ != nullptr) threadNo = thread_->No();
-    archive.SerializeInt(u"ThreadNo", threadNo);
-    if (archive.IsLoading() && threadNo >= 0) {
-        gCore* core = CurrentCore();
-        thread_ = core ? core->GetThread(threadNo) : nullptr;
-    }
-    archive.SerializeBits(u"Flag", &blocksThread_, &startPending_, &held_, &finished_, &deleteWhenFinished_);
-}
-
-bool Dwarf::Run() {
-    if (Finished() || Held()) return true;
-    if (StartPending()) {
-        OnStart();
-        startPending_ = false;
-    }
-    const bool result = OnUpdate();
-    if (BlocksThread() && thread_ != nullptr) thread_->SetSkip(true);
-    return result;
-}
-
-void Dwarf::ResetDwarf() {
-    thread_ = nullptr;
-    blocksThread_ = true;
-    startPending_ = true;
-    held_ = false;
-    finished_ = false;
-    deleteWhenFinished_ = true;
-}
-
-// ---- GrDwarf ----
-
-// gGraphic's layers are plain lists and keep no reference back to the Dwarf working on them, so
-// there is nothing to clear here.
-GrDwarf::~GrDwarf() = default;
-
-void GrDwarf::Serialize(TStateArchive& archive) {
-    TSectionScope scope(archive, u"GrDwarf");
-    Dwarf::Serialize(archive);
-    gGraphic* graphic = CurrentGraphic();
-    int number = -1;
-    if (archive.IsStoring() && layer_ != nullptr && graphic != nullptr) {
-        for (int32_t i = 0; i < graphic->LayerCount(); ++i) {
-            if (graphic->GetLayer(i) == layer_) number = i;
-        }
-    }
-    archive.SerializeS16AsInt(u"Layer", number);
-    if (archive.IsStoring() || number < 0) return;
-    // 256 and above names the background layer, which gGraphic does not have yet.
-    if (number >= gGraphic::kLayerCount) return;
-    layer_ = graphic ? graphic->GetLayer(number) : nullptr;
-}
 
 // ---- SeFadeDwarf ----
 

@@ -1,95 +1,19 @@
 #pragma once
-// Dwarfs: the per-frame tasks of the script engine (text output, click waits, menus, fades, waits,
-// screen transitions, the message-window buttons).
-//   Dwarf:       the base: the thread it may block, its flags and the run rule.
-//   GrDwarf:     a Dwarf working on one sprite layer of gGraphic (the screen effects).
+// The game-state core's Dwarfs (the base class is script/vm/dwarf.h; the screen transitions derive
+// from graphics/stage/graphic_dwarf.h):
 //   SeFadeDwarf: gCore's per-channel sound-effect fade (one per channel, reused).
 //   TDwarfList:  gCore's list of running Dwarfs and the factory that makes a Dwarf from the code it
 //                was saved under (its JobCode).
-//
-// gCore runs every listed Dwarf once per pass of its frame loop; a Dwarf that blocks its thread
-// makes the thread skip its next step after every update, so a script waits for a click, a fade or
-// an effect without a waiting instruction of its own.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "graphics/display/layer_container.h"
+#include "script/vm/dwarf.h"
 
 class TStateArchive;
 class Thread;
 class gCore;
-
-class Dwarf {
-  public:
-    Dwarf() = default;
-    virtual ~Dwarf();
-    Dwarf(const Dwarf&) = delete;
-    Dwarf& operator=(const Dwarf&) = delete;
-
-    // Section "Dwarf": "ThreadNo" (the thread's No or -1; loading binds gCore's thread of that slot,
-    // null when there is none) and "Flag" (the five flags as bits 0-4).
-    virtual void Serialize(TStateArchive& archive);
-    virtual void SetThread(Thread* thread) { thread_ = thread; }
-    virtual Thread* GetThread() const { return thread_; }
-    // The code under which the Dwarf is saved and made again.
-    virtual int32_t JobCode() const = 0;
-    // Never saved in the Dwarf list.
-    virtual bool Transient() const = 0;
-    // One of gCore's own Dwarfs: the list saves only its JobCode, gCore keeps its state.
-    virtual bool CoreOwned() const = 0;
-    virtual bool BlocksThread() const { return blocksThread_; }
-    virtual bool StartPending() const { return startPending_; }
-    virtual bool Held() const { return held_; }
-    virtual bool Finished() const { return finished_; }
-    virtual bool DeleteWhenFinished() const { return deleteWhenFinished_; }
-    virtual void ClearHeld() { held_ = false; }
-    // One step: nothing while Finished or Held (true); OnStart on the first step, then OnUpdate,
-    // whose answer is returned. A blocking Dwarf then sets its thread's Skip, also in the update in
-    // which it finishes, so the thread resumes one pass after its Dwarf ended.
-    virtual bool Run();
-    virtual void OnStart() = 0;
-    virtual bool OnUpdate() = 0;
-    // Ends the work at once and sets Finished.
-    virtual void Finish() = 0;
-
-  protected:
-    // Back to the construction state (no thread, default flags), for reused Dwarfs.
-    void ResetDwarf();
-
-    Thread* thread_ = nullptr;
-    bool blocksThread_ = true;
-    bool startPending_ = true;
-    bool held_ = false;
-    bool finished_ = false;
-    bool deleteWhenFinished_ = true;
-};
-
-class GrDwarf : public Dwarf {
-  public:
-    using Layer = TLayerContainer::Layer;
-
-    GrDwarf() = default;
-    ~GrDwarf() override;
-
-    // Section "GrDwarf": the "Dwarf" section, then "Layer" (signed 16-bit): the layer's number in
-    // gGraphic or -1. Loading: a negative value leaves Layer as it is, 0-255 takes gGraphic's sprite
-    // layer of that number.
-    void Serialize(TStateArchive& archive) override;
-    virtual Layer* GetLayer() const { return layer_; }
-    virtual bool SetLayer(Layer* layer) {
-        layer_ = layer;
-        return true;
-    }
-    // Puts the Dwarf's pictures into the layer list in the place of what it works on, drawn with
-    // the opacity (0-255).
-    virtual void AddToLayer(Layer& list, int32_t alpha) = 0;
-
-  protected:
-    // The sprite layer it works on (gGraphic's), or null.
-    Layer* layer_ = nullptr;
-};
 
 // The fade of one sound-effect channel (0-254; 255 is the voice channel). gCore owns one per
 // channel; its JobCode is 257 + channel. Until the fade itself exists it finishes at its first

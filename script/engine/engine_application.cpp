@@ -12,6 +12,7 @@
 #include "foundation/pictures/png_filter.h"
 #include "foundation/resources/resource_manager.h"
 #include "graphics/sprites/spd_object.h"
+#include "graphics/stage/graphic_layer_manager.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "script/engine/engine_core.h"
@@ -401,6 +402,10 @@ bool TEngineApplication::Init(TInstanceHandle instance, TWindow* mainWindow) {
     }
     if (!TMediaApplication::Init(instance, mainWindow)) return false;
     if (!engineCore_->Init(window_, &screen_, &soundMaster_, &inputManager_)) return false;
+    // Movies draw into this display's back surface. A later mode switch keeps the device, so a
+    // playing movie goes on rather than starting again.
+    if (gGraphic* stage = engineCore_->GetGraphic())
+        stage->GetMoviePlayer().SetDisplay(display_.DirectDraw.get());
     engineCore_->SetHook(&HookCallback, this);
     LoadCursorSprite();
     return AfterInit();
@@ -461,8 +466,13 @@ bool TEngineApplication::Present() {
     TickAllSpdObjs();
     platform::DisplaySurface* back = display_.BackSurface;
     if (!back) return true;
-    // The graphic layer manager has no movie player yet, so the composed canvas is always the picture.
-    screen_.PresentTo(back);
+    gGraphic* stage = engineCore_->GetGraphic();
+    TMoviePlayer* movie = stage ? &stage->GetMoviePlayer() : nullptr;
+    // A playing movie that covers the whole stage is the picture; a smaller one, or one that is open
+    // but stopped (its last frame), is drawn over the composed canvas.
+    const bool movieCovers = movie && movie->IsRunning() && movie->GetRect() == stage->GetRect();
+    if (!movieCovers) screen_.PresentTo(back);
+    if (movie) movie->DrawFrame(back, TPoint(0, 0));
     if (IsCursorSpriteShown() && cursorSprite_.GetBitmap()) {
         const platform::Point pointer = inputManager_.GetMousePos();
         cursorSprite_.SetPosition(pointer.x - mouseOffsetX_, pointer.y - mouseOffsetY_);

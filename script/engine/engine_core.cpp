@@ -12,14 +12,17 @@
 #include "graphics/display/surface_sprite.h"
 #include "graphics/sprites/spd_object.h"
 #include "graphics/stage/graphic_layer_manager.h"
+#include "graphics/transitions/screen_transitions.h"
 #include "platform/text.h"
 #include "platform/window_system.h"
+#include "script/engine/dwarf.h"
 #include "script/engine/engine_document.h"
 #include "script/engine/engine_settings.h"
 #include "script/engine/game_state_core.h"
 #include "script/engine/system_variables.h"
 #include "script/messages/document_manager.h"
 #include "script/vm/variable_memory.h"
+#include "sound_input/input/input_manager.h"
 #include "sound_input/sound/audio_manager.h"
 #include "sound_input/sound/sound_master.h"
 
@@ -58,6 +61,9 @@ gDoc* GetDoc() {
 TEngineCore::TEngineCore() : bankSet_(std::make_unique<TBankSet>()) {
     gEngineCore = this;
     SetEngineServices(this);
+    SetStageServices(this);
+    for (const TTransitionMaker& maker : ScreenTransitionMakers())
+        TDwarfList::RegisterCreator(maker.code, maker.make);
     settings_ = std::make_unique<TEngineSettings>();
     loader_.SetSurfaceBank(&bankSet_->GetSurfaceBank());
 }
@@ -71,6 +77,7 @@ TEngineCore::~TEngineCore() {
     bankSet_->ClearAll();
     bankSet_.reset();
     if (GetEngineServices() == this) SetEngineServices(nullptr);
+    if (GetStageServices() == this) SetStageServices(nullptr);
     if (gEngineCore == this) gEngineCore = nullptr;
 }
 
@@ -144,6 +151,7 @@ void TEngineCore::CreateSubsystems() {
 
     doc_ = NewDoc();
     if (doc_ == nullptr || !doc_->Init()) ThrowError(kErrorDoc);
+    graphic_->SetWindows(dynamic_cast<TStageWindows*>(doc_.get()));
 
     music_ = NewAudio();
     if (music_ == nullptr || !music_->Init(soundMaster_)) ThrowError(kErrorAudio);
@@ -170,7 +178,8 @@ void TEngineCore::SetHook(HookCallback callback, void* datum) {
 
 void TEngineCore::ResetAll() {
     if (core_) core_->Reset();
-    if (graphic_) graphic_->Reset();
+    // The stage gives its pictures back before the banks are emptied.
+    if (graphic_) graphic_->ClearStage();
     if (doc_) doc_->Reset();
     if (music_) music_->StopAll();
     if (memory_) memory_->Reset();
@@ -199,21 +208,20 @@ void TEngineCore::Shutdown() {
         music_.reset();
     }
     if (doc_) {
+        if (graphic_) graphic_->SetWindows(nullptr);
         doc_->Clear();
         doc_.reset();
     }
-    if (graphic_) {
-        graphic_->Release();
-        graphic_.reset();
-    }
+    // The stage's objects give their bank references back as it goes.
+    graphic_.reset();
 }
 
 bool TEngineCore::RunFrame(uint32_t now) {
     if (core_ == nullptr) return false;
     const bool running = core_->Run(now);
-    // gCore::Run empties the layer manager as it begins each turn, so the windows register after it;
-    // the last frame of a script that ended is composed all the same.
-    if (doc_ && graphic_) doc_->Update(*graphic_);
+    // A frame to be shown has built its layer lists; the last frame of a script that ended is
+    // composed all the same.
+    if (!running && graphic_) graphic_->BuildLayerLists(true);
     if (screen_ != nullptr) {
         // The application empties the screen's layers each frame; a caller that does not must not
         // see the core drawn twice.
@@ -251,9 +259,16 @@ bool TEngineCore::IsMovieStopped() {
 
 void TEngineCore::PauseGame() {
     if (core_) core_->Suspend(gCore::kReasonApplication);
+    if (graphic_ && graphic_->IsMoviePlaying()) {
+        graphic_->GetMoviePlayer().Pause();
+        moviePaused_ = true;
+    }
 }
 
 void TEngineCore::ResumeGame() {
+    // Only a movie this pause stopped goes on: one the script stopped stays stopped.
+    if (graphic_ && moviePaused_) graphic_->GetMoviePlayer().Resume();
+    moviePaused_ = false;
     if (core_) core_->Resume(gCore::kReasonApplication);
 }
 
@@ -286,27 +301,39 @@ void TEngineCore::Warning(int32_t code, std::u16string_view text) {
                  platform::Utf16ToUtf8(text).c_str());
 }
 
-bool TEngineCore::LoadPictureInto(TSurfaceSprite& sprite, std::u16string_view spec) {
-    return loader_.LoadInto(sprite, spec);
+uint32_t TEngineCore::GetGameTime() {
+    return core_ ? core_->GetGameTime() : 0;
 }
 
-bool TEngineCore::PreloadPicture(std::u16string_view spec) {
-    return loader_.Preload(spec);
+void TEngineCore::MarkImageShown(std::u16string_view text) {
+    if (core_) core_->MarkImageShown(text);
 }
 
-void TEngineCore::ReleaseGraphicObject(TGraphicObject* object) {
-    if (object == nullptr) return;
-    const int16_t kind = object->GetKind();
-    if (kind == kKindPicture || kind == kKindAnimation) {
-        if (auto* sprite = dynamic_cast<TSurfaceSprite*>(object))
-            GetSurfaceBank()->Release(sprite->GetBitmap());
-        return;
-    }
-    if (kind == kKindSpd) {
-        auto* spd = dynamic_cast<SpdObj*>(object);
-        if (spd == nullptr) return;
-        if (auto* data = dynamic_cast<TBankedSpdData*>(spd->GetData())) GetSpdBank()->Release(data);
-    }
+// ---- the stage's services ----
+
+bool TEngineCore::IsSkipping() {
+    return core_ && core_->IsSkipping();
+}
+
+bool TEngineCore::IsScreenEffectOn() {
+    return settings_ == nullptr || settings_->status.screenEffect;
+}
+
+void TEngineCore::ClearHold() {
+    if (core_) core_->SetHold(false);
+}
+
+void TEngineCore::FlushInput() {
+    if (input_) input_->FlushInput();
+}
+
+void TEngineCore::ReleaseHeldGraphics() {
+    if (core_ && core_->GetDwarfList()) core_->GetDwarfList()->ReleaseHeld();
+}
+
+Dwarf* TEngineCore::CreateGraphicDwarf(int32_t code, Thread* thread) {
+    if (core_ == nullptr || core_->GetDwarfList() == nullptr) return nullptr;
+    return core_->GetDwarfList()->CreateGraphicWithThread(code, thread);
 }
 
 bool IsSurfaceObject(const TGraphicObject* object) {

@@ -15,6 +15,7 @@
 #include "graphics/display/graphic_object.h"
 #include "graphics/sprites/engine_services.h"
 #include "graphics/sprites/graphic_loader.h"
+#include "graphics/stage/stage_services.h"
 #include "script/engine/bank_set.h"
 
 class TBitmap32;
@@ -23,6 +24,7 @@ class TInputManager;
 class TLayerContainer;
 class TScreenCanvas;
 class TSoundMaster;
+class TSpriteObject;
 class TSurfaceSprite;
 class TSystemVariableSource;
 class TWindow;
@@ -36,7 +38,7 @@ class gMusic;
 // formats its messages from. The engine application's constructor calls this.
 void InstallEngineErrorTexts();
 
-class TEngineCore : public TGraphicObject, public TEngineServices {
+class TEngineCore : public TGraphicObject, public TEngineServices, public TStageServices {
   public:
     // The script hook: (a, b, c, datum). The application passes itself as the datum.
     using HookCallback = int (*)(int32_t a, int32_t b, int32_t c, void* datum);
@@ -98,7 +100,7 @@ class TEngineCore : public TGraphicObject, public TEngineServices {
     const int32_t* GetHookRecord() const { return hookRecord_; }
     // True unless the graphic layer manager's movie plays.
     virtual bool IsMovieStopped();
-    // Game-clock suspension reason 1 (the application's pause) and the movie with it.
+    // Game-clock suspension reason 1 (the application's pause) and a playing movie with it.
     virtual void PauseGame();
     virtual void ResumeGame();
     // Game-clock suspension reason 0; SuspendCore answers false without gCore.
@@ -126,20 +128,39 @@ class TEngineCore : public TGraphicObject, public TEngineServices {
     SpdBank* GetSpdBank() override { return &bankSet_->GetSpdBank(); }
     AlphaChBank* GetAlphaChBank() override { return &bankSet_->GetAlphaChBank(); }
     TBankSet* GetBankSet() { return bankSet_.get(); }
-    TGraphicLoader& GetGraphicLoader() { return loader_; }
 
     // The game-state core's warning; without it one line "warning 0x%04x: <text>" (UTF-8) on the
     // error output.
     void Warning(int32_t code, std::u16string_view text) override;
 
-    // The picture of the specifier from the surface bank (one reference) into the sprite; false
-    // (sprite unchanged) when it cannot be loaded.
-    bool LoadPictureInto(TSurfaceSprite& sprite, std::u16string_view spec);
-    // Caches the specifier's picture in the surface bank without a reference.
-    bool PreloadPicture(std::u16string_view spec);
+    TGraphicLoader* GetGraphicLoader() override { return &loader_; }
+    // The graphic loader's forwarders: the picture of the specifier from the surface bank (one
+    // reference) into the sprite (false leaves it unchanged); the specifier's sprite object (the
+    // caller owns it) or null; the picture cached without a reference.
+    bool LoadPictureInto(TSurfaceSprite& sprite, std::u16string_view spec) {
+        return loader_.LoadInto(sprite, spec);
+    }
+    std::unique_ptr<TSpriteObject> CreateGraphicObject(std::u16string_view spec) {
+        return loader_.CreateGraphicObject(spec);
+    }
+    bool PreloadPicture(std::u16string_view spec) { return loader_.Preload(spec); }
     // Gives back the bank reference an object holds (kinds 1 and 10: its picture; kind 20: its SPD
     // definition); the object itself stays the caller's. Null does nothing.
-    void ReleaseGraphicObject(TGraphicObject* object);
+    void ReleaseGraphicObject(TGraphicObject* object) { ::ReleaseGraphicObject(object); }
+    // gCore's game clock; 0 without it.
+    uint32_t GetGameTime() override;
+    // gCore's image-shown table.
+    void MarkImageShown(std::u16string_view text) override;
+
+    // ---- the stage's services ----
+    gGraphic* GetStage() override { return graphic_.get(); }
+    bool IsSkipping() override;
+    // The setting "ScreenEffect".
+    bool IsScreenEffectOn() override;
+    void ClearHold() override;
+    void FlushInput() override;
+    void ReleaseHeldGraphics() override;
+    Dwarf* CreateGraphicDwarf(int32_t code, Thread* thread) override;
 
   protected:
     // Shows an engine error in an OK box: the window's modal box with its caption, or the
@@ -155,6 +176,8 @@ class TEngineCore : public TGraphicObject, public TEngineServices {
     HookCallback hook_ = nullptr;
     void* hookDatum_ = nullptr;
     const int32_t* hookRecord_ = nullptr;
+    // PauseGame stopped a playing movie, which ResumeGame starts again.
+    bool moviePaused_ = false;
     TGraphicLoader loader_;
     std::unique_ptr<TBankSet> bankSet_;
     TWindow* window_ = nullptr;

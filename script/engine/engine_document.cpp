@@ -1,5 +1,7 @@
 #include "script/engine/engine_document.h"
 
+#include <algorithm>
+
 #include "graphics/sprites/graphic_banks.h"
 #include "graphics/stage/graphic_layer_manager.h"
 #include "script/engine/engine_core.h"
@@ -52,4 +54,19 @@ std::u16string TEngineDocument::DefaultFace() const {
     const TEngineSettings* settings = core_.GetSettings();
     if (settings == nullptr || settings->status.font.empty()) return gDoc::DefaultFace();
     return settings->status.font;
+}
+
+int32_t TEngineDocument::WindowBlend(int32_t i) {
+    const gDocFrame* frame = GetFrame(i);
+    return frame ? std::max(frame->GetShownBlend(), 0) : 0;
+}
+
+bool TEngineDocument::WindowNeedsRedraw(int32_t i) {
+    const gDocFrame* frame = GetFrame(i);
+    return frame && frame->NeedsRedraw();
+}
+
+bool TEngineDocument::LogNeedsRedraw() {
+    const gDocLog* log = GetLog();
+    return log && log->NeedsRedraw();
 }

@@ -2,17 +2,19 @@
 // TEngineDocument: the engine's document manager. It answers the questions the message windows put
 // to their host from the engine core around it: the screen size from the graphic layer manager, the
 // game clock's suspension while the log view is open, symbol pictures from the core's alpha-picture
-// bank, and the "TextBold" and "Font" options of the settings block.
+// bank, and the "TextBold" and "Font" options of the settings block. It also tells the stage, as it
+// builds its layer lists, how the windows stand (TStageWindows).
 
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "graphics/stage/graphic_layer_manager.h"
 #include "script/messages/document_manager.h"
 
 class TEngineCore;
 
-class TEngineDocument : public gDoc {
+class TEngineDocument : public gDoc, public TStageWindows {
   public:
     // The core is not owned and must outlive the manager (the core owns it).
     explicit TEngineDocument(TEngineCore& core);
@@ -34,6 +36,15 @@ class TEngineDocument : public gDoc {
     bool IsTextBold() const override;
     std::u16string DefaultFace() const override;
     // The text pace (\m, \q, \Q) stays with the windows until the text-output task takes it.
+
+    // ---- the stage's questions ----
+    bool IsLogView() override { return IsLogViewOpen(); }
+    bool WindowsShown() override { return IsShown(); }
+    // The window's shown blend, never below 0; 0 for a window that does not exist.
+    int32_t WindowBlend(int32_t i) override;
+    bool WindowNeedsRedraw(int32_t i) override;
+    bool LogNeedsRedraw() override;
+    void AddWindowsTo(TLayerContainer& stage) override { Update(stage); }
 
   private:
     TEngineCore& core_;

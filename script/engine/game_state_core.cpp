@@ -29,10 +29,13 @@ void PresentCommand(Thread& thread) {
 gCore::gCore() {
     commands_.Set(kCommandPresent, PresentCommand);
     commands_.Set(kCommandPresentMark, PresentCommand);
+    // Dwarfs loaded from a save find their threads in this core's slots.
+    SetDwarfThreadLookup([this](int32_t number) { return GetThread(number); });
 }
 
 gCore::~gCore() {
     ReleaseAll();
+    SetDwarfThreadLookup({});
 }
 
 bool gCore::Init() {
@@ -126,7 +129,7 @@ bool gCore::Run(uint32_t /*now*/) {
 
         // With hold set the script goes on in the same host frame until something asks to be shown.
         if (!hold_ || presentRequested_) {
-            // gGraphic's animation step to the game clock arrives with the sprite slots.
+            if (graphic != nullptr) graphic->Tick();
             // The right button (or pad bit 5) asks the application for its submenu while the script
             // allows it; the press is then forgotten so it cannot act twice.
             if (input != nullptr && submenuEnabled_ &&
@@ -135,7 +138,7 @@ bool gCore::Run(uint32_t /*now*/) {
                 input->FlushInput();
             }
             if (frameFlag_ && (ScreenChanged() || presentRequested_ || IsSuspended())) {
-                // gGraphic's full registration of its sprites arrives with the sprite slots.
+                if (graphic != nullptr) graphic->BuildLayerLists(true);
                 return true;
             }
         }

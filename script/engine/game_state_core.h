@@ -168,6 +168,9 @@ class gCore : public TScriptHost {
     bool IsSnapshotPending() const { return snapshotPending_; }
     // The stage's name of the game clock: the value last computed.
     uint32_t GetGameTime() const { return clock_; }
+    // Marks the image-shown table's entry whose names list the text. The table is not kept yet:
+    // nothing is marked.
+    virtual void MarkImageShown(std::u16string_view /*text*/) {}
     // The stage's skipping test (a running transition then finishes at once): skip mode arrives
     // with the skip services; until then nothing is skipped.
     virtual bool IsSkipping() const { return false; }

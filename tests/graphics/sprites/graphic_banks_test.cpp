@@ -323,10 +323,12 @@ TEST_F(GraphicBanksTest, ReleaseOfACanvasNoEntryHoldsFreesOnlyWhatWasHandedOver)
     EXPECT_EQ(other.FindEntry(otherCanvas)->references, 1);
     EXPECT_EQ(texture->Width(), 2);
 
-    // A canvas handed over to the bank goes at once.
+    // A canvas handed over to the bank goes when it is released, not when the cache is cleared.
     auto handed = std::make_unique<TBitmap32>();
     handed->Create(2, 2);
     TBitmap32* raw = surface_.HandOver(std::move(handed));
+    EXPECT_EQ(TBitmap32::LiveCount(), live + 1);
+    surface_.Clear();
     EXPECT_EQ(TBitmap32::LiveCount(), live + 1);
     surface_.Release(raw);
     EXPECT_EQ(TBitmap32::LiveCount(), live);

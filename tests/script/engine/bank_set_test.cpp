@@ -72,7 +72,7 @@ TEST(EngineCoreRegistration, CoreIsTheEngineServicesWhileItLives) {
         EXPECT_EQ(core.GetSpdBank(), &core.GetBankSet()->GetSpdBank());
         EXPECT_EQ(core.GetAlphaChBank(), &core.GetBankSet()->GetAlphaChBank());
         EXPECT_EQ(core.GetScriptBank(), &core.GetBankSet()->GetScriptBank());
-        EXPECT_EQ(core.GetGraphicLoader().GetSurfaceBank(), core.GetSurfaceBank());
+        EXPECT_EQ(core.GetGraphicLoader()->GetSurfaceBank(), core.GetSurfaceBank());
     }
     EXPECT_EQ(GetEngineCore(), nullptr);
     EXPECT_EQ(GetEngineServices(), nullptr);

@@ -10,6 +10,7 @@
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
 #include "foundation/pictures/file_manager.h"
+#include "graphics/stage/graphic_dwarf.h"
 #include "graphics/stage/graphic_layer_manager.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
@@ -37,7 +38,7 @@ class CountingDwarf : public GrDwarf {
         return true;
     }
     void Finish() override { finished_ = true; }
-    void AddToLayer(Layer& /*list*/, int32_t /*alpha*/) override {}
+    void AddToLayer(TLayerContainer::Layer& /*list*/, int32_t /*alpha*/) override {}
     void Park() { held_ = true; }
 
     int starts = 0;
@@ -121,8 +122,14 @@ TEST_F(DwarfTest, FactoryAnswersCoreDwarfsRegisteredEffectsAndNullForTheRest) {
         EXPECT_TRUE(dwarf->CoreOwned());
     }
     // Codes with nothing behind them yet or outside the table.
-    for (int32_t code : {0, 1, 14, 15, 255, 256, 513, 0x4000, 0x4002, 0x4003, 0xC002, 0xC012, 0x1C001, -1})
+    for (int32_t code : {0, 1, 14, 15, 255, 256, 513, 0xC012, 0x1C001, -1})
         EXPECT_EQ(list_->ByJobCode(code), nullptr) << std::hex << code;
+    // The engine registers the screen transitions and the sprite tasks.
+    for (int32_t code : {0x4000, 0x4002, 0x4003, 0xC002, 0xC011}) {
+        std::unique_ptr<Dwarf> made(list_->ByJobCode(code));
+        ASSERT_NE(made, nullptr) << std::hex << code;
+        EXPECT_EQ(made->JobCode(), code);
+    }
 
     // The registered effect is made anew for 0xC001 and for any code that ORs into it.
     for (int32_t code : {0xC001, 0x4001, 0x8001}) {
@@ -193,7 +200,7 @@ TEST_F(DwarfTest, ListSavesAndLoadsDwarfsUnderTheirJobCodes) {
     ButtonDwarf button;
     auto* effect = new TestEffect;
     effect->SetThread(core_->GetThread(3));
-    effect->SetLayer(graphic->GetLayer(7));
+    effect->SetLayer(&graphic->GetSprite(7));
     effect->value = 1234;
     effect->Park();
     SeFadeDwarf* fade = core_->GetSeFadeDwarf(43);
@@ -220,7 +227,7 @@ TEST_F(DwarfTest, ListSavesAndLoadsDwarfsUnderTheirJobCodes) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->value, 1234);
     EXPECT_EQ(copy->GetThread(), core_->GetThread(3)) << "bound by slot number";
-    EXPECT_EQ(copy->GetLayer(), graphic->GetLayer(7));
+    EXPECT_EQ(copy->GetLayer(), &graphic->GetSprite(7));
     EXPECT_TRUE(copy->Held());
     EXPECT_TRUE(copy->BlocksThread());
     EXPECT_EQ(list_->Load(in), fade) << "gCore's own Dwarf is found again";
@@ -235,13 +242,14 @@ TEST_F(DwarfTest, LayerNumberAndThreadNumberOnLoad) {
         int threadNo;
         int layer;
         bool layerSeven;  // the Dwarf had layer 7 before loading
-        TLayerContainer::Layer* expected;
+        gDwarfSprite* expected;
     };
     const Case cases[] = {
-        {-1, -1, false, nullptr},                  // -1 leaves Layer null
-        {-1, -1, true, graphic->GetLayer(7)},      // ... and a set Layer as it was
-        {-1, 200, false, graphic->GetLayer(200)},  // a sprite layer by number
-        {300, 300, false, nullptr},                // no background layer yet; no slot 300
+        {-1, -1, false, nullptr},                       // -1 leaves Layer null
+        {-1, -1, true, &graphic->GetSprite(7)},         // ... and a set Layer as it was
+        {-1, 200, false, &graphic->GetSprite(200)},     // a sprite slot by number
+        {300, 256, false, &graphic->GetBackground()},   // 256 and above: the background
+        {300, 1000, false, &graphic->GetBackground()},  // no thread 300
     };
     for (const Case& c : cases) {
         TMemoryStream stream;
@@ -262,7 +270,7 @@ TEST_F(DwarfTest, LayerNumberAndThreadNumberOnLoad) {
         stream.Seek(0, kSeekBegin);
         TStateArchive in(&stream, false, false);
         TestEffect dwarf;
-        if (c.layerSeven) dwarf.SetLayer(graphic->GetLayer(7));
+        if (c.layerSeven) dwarf.SetLayer(&graphic->GetSprite(7));
         dwarf.Serialize(in);
         EXPECT_EQ(dwarf.GetLayer(), c.expected) << c.layer;
         EXPECT_EQ(dwarf.GetThread(), nullptr) << c.threadNo;

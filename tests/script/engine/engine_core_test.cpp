@@ -178,7 +178,7 @@ class RecGraphic : public gGraphic {
   public:
     explicit RecGraphic(Recorder& r) : r_(r) {}
     bool Init(int32_t w, int32_t h) override { return r_.failing != "graphic" && gGraphic::Init(w, h); }
-    void Reset() override { r_.log.push_back("graphic"); }
+    void ClearStage() override { r_.log.push_back("graphic"); }
     Recorder& r_;
 };
 class RecDoc : public gDoc {
