@@ -19,22 +19,15 @@
 // asks for the SDL back end. Without --frames it runs until the window is closed; with --hold it keeps
 // showing the last frame after N frames until then. Exit 0; on failure one line on stderr.
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "foundation/pictures/bmp_filter.h"
-#include "foundation/pictures/png_filter.h"
-#include "foundation/resources/resource_manager.h"
-#include "graphics/display/display_device.h"
 #include "graphics/display/screen_canvas.h"
 #include "graphics/display/surface_sprite.h"
 #include "graphics/pixels/bitmap32.h"
@@ -43,40 +36,22 @@
 #include "graphics/sprites/spd_object.h"
 #include "graphics/sprites/texture_set.h"
 #include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/window_backend.h"
-#include "platform/window_system.h"
 #include "script/messages/message_window.h"
 #include "tests/support/picture_fixtures.h"
-#include "tools/demo_support/demo_support.h"
+#include "tools/demo_support/frame_demo.h"
 #include "tools/sprite_data/anim_script_writer.h"
 #include "tools/sprite_data/spd_writer.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+using demo::kHeight;
+using demo::kWidth;
+using demo::MakeBmp24;
+using demo::Rgb;
 constexpr int kLayers = 3;
 constexpr uint32_t kClockStart = 1000;  // the animation clock treats a start time of 0 as unset
 
-// A failure: one line on stderr, exit code 1.
-int Fail(const std::string& reason) {
-    std::fprintf(stderr, "tessaly_sprite_demo: %s\n", reason.c_str());
-    return 1;
-}
-
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 // ---- Generated data ----------------------------------------------------------------------------
-
-struct Rgb {
-    uint8_t r, g, b;
-};
 
 // The texture sheet of the SPD definition: four 32 x 32 cells side by side, each a framed shape in
 // its own colour on a magenta background that the corner key (";t0") makes transparent.
@@ -109,27 +84,6 @@ std::string MakeSheetPng() {
         spec.rows.push_back(std::move(row));
     }
     return fixtures::MakePng(spec);
-}
-
-// A 24-bit BMP, bottom-up, from a function of (x, y).
-template <typename Pixel>
-std::string MakeBmp24(int width, int height, Pixel pixel) {
-    fixtures::BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = 24;
-    const int stride = (width * 3 + 3) / 4 * 4;
-    spec.pixels.assign(static_cast<size_t>(stride) * height, '\0');
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb p = pixel(x, y);
-            const size_t at = static_cast<size_t>(height - 1 - y) * stride + x * 3;
-            spec.pixels[at] = static_cast<char>(p.b);
-            spec.pixels[at + 1] = static_cast<char>(p.g);
-            spec.pixels[at + 2] = static_cast<char>(p.r);
-        }
-    }
-    return fixtures::MakeBmp(spec);
 }
 
 // The second texture of the SPD definition: two 16 x 16 badges (a cross and a bar) on green, which the
@@ -245,7 +199,7 @@ std::string WriteDemoData(const std::filesystem::path& folder) {
         {folder / "anim" / "demo.as", MakeAnimationScript()},
     };
     for (const auto& [path, bytes] : files) {
-        if (!WriteFile(path, bytes)) return "cannot write " + path.string();
+        if (!demo::WriteFile(path, bytes)) return "cannot write " + path.string();
     }
     return {};
 }
@@ -287,129 +241,14 @@ uint32_t ClockAt(long frame) {
 
 // ---- Frames ------------------------------------------------------------------------------------
 
-// Written under a temporary name and renamed, so that a reader never sees half a frame.
-bool WriteFrame(const std::filesystem::path& folder, long frame, const std::vector<uint32_t>& argb) {
-    if (argb.size() != static_cast<size_t>(kWidth) * kHeight) return false;
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%03ld.png", frame);
-    const std::filesystem::path final = folder / name;
-    const std::filesystem::path part = folder / (std::string(name) + ".part");
-    if (!demo::WritePng(part.string(), argb, kWidth, kHeight)) return false;
-    std::error_code error;
-    std::filesystem::rename(part, final, error);
-    return !error;
-}
-
-struct Options {
-    long frames = -1;
-    std::string out;
-    std::string data;
-    bool windowed = false;
-    bool hold = false;
-    bool message = false;
-};
-
-// Empty on success, else the reason.
-std::string ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--frames" && hasValue) {
-            char* end = nullptr;
-            options.frames = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || options.frames < 0) return "--frames needs a count of 0 or more";
-        } else if (arg == "--out" && hasValue) {
-            options.out = argv[++i];
-        } else if (arg == "--data" && hasValue) {
-            options.data = argv[++i];
-        } else if (arg == "--windowed") {
-            options.windowed = true;
-        } else if (arg == "--hold") {
-            options.hold = true;
-        } else if (arg == "--message") {
-            options.message = true;
-        } else {
-            return "unknown option " + std::string(arg) +
-                   "; usage: tessaly_sprite_demo [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold]"
-                   " [--message]";
-        }
-    }
-    return {};
-}
-
-// Removes the generated data at the end when it went to a folder of our own.
-class TempData {
-  public:
-    ~TempData() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    bool Make() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tessaly-sprite-demo-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return false;
-        path_ = pattern;
-        return true;
-    }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-// Shows the frame the layers hold and writes it when asked: 1 after the failure's line when the
-// frame cannot be written, -1 when the back surface was lost (restored for the next frame), else 0.
-int PresentFrame(const Options& options, platform::WindowHandle window, TScreenCanvas& canvas,
-                 TDDrawDevice& device, long frame) {
-    platform::headless::HeadlessBackend* headless = platform::headless::Current();
-    canvas.Layers().RequestFullRedraw();
-    // A lost back surface is restored for the next frame; the loop keeps its pace meanwhile.
-    if (!canvas.PresentTo(device.BackSurface)) {
-        device.RestoreSurfaces();
-        if (!headless) platform::Sleep(16);
-        return -1;
-    }
-    std::vector<uint32_t> presented;
-    if (!options.out.empty() && !headless) presented = platform::SurfaceToArgb(*device.BackSurface);
-    device.UpdateClientRect(window);
-    device.Present(false);
-    if (headless && !headless->Frames().empty()) {
-        presented = headless->Frames().back().argb;
-        headless->ClearFrames();
-    }
-    if (!options.out.empty() && !WriteFrame(options.out, frame, presented))
-        return Fail("cannot write frame " + std::to_string(frame) + " into " + options.out);
-    if (!headless) platform::Sleep(16);
-    return 0;
-}
-
-// After the frames: held, the last frame stays on screen, repainted as the window needs, until it is
-// closed; a window closed before the frames asked for were written is a failure.
-int FinishFrames(const Options& options, platform::WindowHandle window, TDDrawDevice& device, long frame,
-                 int result) {
-    if (result == 0 && options.hold && !platform::headless::Current()) {
-        while (demo::PumpMessages(window)) {
-            device.UpdateClientRect(window);
-            device.Present(false);
-            platform::Sleep(16);
-        }
-    }
-    if (result == 0 && options.frames > 0 && frame < options.frames && !options.out.empty()) {
-        result = Fail("the window closed after " + std::to_string(frame) + " of " +
-                      std::to_string(options.frames) + " frames");
-    }
-    return result;
-}
-
 // The message scene: message window 0 at its default area over a plain background.
 constexpr uint32_t kMessageBackground = 0xFF203040;
 const TRect kMessageArea = TRect::FromEdges(24, 320, 600, 456);
 
-int PlayMessage(const Options& options, platform::WindowHandle window, TScreenCanvas& canvas,
-                TDDrawDevice& device) {
+int PlayMessage(demo::FrameDemo& demo) {
     TBitmap32 background;
     if (!background.CreateFilled(kWidth, kHeight, kMessageBackground))
-        return Fail("cannot make the background");
+        return demo.Fail("cannot make the background");
     background.SetAlphaFlag(0);
     SprObj backgroundSprite;
     backgroundSprite.SetPicture(&background);
@@ -428,29 +267,28 @@ int PlayMessage(const Options& options, platform::WindowHandle window, TScreenCa
     message.AppendText(u"\\c(0000FF)赤\\c(00FF00)緑\\c(FF0000)青\\c(FFFFFF) \\bBold太字\\B ");
     message.AppendText(u"\\A影なし\\a影あり \\g\\k(FF8000)縁取り\\G\\k(070707)\\n");
     message.AppendText(u"\\s(18)小さな文字で「かぎ括弧」の中、\\s(24)\\iItalic\\I\\c(00FFFF)黄色。");
-    if (message.Surface() == nullptr) return Fail("the message window has no surface");
+    if (message.Surface() == nullptr) return demo.Fail("the message window has no surface");
 
     long frame = 0;
     int result = 0;
-    for (; options.frames < 0 || frame < options.frames; ++frame) {
-        if (!demo::PumpMessages(window)) break;
-        TScreenLayers& screen = canvas.Layers();
+    for (; demo.WantsFrame(frame); ++frame) {
+        if (!demo.Pump()) break;
+        TScreenLayers& screen = demo.Canvas().Layers();
         screen.ClearAll();
         screen.AddBackTo(0, &backgroundSprite);
         message.RegisterDraw(screen);
-        const int shown = PresentFrame(options, window, canvas, device, frame);
+        const int shown = demo.Present(frame);
         if (shown > 0) {
             result = shown;
             break;
         }
     }
-    return FinishFrames(options, window, device, frame, result);
+    return demo.Finish(frame, result);
 }
 
 // Loads the generated data and plays it; 0, or 1 after one line on stderr. The scene objects live
 // here, so that they are gone before the display closes.
-int PlayScene(const Options& options, platform::WindowHandle window, TScreenCanvas& canvas,
-              TDDrawDevice& device) {
+int PlayScene(demo::FrameDemo& demo) {
     std::unique_ptr<TBitmap32> background = MakeBackground();
     SprObj backgroundSprite;
     backgroundSprite.SetPicture(background.get());
@@ -459,10 +297,10 @@ int PlayScene(const Options& options, platform::WindowHandle window, TScreenCanv
 
     TTextureSet textures;
     TSpdData definition;
-    if (!definition.LoadWithTextureSet(u"demo.spd", &textures)) return Fail("cannot load demo.spd");
+    if (!definition.LoadWithTextureSet(u"demo.spd", &textures)) return demo.Fail("cannot load demo.spd");
     for (size_t n = 0; n < definition.GetTextureCount(); ++n) {
         if (!definition.GetTexture(n))
-            return Fail("texture " + std::to_string(n) + " of demo.spd did not load");
+            return demo.Fail("texture " + std::to_string(n) + " of demo.spd did not load");
     }
     SpdObj animated(&definition);
     animated.Scale(2.0f, 2.0f);
@@ -475,7 +313,7 @@ int PlayScene(const Options& options, platform::WindowHandle window, TScreenCanv
 
     TTextureSet pictures;
     DemoAnisObj script(pictures);
-    if (!script.Load(u"anim\\demo.as")) return Fail("cannot load anim\\demo.as");
+    if (!script.Load(u"anim\\demo.as")) return demo.Fail("cannot load anim\\demo.as");
     script.SetPosition(kAnimX, kAnimY);
 
     // Started before the first frame: the SPD object runs its first tick now and its next with
@@ -485,97 +323,34 @@ int PlayScene(const Options& options, platform::WindowHandle window, TScreenCanv
 
     long frame = 0;
     int result = 0;
-    for (; options.frames < 0 || frame < options.frames; ++frame) {
-        if (!demo::PumpMessages(window)) break;
+    for (; demo.WantsFrame(frame); ++frame) {
+        if (!demo.Pump()) break;
         TickAllSpdObjs();
         TickAnisObjs(0, ClockAt(frame));
-        TScreenLayers& screen = canvas.Layers();
+        TScreenLayers& screen = demo.Canvas().Layers();
         screen.ClearAll();
         screen.AddBackTo(0, &backgroundSprite);
         screen.AddBackTo(1, &animated);
         screen.AddBackTo(1, &still);
         screen.AddBackTo(2, &script);
-        const int shown = PresentFrame(options, window, canvas, device, frame);
+        const int shown = demo.Present(frame);
         if (shown > 0) {
             result = shown;
             break;
         }
     }
-    return FinishFrames(options, window, device, frame, result);
+    return demo.Finish(frame, result);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (const std::string error = ParseOptions(argc, argv, options); !error.empty()) {
-        std::fprintf(stderr, "tessaly_sprite_demo: %s\n", error.c_str());
-        return 2;
-    }
-    // The back end is chosen on first use of the window system, so the choice is made here first.
-    const char* platformEnv = std::getenv("TESSALY_PLATFORM");
-    const bool headlessAsked = platformEnv && std::string_view(platformEnv) == "headless";
-    if (options.windowed) {
-        setenv("TESSALY_PLATFORM", "sdl", 1);
-    } else if (headlessAsked || !options.out.empty()) {
-        setenv("TESSALY_PLATFORM", "headless", 1);
-    }
-
-    // Without a display the window system ends the program on its first use; that happens here,
-    // before a temporary data folder exists that the ending would leave behind.
-    platform::BackendName();
-
-    TempData tempData;
-    if (options.data.empty()) {
-        if (!tempData.Make()) return Fail("cannot make a temporary folder for the data");
-        options.data = tempData.Path();
-    }
-    std::error_code error;
-    std::filesystem::create_directories(options.data, error);
-    if (error) return Fail("cannot make the data folder " + options.data);
-    if (!options.out.empty()) {
-        std::filesystem::create_directories(options.out, error);
-        if (error) return Fail("cannot make the output folder " + options.out);
-    }
-    if (const std::string failure = WriteDemoData(options.data); !failure.empty()) return Fail(failure);
-
-    // The resource manager becomes the process's file manager; names resolve in the data folder.
-    TResourceManager files;
-    files.AddFilter(std::make_unique<TBmpFilter>());
-    files.AddFilter(std::make_unique<TPngFilter>());
-    files.SetBaseFolder(platform::FromHostPath(std::filesystem::absolute(options.data).string()));
-
-    platform::WindowClass cls;
-    cls.name = u"TessalySpriteDemo";
-    cls.procedure = demo::DemoWindowProc;
-    if (!platform::RegisterClass(cls)) {
-        platform::ShutdownWindowSystem();
-        return Fail("cannot register the window class");
-    }
-    const platform::WindowHandle window =
-        platform::CreateWindow(0, u"TessalySpriteDemo", u"Tessaly Sprite Demo",
-                               platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_VISIBLE, 100, 100,
-                               kWidth, kHeight, nullptr, 0, 0);
-    // The window system is shut down on every way out once it has started.
-    const auto finish = [&](int result) {
-        if (window && platform::IsWindow(window)) platform::DestroyWindow(window);
-        platform::ShutdownWindowSystem();
-        return result;
-    };
-    if (!window) return finish(Fail("cannot open the window"));
-
-    TScreenCanvas canvas;
-    if (!canvas.SetSizeAndLayers(kWidth, kHeight, kLayers))
-        return finish(Fail("cannot make the screen canvas"));
-    TDDrawDevice device;
-    if (const int32_t opened = device.Open(window, false, kWidth, kHeight, 32); opened != 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, "cannot open the display: %#x", static_cast<unsigned>(opened));
-        return finish(Fail(text));
-    }
-
-    const int result = options.message ? PlayMessage(options, window, canvas, device)
-                                       : PlayScene(options, window, canvas, device);
-    device.Close(true);
-    return finish(result);
+    bool message = false;
+    const demo::DemoSpec spec{"tessaly_sprite_demo", u"TessalySpriteDemo", u"Tessaly Sprite Demo", kLayers,
+                              WriteDemoData};
+    return demo::RunFrameDemo(
+        argc, argv, spec,
+        "tessaly_sprite_demo [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold] [--message]",
+        [&message](std::string_view flag) { return flag == "--message" && (message = true); },
+        [&message](demo::FrameDemo& demo) { return message ? PlayMessage(demo) : PlayScene(demo); });
 }

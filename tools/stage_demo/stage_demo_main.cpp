@@ -23,21 +23,15 @@
 // --hold it keeps showing the last frame after N frames until then. Exit 0; on failure one line on
 // stderr.
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "foundation/pictures/bmp_filter.h"
-#include "foundation/resources/resource_manager.h"
-#include "graphics/display/display_device.h"
 #include "graphics/display/screen_canvas.h"
 #include "graphics/sprites/engine_services.h"
 #include "graphics/sprites/graphic_banks.h"
@@ -50,18 +44,15 @@
 #include "graphics/transitions/screen_transitions.h"
 #include "graphics/transitions/sprite_tasks.h"
 #include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/window_backend.h"
-#include "platform/window_system.h"
 #include "script/vm/dwarf.h"
-#include "tests/support/picture_fixtures.h"
-#include "tools/demo_support/demo_support.h"
+#include "tools/demo_support/frame_demo.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+using demo::kHeight;
+using demo::kWidth;
+using demo::MakeBmp24;
+using demo::Rgb;
 constexpr uint32_t kClockStart = 1000;
 
 // The sequence's timing: short enough that the whole run stays near 230 frames.
@@ -85,53 +76,16 @@ uint32_t ClockAt(long frame) {
     return kClockStart + static_cast<uint32_t>(frame * 1000 / 60);
 }
 
-// A failure: one line on stderr, exit code 1.
-int Fail(const std::string& reason) {
-    std::fprintf(stderr, "tessaly_stage_demo: %s\n", reason.c_str());
-    return 1;
-}
-
 std::string Narrow(std::u16string_view text) {
     std::string out;
     for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     return out;
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 // ---- Generated pictures ------------------------------------------------------------------------
-
-struct Rgb {
-    uint8_t r, g, b;
-};
 
 uint8_t Byte(int value) {
     return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-}
-
-// A 24-bit BMP, bottom-up, from a function of (x, y).
-template <typename Pixel>
-std::string MakeBmp24(int width, int height, Pixel pixel) {
-    fixtures::BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = 24;
-    const int stride = (width * 3 + 3) / 4 * 4;
-    spec.pixels.assign(static_cast<size_t>(stride) * height, '\0');
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb p = pixel(x, y);
-            const size_t at = static_cast<size_t>(height - 1 - y) * stride + x * 3;
-            spec.pixels[at] = static_cast<char>(p.b);
-            spec.pixels[at + 1] = static_cast<char>(p.g);
-            spec.pixels[at + 2] = static_cast<char>(p.r);
-        }
-    }
-    return fixtures::MakeBmp(spec);
 }
 
 // Background part 0 before the split: a sky with a horizon and a darker ground.
@@ -240,7 +194,7 @@ std::string WriteDemoData(const std::filesystem::path& folder) {
         {"wipe.bmp", MakeWipe()},
     };
     for (const auto& [name, bytes] : files) {
-        if (!WriteFile(folder / name, bytes)) return "cannot write " + (folder / name).string();
+        if (!demo::WriteFile(folder / name, bytes)) return "cannot write " + (folder / name).string();
     }
     return {};
 }
@@ -479,130 +433,21 @@ class DemoScript {
 
 // ---- Frames ------------------------------------------------------------------------------------
 
-// Written under a temporary name and renamed, so that a reader never sees half a frame.
-bool WriteFrame(const std::filesystem::path& folder, long frame, const std::vector<uint32_t>& argb) {
-    if (argb.size() != static_cast<size_t>(kWidth) * kHeight) return false;
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%03ld.png", frame);
-    const std::filesystem::path final = folder / name;
-    const std::filesystem::path part = folder / (std::string(name) + ".part");
-    if (!demo::WritePng(part.string(), argb, kWidth, kHeight)) return false;
-    std::error_code error;
-    std::filesystem::rename(part, final, error);
-    return !error;
-}
-
-struct Options {
-    long frames = -1;
-    std::string out;
-    std::string data;
-    bool windowed = false;
-    bool hold = false;
-};
-
-// Empty on success, else the reason.
-std::string ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--frames" && hasValue) {
-            char* end = nullptr;
-            options.frames = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || options.frames < 0) return "--frames needs a count of 0 or more";
-        } else if (arg == "--out" && hasValue) {
-            options.out = argv[++i];
-        } else if (arg == "--data" && hasValue) {
-            options.data = argv[++i];
-        } else if (arg == "--windowed") {
-            options.windowed = true;
-        } else if (arg == "--hold") {
-            options.hold = true;
-        } else {
-            return "unknown option " + std::string(arg) +
-                   "; usage: tessaly_stage_demo [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold]";
-        }
-    }
-    return {};
-}
-
-// Removes the generated data at the end when it went to a folder of our own.
-class TempData {
-  public:
-    ~TempData() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    bool Make() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-stage-demo-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return false;
-        path_ = pattern;
-        return true;
-    }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-// Shows the frame the layers hold and writes it when asked: 1 after the failure's line when the
-// frame cannot be written, -1 when the back surface was lost (restored for the next frame), else 0.
-int PresentFrame(const Options& options, platform::WindowHandle window, TScreenCanvas& canvas,
-                 TDDrawDevice& device, long frame) {
-    platform::headless::HeadlessBackend* headless = platform::headless::Current();
-    canvas.Layers().RequestFullRedraw();
-    if (!canvas.PresentTo(device.BackSurface)) {
-        device.RestoreSurfaces();
-        if (!headless) platform::Sleep(16);
-        return -1;
-    }
-    std::vector<uint32_t> presented;
-    if (!options.out.empty() && !headless) presented = platform::SurfaceToArgb(*device.BackSurface);
-    device.UpdateClientRect(window);
-    device.Present(false);
-    if (headless && !headless->Frames().empty()) {
-        presented = headless->Frames().back().argb;
-        headless->ClearFrames();
-    }
-    if (!options.out.empty() && !WriteFrame(options.out, frame, presented))
-        return Fail("cannot write frame " + std::to_string(frame) + " into " + options.out);
-    if (!headless) platform::Sleep(16);
-    return 0;
-}
-
-// After the frames: held, the last frame stays on screen, repainted as the window needs, until it is
-// closed; a window closed before the frames asked for were written is a failure.
-int FinishFrames(const Options& options, platform::WindowHandle window, TDDrawDevice& device, long frame,
-                 int result) {
-    if (result == 0 && options.hold && !platform::headless::Current()) {
-        while (demo::PumpMessages(window)) {
-            device.UpdateClientRect(window);
-            device.Present(false);
-            platform::Sleep(16);
-        }
-    }
-    if (result == 0 && options.frames > 0 && frame < options.frames && !options.out.empty()) {
-        result = Fail("the window closed after " + std::to_string(frame) + " of " +
-                      std::to_string(options.frames) + " frames");
-    }
-    return result;
-}
-
 // Sets the stage up and plays the script; 0, or 1 after one line on stderr. The stage lives here,
 // so that it is gone before the display closes.
-int PlayStage(const Options& options, platform::WindowHandle window, TScreenCanvas& canvas,
-              TDDrawDevice& device) {
+int PlayStage(demo::FrameDemo& demo) {
     DemoServices services;
     DemoScript script(services);
-    if (const std::string failed = script.Setup(); !failed.empty()) return Fail(failed);
+    if (const std::string failed = script.Setup(); !failed.empty()) return demo.Fail(failed);
     gGraphic& stage = services.Stage();
 
     long frame = 0;
     int result = 0;
-    for (; options.frames < 0 || frame < options.frames; ++frame) {
-        if (!demo::PumpMessages(window)) break;
+    for (; demo.WantsFrame(frame); ++frame) {
+        if (!demo.Pump()) break;
         services.SetNow(ClockAt(frame));
         if (const std::string failed = script.BeforeFrame(); !failed.empty()) {
-            result = Fail(failed);
+            result = demo.Fail(failed);
             break;
         }
         stage.ClearAll();
@@ -610,91 +455,28 @@ int PlayStage(const Options& options, platform::WindowHandle window, TScreenCanv
         services.RunDwarfs();
         stage.BuildLayerLists(false);
         if (!services.Warnings().empty()) {
-            result = Fail("warning: " + Narrow(services.Warnings().front()));
+            result = demo.Fail("warning: " + Narrow(services.Warnings().front()));
             break;
         }
-        TScreenLayers& screen = canvas.Layers();
+        TScreenLayers& screen = demo.Canvas().Layers();
         screen.ClearAll();
         screen.AddBackTo(0, &stage);
-        const int shown = PresentFrame(options, window, canvas, device, frame);
+        const int shown = demo.Present(frame);
         if (shown > 0) {
             result = shown;
             break;
         }
     }
-    canvas.Layers().ClearAll();
-    return FinishFrames(options, window, device, frame, result);
+    demo.Canvas().Layers().ClearAll();
+    return demo.Finish(frame, result);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (const std::string error = ParseOptions(argc, argv, options); !error.empty()) {
-        std::fprintf(stderr, "tessaly_stage_demo: %s\n", error.c_str());
-        return 2;
-    }
-    // The back end is chosen on first use of the window system, so the choice is made here first.
-    const char* platformEnv = std::getenv("TESSALY_PLATFORM");
-    const bool headlessAsked = platformEnv && std::string_view(platformEnv) == "headless";
-    if (options.windowed) {
-        setenv("TESSALY_PLATFORM", "sdl", 1);
-    } else if (headlessAsked || !options.out.empty()) {
-        setenv("TESSALY_PLATFORM", "headless", 1);
-    }
-
-    // Without a display the window system ends the program on its first use; that happens here,
-    // before a temporary data folder exists that the ending would leave behind.
-    platform::BackendName();
-
-    TempData tempData;
-    if (options.data.empty()) {
-        if (!tempData.Make()) return Fail("cannot make a temporary folder for the data");
-        options.data = tempData.Path();
-    }
-    std::error_code error;
-    std::filesystem::create_directories(options.data, error);
-    if (error) return Fail("cannot make the data folder " + options.data);
-    if (!options.out.empty()) {
-        std::filesystem::create_directories(options.out, error);
-        if (error) return Fail("cannot make the output folder " + options.out);
-    }
-    if (const std::string failure = WriteDemoData(options.data); !failure.empty()) return Fail(failure);
-
-    // The resource manager becomes the process's file manager; names resolve in the data folder.
-    TResourceManager files;
-    files.AddFilter(std::make_unique<TBmpFilter>());
-    files.SetBaseFolder(platform::FromHostPath(std::filesystem::absolute(options.data).string()));
-
-    platform::WindowClass cls;
-    cls.name = u"TessalyStageDemo";
-    cls.procedure = demo::DemoWindowProc;
-    if (!platform::RegisterClass(cls)) {
-        platform::ShutdownWindowSystem();
-        return Fail("cannot register the window class");
-    }
-    const platform::WindowHandle window =
-        platform::CreateWindow(0, u"TessalyStageDemo", u"Tessaly Stage Demo",
-                               platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_VISIBLE, 100, 100,
-                               kWidth, kHeight, nullptr, 0, 0);
-    // The window system is shut down on every way out once it has started.
-    const auto finish = [&](int result) {
-        if (window && platform::IsWindow(window)) platform::DestroyWindow(window);
-        platform::ShutdownWindowSystem();
-        return result;
-    };
-    if (!window) return finish(Fail("cannot open the window"));
-
-    TScreenCanvas canvas;
-    if (!canvas.SetSizeAndLayers(kWidth, kHeight, 1)) return finish(Fail("cannot make the screen canvas"));
-    TDDrawDevice device;
-    if (const int32_t opened = device.Open(window, false, kWidth, kHeight, 32); opened != 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, "cannot open the display: %#x", static_cast<unsigned>(opened));
-        return finish(Fail(text));
-    }
-
-    const int result = PlayStage(options, window, canvas, device);
-    device.Close(true);
-    return finish(result);
+    const demo::DemoSpec spec{"tessaly_stage_demo", u"TessalyStageDemo", u"Tessaly Stage Demo", 1,
+                              WriteDemoData};
+    return demo::RunFrameDemo(
+        argc, argv, spec, "tessaly_stage_demo [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold]",
+        {}, PlayStage);
 }
