@@ -246,6 +246,23 @@ inline std::string MakeBmp(const BmpSpec& spec) {
     return out + spec.pixels;
 }
 
+// A w x h 24-bit BMP file of one colour (0xRRGGBB), rows from the bottom.
+inline std::string FlatBmp(int32_t w, int32_t h, uint32_t rgb) {
+    BmpSpec bmp;
+    bmp.width = w;
+    bmp.height = h;
+    bmp.bitCount = 24;
+    std::string row;
+    for (int32_t x = 0; x < w; ++x) {
+        row.push_back(static_cast<char>(rgb & 0xFF));
+        row.push_back(static_cast<char>((rgb >> 8) & 0xFF));
+        row.push_back(static_cast<char>((rgb >> 16) & 0xFF));
+    }
+    while (row.size() % 4 != 0) row.push_back('\0');
+    for (int32_t y = 0; y < h; ++y) bmp.pixels += row;
+    return MakeBmp(bmp);
+}
+
 inline std::string MakeArgb(uint32_t width, uint32_t height, const std::string& pixels,
                             uint32_t depths = 0x08080808) {
     std::string out;

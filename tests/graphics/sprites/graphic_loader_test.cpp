@@ -15,8 +15,8 @@
 #include "graphics/sprites/graphic_banks.h"
 #include "graphics/sprites/savable_sprites.h"
 #include "tests/support/picture_fixtures.h"
+#include "tests/support/sprite_services_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/utf16_text.h"
 
 namespace {
 
@@ -123,68 +123,37 @@ std::string Narrow(std::u16string_view text) {
     return std::string(text.begin(), text.end());
 }
 
-// Lines as a UTF-16LE text file with the byte-order mark (animation scripts and SPD definitions).
-std::string TextFile(const std::vector<std::u16string>& lines) {
-    std::u16string text;
-    for (const std::u16string& line : lines) text += line + u"\r\n";
-    return Utf16LeBytes(text);
-}
-
-// Real banks and a resource manager over a temporary folder with the PNG, JPEG and BMP filters,
-// registered as the engine services; image-shown marks are recorded. The folder holds pictures of
-// each type, an animation script (with its picture in "anim") and an SPD definition with a 4 x 2
+// The sprite services with the PNG and JPEG filters besides the BMP one. The folder holds pictures
+// of each type, an animation script (with its picture in "anim") and an SPD definition with a 4 x 2
 // texture, three characters and two animations, also under names whose extension says nothing.
-class GraphicLoaderObjectsTest : public testing::Test, public TEngineServices {
+class GraphicLoaderObjectsTest : public testing::Test {
   protected:
     void SetUp() override {
-        resources_.AddFilter(std::make_unique<TBmpFilter>());
-        resources_.AddFilter(std::make_unique<TJpegFilter>());
-        resources_.AddFilter(std::make_unique<TPngFilter>());
-        resources_.SetBaseFolder(folder_.Win());
+        services_.resources.AddFilter(std::make_unique<TJpegFilter>());
+        services_.resources.AddFilter(std::make_unique<TPngFilter>());
+        const TempFolder& folder = services_.folder;
         fixtures::BmpSpec bmp;
         bmp.width = 4;
         bmp.height = 2;
         bmp.bitCount = 32;
         bmp.pixels = std::string(4 * 4 * 2, '\x40');
         const std::string bmpBytes = fixtures::MakeBmp(bmp);
-        folder_.WriteHost("p.BMP", bmpBytes);
-        folder_.WriteHost("bmpdata.as", bmpBytes);
-        folder_.WriteHost("anim/a.bmp", bmpBytes);
-        folder_.WriteHost("white.bmp", bmpBytes);
-        folder_.WriteHost("p.Jpg", fixtures::MakeJpeg(fixtures::FlatJpeg(3, 3, {200, 100, 50})));
-        folder_.WriteHost("p.png", fixtures::GreyPng(5, 1, 0x80));
-        const std::string script = TextFile({u"0 i a.bmp 0 0", u"100 w"});
-        folder_.WriteHost("anim/a.as", script);
-        folder_.WriteHost("anim/script.dat", script);
-        const std::string spd = TextFile({u"[FileInfo]",          u"kind=WSD",       u"numTexture=1",
-                                          u"numCharactor=3",      u"numAnimation=2", u"[Texture]",
-                                          u"File0=white.bmp",     u"[Charactor_0]",  u"numChip=1",
-                                          u"Chip0=0,0,0,0,0,4,2", u"[Charactor_1]",  u"numChip=1",
-                                          u"Chip0=0,1,0,0,0,4,2", u"[Charactor_2]",  u"numChip=1",
-                                          u"Chip0=0,2,0,0,0,4,2", u"[Animation_0]",  u"Step0=time,5,0",
-                                          u"Step1=time,5,1",      u"[Animation_1]",  u"Step0=time,5,2"});
-        folder_.WriteHost("def.spd", spd);
-        folder_.WriteHost("def.wsd", spd);
-        folder_.WriteHost("def.dat", spd);
-        SetEngineServices(this);
-    }
-    void TearDown() override {
-        spdBank_.Clear();
-        surfaceBank_.Clear();
-        SetEngineServices(nullptr);
+        folder.WriteHost("p.BMP", bmpBytes);
+        folder.WriteHost("bmpdata.as", bmpBytes);
+        folder.WriteHost("anim/a.bmp", bmpBytes);
+        folder.WriteHost("white.bmp", bmpBytes);
+        folder.WriteHost("p.Jpg", fixtures::MakeJpeg(fixtures::FlatJpeg(3, 3, {200, 100, 50})));
+        folder.WriteHost("p.png", fixtures::GreyPng(5, 1, 0x80));
+        const std::string script = fixtures::TextFile({u"0 i a.bmp 0 0", u"100 w"});
+        folder.WriteHost("anim/a.as", script);
+        folder.WriteHost("anim/script.dat", script);
+        const std::string spd = fixtures::SmallSpdDefinition(u"white.bmp");
+        folder.WriteHost("def.spd", spd);
+        folder.WriteHost("def.wsd", spd);
+        folder.WriteHost("def.dat", spd);
     }
 
-    SurfaceBank* GetSurfaceBank() override { return &surfaceBank_; }
-    SpdBank* GetSpdBank() override { return &spdBank_; }
-    AlphaChBank* GetAlphaChBank() override { return nullptr; }
-    void Warning(int32_t, std::u16string_view) override {}
-    void MarkImageShown(std::u16string_view text) override { marks_.emplace_back(text); }
-
-    TempFolder folder_;
-    TResourceManager resources_;
-    SurfaceBank surfaceBank_;
-    SpdBank spdBank_;
-    std::vector<std::u16string> marks_;
+    fixtures::SpriteServices services_;
 };
 
 TEST_F(GraphicLoaderObjectsTest, ExtensionThenFallbackChooseTheKind) {
@@ -205,7 +174,7 @@ TEST_F(GraphicLoaderObjectsTest, ExtensionThenFallbackChooseTheKind) {
     };
     TGraphicLoader loader;
     for (const Case& c : cases) {
-        marks_.clear();
+        services_.marks.clear();
         std::unique_ptr<TSpriteObject> object = loader.CreateGraphicObject(c.spec);
         ASSERT_NE(object, nullptr) << Narrow(c.spec);
         EXPECT_EQ(object->GetKind(), c.kind) << Narrow(c.spec);
@@ -222,7 +191,7 @@ TEST_F(GraphicLoaderObjectsTest, ExtensionThenFallbackChooseTheKind) {
                 ASSERT_NE(anis, nullptr) << Narrow(c.spec);
                 EXPECT_FALSE(anis->IsStopped());
                 // Its pictures are cached in the surface bank without a reference.
-                const TSurfaceBankEntry* entry = surfaceBank_.FindNamed(u"anim\\a.bmp", {});
+                const TSurfaceBankEntry* entry = services_.surfaceBank.FindNamed(u"anim\\a.bmp", {});
                 ASSERT_NE(entry, nullptr);
                 EXPECT_EQ(entry->references, 0);
                 break;
@@ -231,7 +200,7 @@ TEST_F(GraphicLoaderObjectsTest, ExtensionThenFallbackChooseTheKind) {
                 EXPECT_NE(dynamic_cast<SpdObjEx*>(object.get()), nullptr) << Narrow(c.spec);
                 break;
         }
-        EXPECT_EQ(marks_, std::vector<std::u16string>{c.spec}) << Narrow(c.spec);
+        EXPECT_EQ(services_.marks, std::vector<std::u16string>{c.spec}) << Narrow(c.spec);
         DeleteGraphicObject(object.release());
     }
 }
@@ -253,15 +222,15 @@ TEST_F(GraphicLoaderObjectsTest, NamesNoKindLoadsGiveNullAndMarkNothing) {
     };
     TGraphicLoader loader;
     for (const Case& c : cases) {
-        const int32_t surfaceId = surfaceBank_.GetNextId();
-        const int32_t spdId = spdBank_.GetNextId();
+        const int32_t surfaceId = services_.surfaceBank.GetNextId();
+        const int32_t spdId = services_.spdBank.GetNextId();
         EXPECT_EQ(loader.CreateGraphicObject(c.spec), nullptr) << Narrow(c.spec);
-        EXPECT_EQ(surfaceBank_.GetNextId() - surfaceId, c.pictureTries) << Narrow(c.spec);
-        EXPECT_EQ(spdBank_.GetNextId() - spdId, c.definitionTries) << Narrow(c.spec);
+        EXPECT_EQ(services_.surfaceBank.GetNextId() - surfaceId, c.pictureTries) << Narrow(c.spec);
+        EXPECT_EQ(services_.spdBank.GetNextId() - spdId, c.definitionTries) << Narrow(c.spec);
     }
-    EXPECT_TRUE(marks_.empty());
-    EXPECT_EQ(surfaceBank_.GetCount(), 0u);
-    EXPECT_EQ(spdBank_.GetCount(), 0u);
+    EXPECT_TRUE(services_.marks.empty());
+    EXPECT_EQ(services_.surfaceBank.GetCount(), 0u);
+    EXPECT_EQ(services_.spdBank.GetCount(), 0u);
 }
 
 TEST_F(GraphicLoaderObjectsTest, SpdOptionsChooseWhatTheObjectShows) {
@@ -289,15 +258,15 @@ TEST_F(GraphicLoaderObjectsTest, SpdOptionsChooseWhatTheObjectShows) {
         EXPECT_EQ(spd->IsPlaying(), c.playing) << Narrow(c.spec);
         DeleteGraphicObject(object.release());
     }
-    EXPECT_EQ(spdBank_.GetCount(), 1u);
-    EXPECT_EQ(spdBank_.GetEntries().front()->references, 0);
+    EXPECT_EQ(services_.spdBank.GetCount(), 1u);
+    EXPECT_EQ(services_.spdBank.GetEntries().front()->references, 0);
 }
 
 TEST_F(GraphicLoaderObjectsTest, SpdIdOfACachedDefinitionNeedsNoFile) {
-    TBankedSpdData* data = spdBank_.Load(u"def.spd");
+    TBankedSpdData* data = services_.spdBank.Load(u"def.spd");
     ASSERT_NE(data, nullptr);
-    const int32_t id = spdBank_.FindEntry(data)->id;
-    std::filesystem::remove(folder_.Host("def.spd"));
+    const int32_t id = services_.spdBank.FindEntry(data)->id;
+    std::filesystem::remove(services_.folder.Host("def.spd"));
 
     TGraphicLoader loader;
     ASSERT_EQ(id, SpdBank::kFirstId);
@@ -306,12 +275,12 @@ TEST_F(GraphicLoaderObjectsTest, SpdIdOfACachedDefinitionNeedsNoFile) {
     ASSERT_NE(spd, nullptr);
     EXPECT_EQ(spd->GetData(), data);
     EXPECT_EQ(spd->GetSeqNo(), 1);
-    EXPECT_EQ(spdBank_.FindEntry(data)->references, 2);
+    EXPECT_EQ(services_.spdBank.FindEntry(data)->references, 2);
     // The mark names the definition's own file, with the options as written.
-    EXPECT_EQ(marks_, std::vector<std::u16string>{u"def.spd;A1"});
+    EXPECT_EQ(services_.marks, std::vector<std::u16string>{u"def.spd;A1"});
     DeleteGraphicObject(object.release());
-    EXPECT_EQ(spdBank_.FindEntry(data)->references, 1);
-    spdBank_.Release(data);
+    EXPECT_EQ(services_.spdBank.FindEntry(data)->references, 1);
+    services_.spdBank.Release(data);
 }
 
 }  // namespace

@@ -10,95 +10,31 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
-#include "foundation/pictures/bmp_filter.h"
-#include "foundation/resources/resource_manager.h"
 #include "graphics/display/cross_fade.h"
 #include "graphics/pixels/bitmap32.h"
 #include "graphics/pixels/mask_bitmap.h"
 #include "graphics/pixels/pixel_rules.h"
 #include "graphics/sprites/engine_services.h"
 #include "graphics/sprites/graphic_banks.h"
-#include "tests/support/picture_fixtures.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/utf16_text.h"
+#include "tests/support/sprite_services_fixture.h"
 
 namespace {
-
-// Lines as a UTF-16LE text file with the byte-order mark.
-std::string TextFile(const std::vector<std::u16string>& lines) {
-    std::u16string text;
-    for (const std::u16string& line : lines) text += line + u"\r\n";
-    return Utf16LeBytes(text);
-}
-
-// A w x h 24-bit BMP of one colour (0xRRGGBB).
-std::string FlatBmp(int32_t w, int32_t h, uint32_t rgb) {
-    fixtures::BmpSpec bmp;
-    bmp.width = w;
-    bmp.height = h;
-    bmp.bitCount = 24;
-    std::string row;
-    for (int32_t x = 0; x < w; ++x) {
-        row.push_back(static_cast<char>(rgb & 0xFF));
-        row.push_back(static_cast<char>((rgb >> 8) & 0xFF));
-        row.push_back(static_cast<char>((rgb >> 16) & 0xFF));
-    }
-    while (row.size() % 4 != 0) row.push_back('\0');
-    for (int32_t y = 0; y < h; ++y) bmp.pixels += row;
-    return fixtures::MakeBmp(bmp);
-}
 
 // Real banks over a temporary folder registered as the engine services, with a settable game clock.
 // The folder holds two pictures, an animation script showing "anim\a.bmp" then "anim\b.bmp", and an
 // SPD definition (one 4 x 2 texture of its own, three characters; animation 0 shows character 0 for five
 // ticks, then character 1; animation 1 shows character 2).
-class SavableSpritesTest : public testing::Test, public TEngineServices {
+class SavableSpritesTest : public testing::Test {
   protected:
     void SetUp() override {
-        resources_.AddFilter(std::make_unique<TBmpFilter>());
-        resources_.SetBaseFolder(folder_.Win());
-        folder_.WriteHost("p.bmp", FlatBmp(4, 2, 0xC08040));
-        folder_.WriteHost("q.bmp", FlatBmp(3, 3, 0x2040F0));
-        folder_.WriteHost("tex.bmp", FlatBmp(4, 2, 0x808080));
-        folder_.WriteHost("anim/a.bmp", FlatBmp(2, 2, 0x10FF10));
-        folder_.WriteHost("anim/b.bmp", FlatBmp(2, 2, 0xFF1010));
-        folder_.WriteHost("anim/a.as", TextFile({u"0 i a.bmp 0 0", u"1000 i b.bmp 0 0", u"2000 j 0"}));
-        folder_.WriteHost("def.spd",
-                          TextFile({u"[FileInfo]",          u"kind=WSD",       u"numTexture=1",
-                                    u"numCharactor=3",      u"numAnimation=2", u"[Texture]",
-                                    u"File0=tex.bmp",       u"[Charactor_0]",  u"numChip=1",
-                                    u"Chip0=0,0,0,0,0,4,2", u"[Charactor_1]",  u"numChip=1",
-                                    u"Chip0=0,1,0,0,0,4,2", u"[Charactor_2]",  u"numChip=1",
-                                    u"Chip0=0,2,0,0,0,4,2", u"[Animation_0]",  u"Step0=time,5,0",
-                                    u"Step1=time,5,1",      u"[Animation_1]",  u"Step0=time,5,2"}));
-        SetEngineServices(this);
-    }
-    void TearDown() override {
-        spdBank_.Clear();
-        surfaceBank_.Clear();
-        SetEngineServices(nullptr);
-    }
-
-    SurfaceBank* GetSurfaceBank() override { return &surfaceBank_; }
-    SpdBank* GetSpdBank() override { return &spdBank_; }
-    AlphaChBank* GetAlphaChBank() override { return nullptr; }
-    void Warning(int32_t code, std::u16string_view) override { warnings_.push_back(code); }
-    uint32_t GetGameTime() override { return now_; }
-
-    int32_t References(std::u16string_view name) const {
-        const TSurfaceBankEntry* entry = surfaceBank_.FindNamed(name, {});
-        return entry ? entry->references : -1;
-    }
-    int32_t References(const TBankedSpdData* data) const {
-        const TSpdBankEntry* entry = spdBank_.FindEntry(data);
-        return entry ? entry->references : -1;
-    }
-
-    // A picture sprite showing the named picture with one bank reference.
-    std::unique_ptr<SprObjEx> Picture(std::u16string_view name) {
-        auto sprite = std::make_unique<SprObjEx>();
-        sprite->SetPicture(surfaceBank_.Load(name, {}));
-        return sprite;
+        services_.WriteBmp("p.bmp", 4, 2, 0xC08040);
+        services_.WriteBmp("q.bmp", 3, 3, 0x2040F0);
+        services_.WriteBmp("tex.bmp", 4, 2, 0x808080);
+        services_.WriteBmp("anim/a.bmp", 2, 2, 0x10FF10);
+        services_.WriteBmp("anim/b.bmp", 2, 2, 0xFF1010);
+        services_.folder.WriteHost("anim/a.as",
+                                   fixtures::TextFile({u"0 i a.bmp 0 0", u"1000 i b.bmp 0 0", u"2000 j 0"}));
+        services_.folder.WriteHost("def.spd", fixtures::SmallSpdDefinition(u"tex.bmp"));
     }
 
     // Writes the object as a "Code" record into the stream, from its start.
@@ -126,26 +62,14 @@ class SavableSpritesTest : public testing::Test, public TEngineServices {
         return std::unique_ptr<Kind>(kind);
     }
 
-    TempFolder folder_;
-    TResourceManager resources_;
-    SurfaceBank surfaceBank_;
-    SpdBank spdBank_;
-    uint32_t now_ = 0;
-    std::vector<int32_t> warnings_;
+    fixtures::SpriteServices services_;
     std::unique_ptr<TMemoryStream> stream_;
 };
 
-// Gives the object's bank references back when the test is done with it.
-struct Released {
-    void operator()(TGraphicObject* object) const { DeleteGraphicObject(object); }
-};
-template <typename Kind>
-std::unique_ptr<Kind, Released> Owned(std::unique_ptr<Kind> object) {
-    return std::unique_ptr<Kind, Released>(object.release());
-}
+using fixtures::Owned;
 
 TEST_F(SavableSpritesTest, PictureSpriteKeepsItsRecordButNotItsFaceState) {
-    auto sprite = Owned(Picture(u"p.bmp"));
+    auto sprite = Owned(services_.PictureSprite(u"p.bmp"));
     sprite->SetPosition(0x12345, -20);  // 16-bit field: comes back cut
     sprite->SetBlend(200);
     sprite->SetOpacity(128);
@@ -175,13 +99,13 @@ TEST_F(SavableSpritesTest, PictureSpriteKeepsItsRecordButNotItsFaceState) {
     EXPECT_TRUE(loaded->IsVisible());
     EXPECT_EQ(loaded->GetDepth(), 0);
     EXPECT_EQ(loaded->GetBitmap(), sprite->GetBitmap());
-    EXPECT_EQ(References(u"p.bmp"), 2);
+    EXPECT_EQ(services_.References(u"p.bmp"), 2);
 }
 
 TEST_F(SavableSpritesTest, MaskBitOfAnUnsavedMaskDoesNotSurviveTheLoad) {
     // A picture saved while a wipe masked it: the mask is not saved, so the loaded sprite must not
     // keep the bit that makes the blit read a mask (it would draw nothing).
-    auto sprite = Owned(Picture(u"p.bmp"));
+    auto sprite = Owned(services_.PictureSprite(u"p.bmp"));
     TMaskTable table;
     sprite->SetMask(&table);
     ASSERT_NE(sprite->GetFlag() & TSurfaceSprite::kMask, 0u);
@@ -192,13 +116,13 @@ TEST_F(SavableSpritesTest, MaskBitOfAnUnsavedMaskDoesNotSurviveTheLoad) {
 }
 
 TEST_F(SavableSpritesTest, PictureThatCannotBeHadLoadsWithoutOneAndWarns) {
-    auto sprite = Owned(Picture(u"q.bmp"));
+    auto sprite = Owned(services_.PictureSprite(u"q.bmp"));
     sprite->SetSrcRect(TRect::FromEdges(0, 1, 2, 3));
     Store(sprite.get());
-    surfaceBank_.Release(sprite->GetBitmap());
+    services_.surfaceBank.Release(sprite->GetBitmap());
     sprite->ClearPicture();
-    surfaceBank_.Clear();
-    std::filesystem::remove(folder_.Host("q.bmp"));
+    services_.surfaceBank.Clear();
+    std::filesystem::remove(services_.folder.Host("q.bmp"));
 
     TSpriteObject* loaded = nullptr;
     Load(loaded);
@@ -206,12 +130,12 @@ TEST_F(SavableSpritesTest, PictureThatCannotBeHadLoadsWithoutOneAndWarns) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->GetBitmap(), nullptr);
     EXPECT_EQ(picture->GetSrcRect(), TRect::FromEdges(0, 1, 2, 3));
-    EXPECT_EQ(warnings_, std::vector<int32_t>{kWarningBankReference});
+    EXPECT_EQ(services_.WarningCodes(), std::vector<int32_t>{kWarningBankReference});
     DeleteGraphicObject(loaded);
 }
 
 TEST_F(SavableSpritesTest, SpdObjectSavedPlayingStartsAgainAndStoppedStays) {
-    TBankedSpdData* data = spdBank_.Load(u"def.spd");
+    TBankedSpdData* data = services_.spdBank.Load(u"def.spd");
     ASSERT_NE(data, nullptr);
     auto playing = Owned(std::make_unique<SpdObjEx>(data));
     playing->Select(0);
@@ -241,7 +165,7 @@ TEST_F(SavableSpritesTest, SpdObjectSavedPlayingStartsAgainAndStoppedStays) {
     EXPECT_EQ(restarted->GetZoomX(), playing->GetZoomX());
     EXPECT_EQ(restarted->GetZoomY(), playing->GetZoomY());
 
-    auto stopped = Owned(std::make_unique<SpdObjEx>(spdBank_.Load(u"def.spd")));
+    auto stopped = Owned(std::make_unique<SpdObjEx>(services_.spdBank.Load(u"def.spd")));
     stopped->SetSeqNo(1);
     stopped->Start();
     stopped->Stop();
@@ -252,28 +176,28 @@ TEST_F(SavableSpritesTest, SpdObjectSavedPlayingStartsAgainAndStoppedStays) {
     EXPECT_EQ(kept->GetSeqNo(), 1);
     EXPECT_EQ(kept->GetCombiNo(), 2);
     EXPECT_EQ(kept->GetTextureNo(), stopped->GetTextureNo());
-    EXPECT_EQ(References(data), 4);  // one per object, the loaded ones included
+    EXPECT_EQ(services_.References(data), 4);  // one per object, the loaded ones included
 }
 
 TEST_F(SavableSpritesTest, AnimationStartFollowsTheGameClockAcrossTheSave) {
     auto anis = Owned(std::make_unique<AnisObjEx>());
     ASSERT_TRUE(anis->Load(u"anim\\a.as"));
-    EXPECT_EQ(References(u"anim\\a.bmp"), 0);  // both pictures cached
-    EXPECT_EQ(References(u"anim\\b.bmp"), 0);
+    EXPECT_EQ(services_.References(u"anim\\a.bmp"), 0);  // both pictures cached
+    EXPECT_EQ(services_.References(u"anim\\b.bmp"), 0);
     anis->SetSyncId(3);
     anis->SetPosition(7, 8);
     anis->Start();
-    now_ = 5000;
-    anis->Update(now_);
+    services_.now = 5000;
+    anis->Update(services_.now);
     ASSERT_NE(anis->GetBitmap(), nullptr);
-    EXPECT_EQ(References(u"anim\\a.bmp"), 1);
-    now_ = 6500;
-    anis->Update(now_);
-    EXPECT_EQ(References(u"anim\\b.bmp"), 1);  // the first picture went back when the second came
-    EXPECT_EQ(References(u"anim\\a.bmp"), 0);
+    EXPECT_EQ(services_.References(u"anim\\a.bmp"), 1);
+    services_.now = 6500;
+    anis->Update(services_.now);
+    EXPECT_EQ(services_.References(u"anim\\b.bmp"), 1);  // the first picture went back when the second came
+    EXPECT_EQ(services_.References(u"anim\\a.bmp"), 0);
     Store(anis.get());
 
-    now_ = 20000;
+    services_.now = 20000;
     TSpriteObject* object = nullptr;
     Load(object);
     auto loaded = Owned(std::unique_ptr<AnisObjEx>(dynamic_cast<AnisObjEx*>(object)));
@@ -290,11 +214,11 @@ TEST_F(SavableSpritesTest, AnimationStartFollowsTheGameClockAcrossTheSave) {
     EXPECT_EQ(state.nextTime, anis->GetAnimState().nextTime);
     EXPECT_EQ(loaded->GetPosition(), anis->GetPosition());
     EXPECT_EQ(loaded->GetBitmap(), anis->GetBitmap());
-    EXPECT_EQ(References(u"anim\\b.bmp"), 2);
+    EXPECT_EQ(services_.References(u"anim\\b.bmp"), 2);
 
     // A script that cannot be read again leaves the object without commands; the section is still
     // read whole.
-    std::filesystem::remove(folder_.Host("anim/a.as"));
+    std::filesystem::remove(services_.folder.Host("anim/a.as"));
     TSpriteObject* bare = nullptr;
     Load(bare);
     auto* noScript = dynamic_cast<AnisObjEx*>(bare);
@@ -308,7 +232,7 @@ TEST_F(SavableSpritesTest, ClonedAnimationSavesAndReloadsTheSameScript) {
     ASSERT_TRUE(anis->Load(u"anim\\a.as"));
     anis->Start();
     anis->Update(100);
-    ASSERT_EQ(References(u"anim\\a.bmp"), 1);
+    ASSERT_EQ(services_.References(u"anim\\a.bmp"), 1);
 
     std::unique_ptr<TGraphicObject> copy = anis->Clone();
     auto* clone = dynamic_cast<AnisObjEx*>(copy.get());
@@ -316,7 +240,7 @@ TEST_F(SavableSpritesTest, ClonedAnimationSavesAndReloadsTheSameScript) {
     auto ownedClone = Owned(std::unique_ptr<AnisObjEx>(static_cast<AnisObjEx*>(copy.release())));
     EXPECT_EQ(clone->GetScriptName(), u"anim\\a.as");
     EXPECT_EQ(clone->GetBitmap(), anis->GetBitmap());
-    EXPECT_EQ(References(u"anim\\a.bmp"), 2);  // the clone holds a reference of its own
+    EXPECT_EQ(services_.References(u"anim\\a.bmp"), 2);  // the clone holds a reference of its own
 
     auto loaded = Owned(RoundTrip<AnisObjEx>(clone));
     ASSERT_NE(loaded, nullptr);
@@ -326,9 +250,9 @@ TEST_F(SavableSpritesTest, ClonedAnimationSavesAndReloadsTheSameScript) {
 
     loaded.reset();
     ownedClone.reset();
-    EXPECT_EQ(References(u"anim\\a.bmp"), 1);
+    EXPECT_EQ(services_.References(u"anim\\a.bmp"), 1);
     anis.reset();
-    EXPECT_EQ(References(u"anim\\a.bmp"), 0);
+    EXPECT_EQ(services_.References(u"anim\\a.bmp"), 0);
 }
 
 TEST_F(SavableSpritesTest, AnimationPicturesKeepTheirReferencesBalanced) {
@@ -341,58 +265,58 @@ TEST_F(SavableSpritesTest, AnimationPicturesKeepTheirReferencesBalanced) {
     second.Start();
     second.Update(100);
     second.Update(1100);
-    ASSERT_EQ(References(u"anim\\a.bmp"), 1);
-    ASSERT_EQ(References(u"anim\\b.bmp"), 1);
+    ASSERT_EQ(services_.References(u"anim\\a.bmp"), 1);
+    ASSERT_EQ(services_.References(u"anim\\b.bmp"), 1);
 
     // The copy gives its own picture back and shows the other's with a reference of its own.
     EXPECT_TRUE(first.CopyExState(second));
     EXPECT_EQ(first.GetScriptName(), second.GetScriptName());
     EXPECT_EQ(first.GetBitmap(), second.GetBitmap());
     EXPECT_EQ(first.GetAnimState().curLine, second.GetAnimState().curLine);
-    EXPECT_EQ(References(u"anim\\a.bmp"), 0);
-    EXPECT_EQ(References(u"anim\\b.bmp"), 2);
+    EXPECT_EQ(services_.References(u"anim\\a.bmp"), 0);
+    EXPECT_EQ(services_.References(u"anim\\b.bmp"), 2);
 
     first.Dismiss();
     EXPECT_FALSE(first.IsVisible());
     EXPECT_TRUE(first.IsStopped());
     EXPECT_EQ(first.GetBitmap(), nullptr);
-    EXPECT_EQ(References(u"anim\\b.bmp"), 1);
+    EXPECT_EQ(services_.References(u"anim\\b.bmp"), 1);
 
     // A picture name that would leave the game's folders is neither cached nor shown, even where a
     // picture of that name exists (anim\..\p.bmp).
-    folder_.WriteHost("anim/escape.as", TextFile({u"0 i ..\\p.bmp 0 0", u"100 w"}));
+    services_.folder.WriteHost("anim/escape.as", fixtures::TextFile({u"0 i ..\\p.bmp 0 0", u"100 w"}));
     AnisObjEx escape;
-    const size_t entries = surfaceBank_.GetCount();
+    const size_t entries = services_.surfaceBank.GetCount();
     ASSERT_TRUE(escape.Load(u"anim\\escape.as"));
     escape.Start();
     escape.Update(100);
     EXPECT_EQ(escape.GetBitmap(), nullptr);
-    EXPECT_EQ(surfaceBank_.GetCount(), entries);
+    EXPECT_EQ(services_.surfaceBank.GetCount(), entries);
 }
 
 TEST_F(SavableSpritesTest, LoadingReplacesAnObjectOfAnotherKindAndReusesOneOfTheSame) {
-    auto saved = Owned(Picture(u"p.bmp"));
+    auto saved = Owned(services_.PictureSprite(u"p.bmp"));
     saved->SetPosition(3, 4);
     Store(saved.get());
 
     // Another kind: given back (its definition reference too) and replaced by the saved kind.
-    TBankedSpdData* data = spdBank_.Load(u"def.spd");
+    TBankedSpdData* data = services_.spdBank.Load(u"def.spd");
     ASSERT_NE(data, nullptr);
     TSpriteObject* object = new SpdObjEx(data);
     Load(object);
     auto* picture = dynamic_cast<SprObjEx*>(object);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->GetPosition(), TPoint(3, 4));
-    EXPECT_EQ(References(data), 0);
+    EXPECT_EQ(services_.References(data), 0);
 
     // The same kind: loaded in place; the picture it showed goes back.
-    TSpriteObject* same = Picture(u"q.bmp").release();
+    TSpriteObject* same = services_.PictureSprite(u"q.bmp").release();
     TSpriteObject* const before = same;
     Load(same);
     EXPECT_EQ(same, before);
     EXPECT_EQ(dynamic_cast<SprObjEx*>(same)->GetBitmap(), saved->GetBitmap());
-    EXPECT_EQ(References(u"q.bmp"), 0);
-    EXPECT_EQ(References(u"p.bmp"), 3);
+    EXPECT_EQ(services_.References(u"q.bmp"), 0);
+    EXPECT_EQ(services_.References(u"p.bmp"), 3);
     DeleteGraphicObject(same);
     DeleteGraphicObject(object);
 }
@@ -414,13 +338,13 @@ TEST_F(SavableSpritesTest, UnknownKindsAndDamagedRecordsLeaveThePointerAlone) {
         out.Marker(u"Object");
         out.WriteU8(7);
     }
-    auto existing = Owned(Picture(u"p.bmp"));
+    auto existing = Owned(services_.PictureSprite(u"p.bmp"));
     TSpriteObject* object = existing.get();
     Load(object);
     EXPECT_EQ(object, existing.get());
 
     // A record cut short fails the load with nothing given back or kept.
-    auto saved = Owned(Picture(u"q.bmp"));
+    auto saved = Owned(services_.PictureSprite(u"q.bmp"));
     Store(saved.get());
     const uint32_t size = stream_->Size();
     std::string bytes(size, '\0');
@@ -431,12 +355,12 @@ TEST_F(SavableSpritesTest, UnknownKindsAndDamagedRecordsLeaveThePointerAlone) {
     object = existing.get();
     EXPECT_THROW(SerializeSpriteObject(in, u"Object", object), TError);
     EXPECT_EQ(object, existing.get());
-    EXPECT_EQ(References(u"q.bmp"), 1);
-    EXPECT_EQ(References(u"p.bmp"), 1);
+    EXPECT_EQ(services_.References(u"q.bmp"), 1);
+    EXPECT_EQ(services_.References(u"p.bmp"), 1);
 }
 
 TEST_F(SavableSpritesTest, BlendObjExOwnsTheAfterItLoads) {
-    auto after = Owned(Picture(u"p.bmp"));
+    auto after = Owned(services_.PictureSprite(u"p.bmp"));
     after->SetPosition(5, 6);
     BlendObjEx blend;
     blend.SetPair(nullptr, after.get(), 0);
@@ -469,9 +393,9 @@ TEST_F(SavableSpritesTest, BlendObjExOwnsTheAfterItLoads) {
         EXPECT_FALSE(loaded.IsVisible());
         EXPECT_EQ(loaded.GetDepth(), 2);
         EXPECT_EQ(loaded.GetBlend(), 99);
-        EXPECT_EQ(References(u"p.bmp"), 2);
+        EXPECT_EQ(services_.References(u"p.bmp"), 2);
     }
-    EXPECT_EQ(References(u"p.bmp"), 1);  // the loaded after went with its blend object
+    EXPECT_EQ(services_.References(u"p.bmp"), 1);  // the loaded after went with its blend object
 }
 
 // ---- Drawing ----
@@ -492,8 +416,8 @@ bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
 }
 
 TEST_F(SavableSpritesTest, BlendObjectDrawsByWeightAndSubBlend) {
-    auto before = Owned(Picture(u"p.bmp"));
-    auto after = Owned(Picture(u"q.bmp"));
+    auto before = Owned(services_.PictureSprite(u"p.bmp"));
+    auto after = Owned(services_.PictureSprite(u"q.bmp"));
     before->SetPosition(1, 1);
     after->SetPosition(2, 2);
     before->SetOpacity(200);

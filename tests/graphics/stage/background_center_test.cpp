@@ -20,18 +20,14 @@ constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
 
-struct DeleteObject {
-    void operator()(TGraphicObject* object) const { DeleteGraphicObject(object); }
-};
-using BuiltSprite = std::unique_ptr<SprObjEx, DeleteObject>;
+using BuiltSprite = fixtures::GraphicPtr<SprObjEx>;
 
-class BackgroundCenterTest : public testing::Test {
+class BackgroundCenterTest : public fixtures::StageTest {
   protected:
     void SetUp() override {
+        StageTest::SetUp();
         services_.WriteBmp("red.bmp", 8, 8, 0xFF0000);
         services_.WriteBmp("blue.bmp", 8, 8, 0x0000FF);
-        ASSERT_TRUE(stage_.Init(640, 480));
-        services_.stage = &stage_;
         background_ = std::make_unique<gBgsCenter>();
         background_->SetNo(gBgsCenter::kNumber);
         background_->Clear();
@@ -43,16 +39,10 @@ class BackgroundCenterTest : public testing::Test {
         object->SetPosition(x, y);
         return object;
     }
-    int32_t References(const char16_t* name) {
-        const TSurfaceBankEntry* entry = services_.surfaceBank.FindNamed(name, TTransparency());
-        return entry ? entry->references : -1;
-    }
     static uint32_t Pixel(const SprObjEx& sprite, int32_t x, int32_t y) {
         return sprite.GetBitmap()->GetPixel(x, y) | 0xFF000000u;
     }
 
-    fixtures::StageServices services_;
-    gGraphic stage_;
     std::unique_ptr<gBgsCenter> background_;
 };
 
@@ -189,7 +179,7 @@ TEST_F(BackgroundCenterTest, UpdatePartsSharesThePendingObjectAndSavesItOnce) {
     EXPECT_EQ(part.Pending().GetObject(), next);
     EXPECT_EQ(part.X, 3);
     EXPECT_EQ(part.Blend, 99);
-    EXPECT_EQ(References(u"red.bmp"), 0);
+    EXPECT_EQ(services_.References(u"red.bmp"), 0);
 
     TMemoryStream stream;
     {
@@ -248,7 +238,7 @@ TEST_F(BackgroundCenterTest, APartIdOutsideThePartsFailsTheLoad) {
     TStateArchive in(&stream, false, false);
     EXPECT_EQ(ErrorCode([&] { loaded.SerializeSection(in); }), kErrorArchiveMismatch);
     // What was loaded before the damage belongs to the background and goes with it.
-    EXPECT_EQ(References(u"red.bmp"), 2);
+    EXPECT_EQ(services_.References(u"red.bmp"), 2);
 }
 
 }  // namespace

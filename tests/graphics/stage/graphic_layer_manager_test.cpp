@@ -62,21 +62,16 @@ class OtherDwarf : public Dwarf {
     bool& gone_;
 };
 
-class GraphicLayerManagerTest : public testing::Test {
+class GraphicLayerManagerTest : public fixtures::StageTest {
   protected:
     void SetUp() override {
+        StageTest::SetUp();
         services_.WriteBmp("red.bmp", 8, 8, 0xFF0000);
         services_.WriteBmp("blue.bmp", 6, 6, 0x0000FF);
         services_.WriteBmp("mask.bmp", 4, 4, 0x808080);
-        ASSERT_TRUE(stage_.Init(640, 480));
-        services_.stage = &stage_;
         stage_.ClearStage();
     }
 
-    int32_t References(const char16_t* name) {
-        const TSurfaceBankEntry* entry = services_.surfaceBank.FindNamed(name, TTransparency());
-        return entry ? entry->references : -1;
-    }
     // The layer whose list holds the object, or -1.
     static int32_t LayerOf(gGraphic& stage, const TGraphicObject* object) {
         for (int32_t i = 0; i < stage.LayerCount(); ++i) {
@@ -91,9 +86,6 @@ class GraphicLayerManagerTest : public testing::Test {
         stage.Draw(canvas);
         return std::vector<uint32_t>(canvas.Pixels(), canvas.Pixels() + 640 * 480);
     }
-
-    fixtures::StageServices services_;
-    gGraphic stage_;
 };
 
 TEST_F(GraphicLayerManagerTest, InitMakes256ScreenLayersAndNumbersTheSlots) {
@@ -208,14 +200,14 @@ TEST_F(GraphicLayerManagerTest, TakeOverSpriteMovesTheObjectDownToTheBaseSlot) {
     stage_.SetBaseSprite(9);
     stage_.TakeOverSprite(7);
     EXPECT_EQ(stage_.GetSprite(7).GetObject(), taken);
-    EXPECT_EQ(References(u"red.bmp"), 4);
+    EXPECT_EQ(services_.References(u"red.bmp"), 4);
 
     stage_.SetBaseSprite(3);
     stage_.TakeOverSprite(7);
     EXPECT_EQ(stage_.GetSprite(3).GetObject(), taken);
     for (int32_t i = 4; i < 8; ++i) EXPECT_EQ(stage_.GetSprite(i).GetObject(), nullptr) << i;
-    EXPECT_EQ(References(u"red.bmp"), 0);
-    EXPECT_EQ(References(u"blue.bmp"), 1);
+    EXPECT_EQ(services_.References(u"red.bmp"), 0);
+    EXPECT_EQ(services_.References(u"blue.bmp"), 1);
     EXPECT_EQ(stage_.GetSprite(7).Depth, 12);  // only the objects move
 
     // With the base itself the slot keeps its object.
@@ -244,7 +236,7 @@ TEST_F(GraphicLayerManagerTest, ClearStageRestoresTheStylesAndTheSlotsButKeepsTo
     EXPECT_EQ(services_.alphaBank.FindEntry(image)->references, 0);
     EXPECT_EQ(stage_.GetStyles().size(), 18u);
     EXPECT_FALSE(slot.IsChanged());
-    EXPECT_EQ(References(u"red.bmp"), 0);
+    EXPECT_EQ(services_.References(u"red.bmp"), 0);
     EXPECT_EQ(stage_.GetOffset(), TPoint(0, 0));
     EXPECT_EQ(stage_.GetBaseSprite(), 0);
     EXPECT_TRUE(stage_.GetToneMode());
@@ -293,12 +285,12 @@ TEST_F(GraphicLayerManagerTest, ResetReleasesTheObjectsAndKeepsTheValues) {
     stage_.Reset();
     EXPECT_TRUE(effect.Finished());
     EXPECT_EQ(stage_.GetSprite(3).GetObject(), nullptr);
-    EXPECT_EQ(References(u"blue.bmp"), 0);
+    EXPECT_EQ(services_.References(u"blue.bmp"), 0);
     EXPECT_EQ(slot.GetObject(), nullptr);
     EXPECT_EQ(stage_.GetBackground().GetObject(), nullptr);
     EXPECT_EQ(slot.Depth, 20);
     EXPECT_EQ(stage_.GetOffset(), TPoint(5, 6));
-    EXPECT_EQ(References(u"red.bmp"), 0);
+    EXPECT_EQ(services_.References(u"red.bmp"), 0);
     // No list keeps a deleted object.
     EXPECT_TRUE(stage_.GetLayer(0)->empty());
     EXPECT_TRUE(stage_.GetLayer(20)->empty());
@@ -410,9 +402,9 @@ TEST_F(GraphicLayerManagerTest, ASlotNumberOutsideTheSlotsFailsTheLoad) {
     TStateArchive in(&stream, false, false);
     EXPECT_EQ(ErrorCode([&] { stage_.Serialize(in); }), kErrorArchiveMismatch);
     // Slot 2 was loaded before the damage and is the stage's to release.
-    EXPECT_EQ(References(u"red.bmp"), 2);
+    EXPECT_EQ(services_.References(u"red.bmp"), 2);
     stage_.Reset();
-    EXPECT_EQ(References(u"red.bmp"), 1);
+    EXPECT_EQ(services_.References(u"red.bmp"), 1);
 }
 
 }  // namespace

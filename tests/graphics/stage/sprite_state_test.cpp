@@ -50,24 +50,16 @@ class HandOverTransition : public GrDwarf {
     TSpriteObject* incoming_;
 };
 
-class SpriteStateTest : public testing::Test {
+class SpriteStateTest : public fixtures::StageTest {
   protected:
     void SetUp() override {
+        StageTest::SetUp();
         services_.WriteBmp("red.bmp", 8, 8, 0xFF0000);
         services_.WriteBmp("blue.bmp", 8, 8, 0x0000FF);
-        ASSERT_TRUE(stage_.Init(640, 480));
-        services_.stage = &stage_;
         stage_.ClearStage();
     }
 
     TSpriteObject* Make(const char16_t* name) { return CreateGraphicObject(name).release(); }
-    int32_t References(const char16_t* name) {
-        const TSurfaceBankEntry* entry = services_.surfaceBank.FindNamed(name, TTransparency());
-        return entry ? entry->references : -1;
-    }
-
-    fixtures::StageServices services_;
-    gGraphic stage_;
 };
 
 TEST_F(SpriteStateTest, IsChangedOnlyWhenAValueLeavesItsDefault) {
@@ -140,12 +132,12 @@ TEST_F(SpriteStateTest, LoadImagePlacesTheObjectAndAMissingImageLeavesTheSlotEmp
     ASSERT_NE(slot.GetObject(), nullptr);
     EXPECT_EQ(slot.GetObject()->GetPosition(), TPoint(30, 40));
     EXPECT_EQ(slot.GetObject()->GetOpacity(), 90u);
-    EXPECT_EQ(References(u"red.bmp"), 1);
+    EXPECT_EQ(services_.References(u"red.bmp"), 1);
 
     slot.LoadImage(u"missing.bmp", 1, 2, 4);
     EXPECT_EQ(slot.GetObject(), nullptr);
     EXPECT_EQ(slot.Flag, 4);
-    EXPECT_EQ(References(u"red.bmp"), 0);
+    EXPECT_EQ(services_.References(u"red.bmp"), 0);
     ASSERT_EQ(services_.warnings.size(), 1u);
     EXPECT_EQ(services_.warnings[0].code, 0x1002);
     EXPECT_EQ(services_.warnings[0].text, u"missing.bmp");
@@ -166,8 +158,8 @@ TEST_F(SpriteStateTest, ARunningTransitionDrawsInTheStatesPlaceAndIsFinishedBefo
     EXPECT_TRUE(transition.Finished());
     EXPECT_EQ(slot.GetTransition(), nullptr);
     EXPECT_EQ(slot.GetObject(), nullptr);
-    EXPECT_EQ(References(u"red.bmp"), 0);
-    EXPECT_EQ(References(u"blue.bmp"), 0);
+    EXPECT_EQ(services_.References(u"red.bmp"), 0);
+    EXPECT_EQ(services_.References(u"blue.bmp"), 0);
 }
 
 TEST_F(SpriteStateTest, SpriteSectionRoundTripKeepsEveryValueAndThePicture) {
@@ -213,8 +205,8 @@ TEST_F(SpriteStateTest, SpriteSectionRoundTripKeepsEveryValueAndThePicture) {
     EXPECT_EQ(copy.Connect, 0x8001);
     ASSERT_NE(copy.GetObject(), nullptr);
     EXPECT_EQ(copy.GetObject()->GetPosition(), TPoint(12, 34));
-    EXPECT_EQ(References(u"blue.bmp"), 2);
-    EXPECT_EQ(References(u"red.bmp"), 0);
+    EXPECT_EQ(services_.References(u"blue.bmp"), 2);
+    EXPECT_EQ(services_.References(u"red.bmp"), 0);
 }
 
 // The byte after a section's opening marker: the first field of the section.
@@ -250,11 +242,11 @@ TEST_F(SpriteStateTest, BackgroundPartSavesASharedObjectOnceAndLoadsItBackShared
         ASSERT_NE(loaded.GetObject(), nullptr);
         EXPECT_EQ(loaded.Pending().X, 50);
         EXPECT_EQ(loaded.Pending().GetObject() == loaded.GetObject(), !c.separate);
-        EXPECT_EQ(References(u"red.bmp"), 2);
-        EXPECT_EQ(References(u"blue.bmp"), c.separate ? 2 : 0);
+        EXPECT_EQ(services_.References(u"red.bmp"), 2);
+        EXPECT_EQ(services_.References(u"blue.bmp"), c.separate ? 2 : 0);
     }
-    EXPECT_EQ(References(u"red.bmp"), 0);
-    EXPECT_EQ(References(u"blue.bmp"), 0);
+    EXPECT_EQ(services_.References(u"red.bmp"), 0);
+    EXPECT_EQ(services_.References(u"blue.bmp"), 0);
 }
 
 TEST_F(SpriteStateTest, BackgroundPartReleasesEachObjectOnce) {
@@ -262,21 +254,21 @@ TEST_F(SpriteStateTest, BackgroundPartReleasesEachObjectOnce) {
     part.SetObject(Make(u"red.bmp"));
     // A new pending object leaves the shared current one alone.
     part.SetPendingObject(Make(u"blue.bmp"));
-    EXPECT_EQ(References(u"red.bmp"), 1);
+    EXPECT_EQ(services_.References(u"red.bmp"), 1);
     // Another pending object replaces the pending record's own one.
     part.SetPendingObject(Make(u"blue.bmp"));
-    EXPECT_EQ(References(u"blue.bmp"), 1);
+    EXPECT_EQ(services_.References(u"blue.bmp"), 1);
     // Releasing the current object keeps the pending one.
     part.ReleaseObject();
-    EXPECT_EQ(References(u"red.bmp"), 0);
-    EXPECT_EQ(References(u"blue.bmp"), 1);
+    EXPECT_EQ(services_.References(u"red.bmp"), 0);
+    EXPECT_EQ(services_.References(u"blue.bmp"), 1);
     // Both records taking one object give back an object only the pending record held.
     part.SetObject(Make(u"red.bmp"));
-    EXPECT_EQ(References(u"blue.bmp"), 0);
+    EXPECT_EQ(services_.References(u"blue.bmp"), 0);
     EXPECT_EQ(part.Pending().GetObject(), part.GetObject());
     part.Empty();
     EXPECT_EQ(part.Pending().GetObject(), nullptr);
-    EXPECT_EQ(References(u"red.bmp"), 0);
+    EXPECT_EQ(services_.References(u"red.bmp"), 0);
     // A shared object at destruction goes once (the sanitizer watches the second).
     part.SetObject(Make(u"red.bmp"));
 }

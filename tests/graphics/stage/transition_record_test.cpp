@@ -31,29 +31,13 @@ class PlainEffect : public GrDwarfEffect {
     }
 };
 
-std::unique_ptr<SprObjEx> Picture(fixtures::StageServices& services, const char* name) {
-    auto sprite = std::make_unique<SprObjEx>();
-    TBitmap32* picture = services.surfaceBank.Load(
-        std::u16string(name, name + std::char_traits<char>::length(name)), TTransparency());
-    sprite->SetPicture(picture);
-    return sprite;
-}
-
-class TransitionRecordTest : public testing::Test {
+class TransitionRecordTest : public fixtures::StageTest {
   protected:
     void SetUp() override {
+        StageTest::SetUp();
         services_.WriteBmp("old.bmp", 4, 4, 0xFF0000);
         services_.WriteBmp("new.bmp", 4, 4, 0x0000FF);
-        stage_.Init(640, 480);
-        services_.stage = &stage_;
     }
-
-    const TSurfaceBankEntry* Entry(const char16_t* name) {
-        return services_.surfaceBank.FindNamed(name, TTransparency());
-    }
-
-    fixtures::StageServices services_;
-    gGraphic stage_;
 };
 
 TEST_F(TransitionRecordTest, ProgressIsComputedIn64BitsAndTheClockWrapsModulo32Bits) {
@@ -95,7 +79,7 @@ TEST_F(TransitionRecordTest, StartTakesTheFlagsFromTheStateAndReleasesHeldOnesUn
         const int before = services_.heldReleases;
         PlainEffect effect;
         effect.Time = -1;
-        effect.Start(slot, Picture(services_, "new.bmp"));
+        effect.Start(slot, services_.PictureSprite(u"new.bmp"));
         EXPECT_EQ(effect.BlocksThread(), c.blocks);
         EXPECT_EQ(effect.Held(), c.held);
         EXPECT_EQ(services_.heldReleases - before, c.releases);
@@ -109,11 +93,11 @@ TEST_F(TransitionRecordTest, StartTakesTheFlagsFromTheStateAndReleasesHeldOnesUn
 
 TEST_F(TransitionRecordTest, FinishPutsTheNewObjectIntoTheStateAndGivesTheOldOneBack) {
     gSprite& slot = stage_.GetSprite(1);
-    TSpriteObject* old = Picture(services_, "old.bmp").release();
+    TSpriteObject* old = services_.PictureSprite(u"old.bmp").release();
     slot.SetObject(old);
     auto effect = std::make_unique<PlainEffect>();
     effect->Time = 500;
-    auto incoming = Picture(services_, "new.bmp");
+    auto incoming = services_.PictureSprite(u"new.bmp");
     TSpriteObject* fresh = incoming.get();
     effect->Start(slot, std::move(incoming));
     effect->Run();
@@ -122,8 +106,8 @@ TEST_F(TransitionRecordTest, FinishPutsTheNewObjectIntoTheStateAndGivesTheOldOne
     effect->Finish();
     EXPECT_TRUE(effect->Finished());
     EXPECT_EQ(slot.GetObject(), fresh);
-    EXPECT_EQ(Entry(u"old.bmp")->references, 0);
-    EXPECT_EQ(Entry(u"new.bmp")->references, 1);
+    EXPECT_EQ(services_.References(u"old.bmp"), 0);
+    EXPECT_EQ(services_.References(u"new.bmp"), 1);
 }
 
 TEST_F(TransitionRecordTest, ScreenEffectOffOrSkippingFinishesOnTheFirstUpdate) {
@@ -133,7 +117,7 @@ TEST_F(TransitionRecordTest, ScreenEffectOffOrSkippingFinishesOnTheFirstUpdate) 
         gSprite& slot = stage_.GetSprite(2);
         PlainEffect effect;
         effect.Time = 500;
-        effect.Start(slot, Picture(services_, "new.bmp"));
+        effect.Start(slot, services_.PictureSprite(u"new.bmp"));
         EXPECT_FALSE(effect.Run());
         EXPECT_TRUE(effect.Finished());
         EXPECT_EQ(effect.updates, 0);
@@ -148,7 +132,7 @@ TEST_F(TransitionRecordTest, TakeOverFlagMovesTheNewObjectToTheBaseSlot) {
     slot.Flag = gSpriteState::kFlagTakeOver;
     PlainEffect effect;
     effect.Time = 500;
-    auto incoming = Picture(services_, "new.bmp");
+    auto incoming = services_.PictureSprite(u"new.bmp");
     TSpriteObject* fresh = incoming.get();
     effect.Start(slot, std::move(incoming));
     effect.Finish();
@@ -160,45 +144,32 @@ TEST_F(TransitionRecordTest, DestroyingAnUnfinishedTransitionGivesTheNewObjectBa
     gSprite& slot = stage_.GetSprite(5);
     {
         PlainEffect effect;
-        effect.Start(slot, Picture(services_, "new.bmp"));
-        EXPECT_EQ(Entry(u"new.bmp")->references, 1);
+        effect.Start(slot, services_.PictureSprite(u"new.bmp"));
+        EXPECT_EQ(services_.References(u"new.bmp"), 1);
     }
-    EXPECT_EQ(Entry(u"new.bmp")->references, 0);
+    EXPECT_EQ(services_.References(u"new.bmp"), 0);
     EXPECT_EQ(slot.GetTransition(), nullptr);
 }
 
 TEST_F(TransitionRecordTest, SavedMidwayTheTransitionLoadsWithItsElapsedTimeAndState) {
     gSprite& slot = stage_.GetSprite(9);
-    slot.SetObject(Picture(services_, "old.bmp").release());
+    slot.SetObject(services_.PictureSprite(u"old.bmp").release());
     PlainEffect effect;
     effect.Time = 2000;
-    effect.Start(slot, Picture(services_, "new.bmp"));
+    effect.Start(slot, services_.PictureSprite(u"new.bmp"));
     services_.now = 10000;
     effect.Run();
     services_.now = 10750;
-
-    TMemoryStream stream;
-    {
-        TStateArchive out(&stream, true, false);
-        effect.Serialize(out);
-    }
-    effect.Finish();
-    slot.Clear();
-    slot.SetObject(Picture(services_, "old.bmp").release());
-
-    services_.now = 50000;
-    stream.Seek(0, kSeekBegin);
     PlainEffect loaded;
-    TStateArchive in(&stream, false, false);
-    loaded.Serialize(in);
+    SaveAndLoad(effect, loaded, slot, u"old.bmp", 50000);
     EXPECT_EQ(loaded.GetLayer(), &slot);
     EXPECT_EQ(slot.GetTransition(), &loaded);
     EXPECT_EQ(loaded.Time, 2000);
     EXPECT_EQ(loaded.Progress(50000), 750 * 8192 / 2000);
     ASSERT_NE(loaded.GetLayer(), nullptr);
     loaded.Finish();
-    EXPECT_EQ(Entry(u"new.bmp")->references, 1);
-    EXPECT_EQ(Entry(u"old.bmp")->references, 0);
+    EXPECT_EQ(services_.References(u"new.bmp"), 1);
+    EXPECT_EQ(services_.References(u"old.bmp"), 0);
 }
 
 }  // namespace

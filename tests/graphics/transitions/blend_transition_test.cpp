@@ -40,21 +40,6 @@ class BlendTransitionTest : public testing::Test {
         state.SetNo(3);
         state.Clear();
     }
-    // References the surface bank holds for a picture file (-1 when it is not cached).
-    int References(std::u16string_view name) const {
-        for (const auto& entry : services.surfaceBank.GetEntries()) {
-            if (entry->name == name) return entry->references;
-        }
-        return -1;
-    }
-    // The transition's layer list drawn over black.
-    void Draw(TBitmap32& canvas, int32_t alpha = 255) {
-        ASSERT_TRUE(canvas.Create(8, 2));
-        canvas.Fill(0xFF000000u);
-        TLayerContainer::Layer list;
-        state.AddToLayer(list, alpha);
-        for (TGraphicObject* object : list) object->Draw(canvas);
-    }
 
     fixtures::StageServices services;
     gSprite state;
@@ -84,7 +69,7 @@ TEST_F(BlendTransitionTest, EveryCodeFinishesOnItsFirstUpdateWithoutScreenEffect
         TSpriteObject* shown = after.get();
         effect->Start(state, std::move(after));
         EXPECT_EQ(effect->Time, 500);
-        EXPECT_EQ(References(u"old.bmp"), 1);
+        EXPECT_EQ(services.References(u"old.bmp"), 1);
 
         state.BlendType = 4;  // what the slot asks its picture to draw with
         effect->Run();
@@ -92,8 +77,8 @@ TEST_F(BlendTransitionTest, EveryCodeFinishesOnItsFirstUpdateWithoutScreenEffect
         EXPECT_EQ(state.GetObject(), shown);
         EXPECT_EQ(shown->GetSubBlend(), 4u) << "the mix's sub-blend does not outlast it";
         EXPECT_EQ(state.GetTransition(), nullptr);
-        EXPECT_EQ(References(u"old.bmp"), 0);
-        EXPECT_EQ(References(u"new.bmp"), 1);
+        EXPECT_EQ(services.References(u"old.bmp"), 0);
+        EXPECT_EQ(services.References(u"new.bmp"), 1);
         state.Clear();
     }
 }
@@ -120,7 +105,7 @@ TEST_F(BlendTransitionTest, HalfWayTwoPicturesAreCrossFadedAtMix127) {
     EXPECT_FALSE(effect.Finished());
 
     TBitmap32 drawn;
-    Draw(drawn);
+    ASSERT_TRUE(fixtures::DrawOverBlack(state, drawn, 8, 2));
     TBitmap32 expected;
     ASSERT_TRUE(expected.Create(8, 2));
     expected.Fill(0xFF000000u);

@@ -20,42 +20,32 @@ constexpr uint32_t kBlue = 0xFF0000FFu;
 
 // A stage whose sprite slot 3 shows the old picture (red) and transitions bring in the new one
 // (blue). With Time 8192 the progress p equals the elapsed milliseconds.
-class MaskTransitionTest : public testing::Test {
+class MaskTransitionTest : public fixtures::StageTest {
   protected:
     void SetUp() override {
-        services.WriteBmp("old.bmp", 640, 2, 0xFF0000);
-        services.WriteBmp("new.bmp", 640, 2, 0x0000FF);
-        ASSERT_TRUE(stage.Init(640, 480));
-        services.stage = &stage;
+        StageTest::SetUp();
+        services_.WriteBmp("old.bmp", 640, 2, 0xFF0000);
+        services_.WriteBmp("new.bmp", 640, 2, 0x0000FF);
         Slot().LoadImage(u"old.bmp", 0, 0, 0);
     }
-    void TearDown() override { services.stage = nullptr; }
+    // Some tests point the services at a stage of their own that is gone by the tear-down.
+    void TearDown() override { services_.stage = nullptr; }
 
-    gSprite& Slot() { return stage.GetSprite(3); }
-    int References(std::u16string_view name) const {
-        for (const auto& entry : services.surfaceBank.GetEntries()) {
-            if (entry->name == name) return entry->references;
-        }
-        return -1;
-    }
+    gSprite& Slot() { return stage_.GetSprite(3); }
     // Starts the transition at clock 1000 and runs it to progress p.
     void RunTo(GrDwarfEffect& effect, gDwarfSprite& state, int32_t p) {
         effect.SetTime(8192);
-        services.now = 1000;
+        services_.now = 1000;
         effect.Start(state, CreateGraphicObject(u"new.bmp"));
         effect.Run();
-        services.now = 1000 + static_cast<uint32_t>(p);
+        services_.now = 1000 + static_cast<uint32_t>(p);
         effect.Run();
     }
     // The state's layer list drawn over black, one row of the canvas as 'N' (new), 'O' (old) and
     // '?' (anything else).
     std::string DrawRow(gDwarfSprite& state, int32_t width = 640) {
         TBitmap32 canvas;
-        EXPECT_TRUE(canvas.Create(width, 2));
-        canvas.Fill(0xFF000000u);
-        TLayerContainer::Layer list;
-        state.AddToLayer(list, 255);
-        for (TGraphicObject* object : list) object->Draw(canvas);
+        EXPECT_TRUE(fixtures::DrawOverBlack(state, canvas, width, 2));
         std::string row;
         for (int32_t x = 0; x < width; ++x) {
             const uint32_t pixel = canvas.GetPixel(x, 1);
@@ -63,9 +53,6 @@ class MaskTransitionTest : public testing::Test {
         }
         return row;
     }
-
-    fixtures::StageServices services;
-    gGraphic stage;
 };
 
 // What a whole-band wipe shows: `isNew`(x) for every pixel.
@@ -89,10 +76,10 @@ TEST_F(MaskTransitionTest, EveryWipeFinishesOnItsFirstUpdateWithoutScreenEffects
         {0xC008, 2000, [] { return std::make_unique<GdeMaskBandsReverse>(); }},
         {0xC00D, 2000, [] { return std::make_unique<GdeAMask>(); }},
     };
-    services.WriteBmp("wipe.bmp", 4, 4, 0x808080);
-    MaskPicture* image = services.alphaBank.Load(u"wipe.bmp");
+    services_.WriteBmp("wipe.bmp", 4, 4, 0x808080);
+    MaskPicture* image = services_.alphaBank.Load(u"wipe.bmp");
     ASSERT_NE(image, nullptr);
-    services.screenEffect = false;
+    services_.screenEffect = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         Slot().LoadImage(u"old.bmp", 0, 0, 0);
@@ -112,12 +99,12 @@ TEST_F(MaskTransitionTest, EveryWipeFinishesOnItsFirstUpdateWithoutScreenEffects
         EXPECT_EQ(Slot().GetObject(), shown);
         EXPECT_EQ(Slot().GetTransition(), nullptr);
         EXPECT_EQ(shown->GetMask(), nullptr);
-        EXPECT_EQ(References(u"old.bmp"), 0);
-        EXPECT_EQ(References(u"new.bmp"), 1);
+        EXPECT_EQ(services_.References(u"old.bmp"), 0);
+        EXPECT_EQ(services_.References(u"new.bmp"), 1);
         EXPECT_EQ(DrawRow(Slot()), std::string(640, 'N'));
     }
     // The style map's reference is the only one left: each transition gave its own back.
-    EXPECT_EQ(services.alphaBank.FindEntry(image)->references, 1);
+    EXPECT_EQ(services_.alphaBank.FindEntry(image)->references, 1);
 }
 
 TEST_F(MaskTransitionTest, HalfWayTheRampsShowTheNewPictureByTheirBands) {
@@ -159,13 +146,13 @@ TEST_F(MaskTransitionTest, HalfWayTheRampsShowTheNewPictureByTheirBands) {
 TEST_F(MaskTransitionTest, BandsFollowTheStageWidth) {
     gGraphic narrow;
     ASSERT_TRUE(narrow.Init(100, 480));
-    services.stage = &narrow;
+    services_.stage = &narrow;
     GdeMaskBands bands;  // 6 whole bands; the last 4 pixels change with the last step
     EXPECT_EQ(bands.GetMaskPicture().Width(), 100);
     EXPECT_EQ(bands.TableAfter().Range(), 22);
     EXPECT_EQ(bands.GetMaskPicture().At(95, 0), 5 + 15);
     EXPECT_EQ(bands.GetMaskPicture().At(96, 0), 6 + 15);
-    services.stage = nullptr;
+    services_.stage = nullptr;
     GdeMaskBandsReverse reverse;  // no stage: 640
     EXPECT_EQ(reverse.GetMaskPicture().Width(), 640);
     EXPECT_EQ(reverse.GetMaskPicture().At(0, 0), 39);
@@ -186,7 +173,7 @@ TEST_F(MaskTransitionTest, SavedHalfWayALoadedWipeGoesOnFromThere) {
     }
     gGraphic loadedStage;
     ASSERT_TRUE(loadedStage.Init(640, 480));
-    services.stage = &loadedStage;
+    services_.stage = &loadedStage;
     ASSERT_TRUE(stream.Seek(0, kSeekBegin));
     gSprite& loadedSlot = loadedStage.GetSprite(3);
     GdeMaskDown loaded;
@@ -205,13 +192,13 @@ TEST_F(MaskTransitionTest, SavedHalfWayALoadedWipeGoesOnFromThere) {
     EXPECT_EQ(dynamic_cast<SprObj*>(list.back())->GetMask(), &loaded.TableAfter());
     EXPECT_EQ(DrawRow(loadedSlot), before);
 
-    services.now += 2000;  // p 5000, step 20
+    services_.now += 2000;  // p 5000, step 20
     effect->Run();
     loaded.Run();
     EXPECT_EQ(DrawRow(loadedSlot), DrawRow(Slot()));
     EXPECT_EQ(DrawRow(loadedSlot), Expected(640, [](int32_t x) { return x % 32 >= 12; }));
 
-    services.now += 8192;
+    services_.now += 8192;
     loaded.Run();
     loaded.Run();
     EXPECT_TRUE(loaded.Finished());
@@ -228,7 +215,7 @@ TEST_F(MaskTransitionTest, ADestroyedWipeLeavesNoMaskOnTheObjectsItLeaves) {
     effect.reset();
     EXPECT_EQ(old->GetMask(), nullptr);
     EXPECT_EQ(Slot().GetTransition(), nullptr);
-    EXPECT_EQ(References(u"new.bmp"), 0);
+    EXPECT_EQ(services_.References(u"new.bmp"), 0);
     EXPECT_EQ(DrawRow(Slot()), std::string(640, 'O'));
 }
 
@@ -250,10 +237,10 @@ TEST_F(MaskTransitionTest, AlphaPictureWipeTurnsDarkPixelsFirst) {
         GdeAMask effect;
         effect.SetImage(&image);
         effect.SetTime(GdeAMask::kTotal);
-        services.now = 50;
+        services_.now = 50;
         effect.Start(Slot(), CreateGraphicObject(u"new.bmp"));
         effect.Run();
-        services.now = 50 + c.elapsed;
+        services_.now = 50 + c.elapsed;
         effect.Run();
         EXPECT_EQ(effect.GetProcess(), static_cast<int32_t>(c.elapsed));
         EXPECT_EQ(DrawRow(Slot(), 4), std::string(c.row) + c.row);
@@ -264,15 +251,15 @@ TEST_F(MaskTransitionTest, AlphaPictureWithoutAPictureDrawsBothPlainly) {
     GdeAMask effect;
     RunTo(effect, Slot(), 100);
     EXPECT_EQ(DrawRow(Slot()), std::string(640, 'N'));
-    services.now += 8192;
+    services_.now += 8192;
     effect.Run();
     effect.Run();
     EXPECT_TRUE(effect.Finished());
 }
 
 TEST_F(MaskTransitionTest, LoadedAlphaPictureWipeHoldsItsOwnReferenceUntilItEnds) {
-    services.WriteBmp("wipe.bmp", 4, 4, 0x808080);
-    MaskPicture* image = services.alphaBank.Load(u"wipe.bmp");  // the style map's reference
+    services_.WriteBmp("wipe.bmp", 4, 4, 0x808080);
+    MaskPicture* image = services_.alphaBank.Load(u"wipe.bmp");  // the style map's reference
     ASSERT_NE(image, nullptr);
     GdeAMask effect;
     effect.SetImage(image);
@@ -280,7 +267,7 @@ TEST_F(MaskTransitionTest, LoadedAlphaPictureWipeHoldsItsOwnReferenceUntilItEnds
     const int32_t process = effect.GetProcess();
     // The running wipe holds a reference of its own: the style map may let go of the picture.
     EXPECT_TRUE(effect.OwnsImageReference());
-    EXPECT_EQ(services.alphaBank.FindEntry(image)->references, 2);
+    EXPECT_EQ(services_.alphaBank.FindEntry(image)->references, 2);
 
     TMemoryStream stream;
     {
@@ -292,7 +279,7 @@ TEST_F(MaskTransitionTest, LoadedAlphaPictureWipeHoldsItsOwnReferenceUntilItEnds
         SCOPED_TRACE(finish);
         gGraphic loadedStage;
         ASSERT_TRUE(loadedStage.Init(640, 480));
-        services.stage = &loadedStage;
+        services_.stage = &loadedStage;
         ASSERT_TRUE(stream.Seek(0, kSeekBegin));
         auto loaded = std::make_unique<GdeAMask>();
         {
@@ -303,7 +290,7 @@ TEST_F(MaskTransitionTest, LoadedAlphaPictureWipeHoldsItsOwnReferenceUntilItEnds
         EXPECT_EQ(loaded->GetImage(), image);
         EXPECT_TRUE(loaded->OwnsImageReference());
         EXPECT_EQ(loaded->GetProcess(), process);
-        EXPECT_EQ(services.alphaBank.FindEntry(image)->references, 3);
+        EXPECT_EQ(services_.alphaBank.FindEntry(image)->references, 3);
         TLayerContainer::Layer list;
         loadedStage.GetSprite(3).AddToLayer(list, 255);
         ASSERT_EQ(list.size(), 2u);
@@ -312,8 +299,8 @@ TEST_F(MaskTransitionTest, LoadedAlphaPictureWipeHoldsItsOwnReferenceUntilItEnds
         EXPECT_EQ(loaded->TableAfter().mask, image);
         if (finish) loaded->Finish();
         loaded.reset();
-        EXPECT_EQ(services.alphaBank.FindEntry(image)->references, 2);
-        services.stage = &stage;
+        EXPECT_EQ(services_.alphaBank.FindEntry(image)->references, 2);
+        services_.stage = &stage_;
     }
 }
 
@@ -322,16 +309,16 @@ TEST_F(MaskTransitionTest, LongWipesAndAWrappedClockKeepTheirSteps) {
     GdeMaskUp ramp;
     ramp.SetTime(10 * 60 * 1000);
     ramp.Start(Slot(), CreateGraphicObject(u"new.bmp"));
-    services.now = 0;
+    services_.now = 0;
     ramp.Run();
-    services.now = 9 * 60 * 1000;  // 540000 x 8192 needs more than 32 bits
+    services_.now = 9 * 60 * 1000;  // 540000 x 8192 needs more than 32 bits
     ramp.Run();
     EXPECT_EQ(ramp.GetProgress(), 8192 * 9 / 10);
     EXPECT_EQ(ramp.StepOf(ramp.GetProgress()), 29);
 
     ramp.start = 0xFFFFFF00u;
     ramp.SetTime(0x400);
-    services.now = 0x100;  // 0x200 after the start
+    services_.now = 0x100;  // 0x200 after the start
     ramp.Run();
     EXPECT_EQ(ramp.GetProgress(), 4096);
     EXPECT_FALSE(ramp.Finished());
@@ -341,9 +328,9 @@ TEST_F(MaskTransitionTest, LongWipesAndAWrappedClockKeepTheirSteps) {
     GdeAMask alpha;
     alpha.SetTime(60 * 60 * 1000);
     alpha.Start(Slot(), CreateGraphicObject(u"new.bmp"));
-    services.now = 0;
+    services_.now = 0;
     alpha.Run();
-    services.now = 59 * 60 * 1000;  // 3540000 x 2304 needs more than 32 bits
+    services_.now = 59 * 60 * 1000;  // 3540000 x 2304 needs more than 32 bits
     alpha.Run();
     EXPECT_EQ(alpha.GetProcess(), 2265);
 }

@@ -27,23 +27,13 @@ std::unique_ptr<GrDwarfEffect> MakeEffect(int32_t code) {
     return nullptr;
 }
 
-class ScreenTransitionsTest : public testing::Test {
+class ScreenTransitionsTest : public fixtures::StageTest {
   protected:
     void SetUp() override {
+        StageTest::SetUp();
         services_.WriteBmp("old.bmp", 8, 8, 0xFF0000);
         services_.WriteBmp("new.bmp", 8, 8, 0x0000FF);
-        stage_.Init(640, 480);
-        services_.stage = &stage_;
     }
-
-    std::unique_ptr<SprObjEx> Picture(const char16_t* name) {
-        auto sprite = std::make_unique<SprObjEx>();
-        sprite->SetPicture(services_.surfaceBank.Load(name, TTransparency()));
-        return sprite;
-    }
-
-    fixtures::StageServices services_;
-    gGraphic stage_;
 };
 
 TEST_F(ScreenTransitionsTest, EveryCodeMakesItsOwnDwarfInCodeOrder) {
@@ -73,18 +63,18 @@ TEST_F(ScreenTransitionsTest, SlicesAndScrollsFinishAtTheFirstUpdateWhenEffectsA
         for (int32_t code : codes) {
             SCOPED_TRACE(testing::Message() << std::hex << code << " mode " << mode);
             gSprite& slot = stage_.GetSprite(10);
-            slot.SetObject(Picture(u"old.bmp").release());
+            slot.SetObject(services_.PictureSprite(u"old.bmp").release());
             std::unique_ptr<GrDwarfEffect> effect = MakeEffect(code);
             ASSERT_NE(effect, nullptr);
             effect->Time = -1;
-            auto incoming = Picture(u"new.bmp");
+            auto incoming = services_.PictureSprite(u"new.bmp");
             TSpriteObject* fresh = incoming.get();
             effect->Start(slot, std::move(incoming));
             EXPECT_EQ(effect->Time, 2000);
             EXPECT_FALSE(effect->Run());
             EXPECT_TRUE(effect->Finished());
             EXPECT_EQ(slot.GetObject(), fresh);
-            EXPECT_EQ(services_.surfaceBank.FindNamed(u"old.bmp", TTransparency())->references, 0);
+            EXPECT_EQ(services_.References(u"old.bmp"), 0);
             slot.Clear();
         }
     }
@@ -105,7 +95,7 @@ TEST_F(ScreenTransitionsTest, HeldTransitionsWaitAndStartWithTheNextOneThatIsNot
         effects[i] = MakeEffect(codes[i]);
         ASSERT_NE(effects[i], nullptr);
         effects[i]->Time = 1000;
-        effects[i]->Start(slot, Picture(u"new.bmp"));
+        effects[i]->Start(slot, services_.PictureSprite(u"new.bmp"));
         if (i < 2) {
             // Parked: a run does nothing, not even the first update.
             EXPECT_TRUE(effects[i]->Held());

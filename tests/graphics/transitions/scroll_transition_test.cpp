@@ -26,22 +26,18 @@ class WatchedSprite : public SprObjEx {
     TPoint* lastPlace_;
 };
 
-class ScrollTransitionTest : public testing::Test {
+class ScrollTransitionTest : public fixtures::StageTest {
   protected:
     void SetUp() override {
+        StageTest::SetUp();
         services_.WriteBmp("old.bmp", 8, 8, 0xFF0000);
         services_.WriteBmp("new.bmp", 8, 8, 0x0000FF);
-        stage_.Init(640, 480);
-        services_.stage = &stage_;
     }
 
     void SetUpPicture(SprObjEx& sprite, const char16_t* name, int32_t x, int32_t y) {
         sprite.SetPicture(services_.surfaceBank.Load(name, TTransparency()));
         sprite.SetPosition(x, y);
     }
-
-    fixtures::StageServices services_;
-    gGraphic stage_;
 };
 
 TEST_F(ScrollTransitionTest, BothPicturesTravelAScreenAndGoBackToTheirPlacesAtTheFinish) {
@@ -75,10 +71,7 @@ TEST_F(ScrollTransitionTest, BothPicturesTravelAScreenAndGoBackToTheirPlacesAtTh
 
         c.effect->Time = 2000;
         c.effect->Start(slot, std::move(incoming));
-        services_.now = 5000;
-        c.effect->Run();
-        services_.now = 5000 + c.elapsed;
-        c.effect->Run();
+        services_.RunAt(*c.effect, 5000, 5000 + c.elapsed);
 
         TLayerContainer::Layer list;
         c.effect->AddToLayer(list, 200);
@@ -128,10 +121,7 @@ TEST_F(ScrollTransitionTest, SavedMidwayItLoadsTheProgressAndThePlacesToGoBackTo
         GdeScrollC00E effect;
         effect.Time = 2000;
         effect.Start(slot, std::move(incoming));
-        services_.now = 1000;
-        effect.Run();
-        services_.now = 2000;
-        effect.Run();
+        services_.RunAt(effect, 1000, 2000);
         TLayerContainer::Layer list;
         effect.AddToLayer(list, 255);  // the pictures are saved where this frame moved them
         TStateArchive out(&stream, true, false);

@@ -39,30 +39,7 @@ void WriteHalves(fixtures::StageServices& services, const std::string& name, int
     services.folder.WriteHost(name, fixtures::MakeBmp(bmp));
 }
 
-class SliceTransitionTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        stage_.Init(640, 480);
-        services_.stage = &stage_;
-    }
-
-    std::unique_ptr<SprObjEx> Picture(const std::u16string& name) {
-        auto sprite = std::make_unique<SprObjEx>();
-        sprite->SetPicture(services_.surfaceBank.Load(name, TTransparency()));
-        return sprite;
-    }
-
-    // The transition's layer list drawn into a black 640 x 480 canvas.
-    void DrawInto(GrDwarfEffect& effect, TBitmap32& canvas) {
-        ASSERT_TRUE(canvas.CreateFilled(640, 480, kBlack));
-        TLayerContainer::Layer list;
-        effect.AddToLayer(list, 255);
-        for (TGraphicObject* object : list) object->Draw(canvas);
-    }
-
-    fixtures::StageServices services_;
-    gGraphic stage_;
-};
+using SliceTransitionTest = fixtures::StageTest;
 
 TEST_F(SliceTransitionTest, HalfwayAlternateLinesSitHalfAScreenToEitherSide) {
     struct Pixel {
@@ -115,17 +92,14 @@ TEST_F(SliceTransitionTest, HalfwayAlternateLinesSitHalfAScreenToEitherSide) {
         WriteHalves(services_, c.file, c.vertical ? 4 : 640, c.vertical ? 480 : 4, c.vertical);
         const std::u16string file(c.file, c.file + std::char_traits<char>::length(c.file));
         gSprite& slot = stage_.GetSprite(3);
-        if (c.oldMoves) slot.SetObject(Picture(file).release());
+        if (c.oldMoves) slot.SetObject(services_.PictureSprite(file).release());
         c.effect->Time = 2000;
-        c.effect->Start(slot, c.oldMoves ? nullptr : Picture(file));
-        services_.now = 1000;
-        c.effect->Run();
-        services_.now = 2000;
-        c.effect->Run();
+        c.effect->Start(slot, c.oldMoves ? nullptr : services_.PictureSprite(file));
+        services_.RunAt(*c.effect, 1000, 2000);
         ASSERT_EQ(c.effect->Shown, 4096);
 
         TBitmap32 canvas;
-        DrawInto(*c.effect, canvas);
+        ASSERT_TRUE(fixtures::DrawOverBlack(*c.effect, canvas, 640, 480));
         for (const Pixel& px : c.pixels) {
             EXPECT_EQ(canvas.GetPixel(px.x, px.y), px.colour) << px.x << "," << px.y;
         }
@@ -142,19 +116,14 @@ TEST_F(SliceTransitionTest, TheStripKeepsInsideTheClipTheTargetHad) {
     gSprite& slot = stage_.GetSprite(1);
     GdeSliceC009 effect;
     effect.Time = 2000;
-    effect.Start(slot, Picture(u"halves.bmp"));
-    services_.now = 1000;
-    effect.Run();
-    services_.now = 2000;
-    effect.Run();
+    effect.Start(slot, services_.PictureSprite(u"halves.bmp"));
+    services_.RunAt(effect, 1000, 2000);
 
     TBitmap32 canvas;
     ASSERT_TRUE(canvas.CreateFilled(640, 480, kBlack));
     const TRect dirty(400, 0, 100, 480);
     canvas.SetClip(dirty);
-    TLayerContainer::Layer list;
-    effect.AddToLayer(list, 255);
-    for (TGraphicObject* object : list) object->Draw(canvas);
+    fixtures::DrawLayerList(effect, canvas);
     EXPECT_EQ(canvas.GetPixel(450, 1), kRed);
     EXPECT_EQ(canvas.GetPixel(399, 1), kBlack);
     EXPECT_EQ(canvas.GetPixel(500, 1), kBlack);
@@ -166,31 +135,14 @@ TEST_F(SliceTransitionTest, SavedMidwayItLoadsAndGoesOnFromTheSavedProgress) {
     services_.WriteBmp("old.bmp", 8, 8, 0xFF0000);
     services_.WriteBmp("new.bmp", 8, 8, 0x00FF00);
     gSprite& slot = stage_.GetSprite(7);
-    slot.SetObject(Picture(u"old.bmp").release());
+    slot.SetObject(services_.PictureSprite(u"old.bmp").release());
     GdeSliceC009 effect;
     effect.Time = 2000;
-    effect.Start(slot, Picture(u"new.bmp"));
-    services_.now = 1000;
-    effect.Run();
-    services_.now = 1500;
-    effect.Run();
+    effect.Start(slot, services_.PictureSprite(u"new.bmp"));
+    services_.RunAt(effect, 1000, 1500);
     ASSERT_EQ(effect.Shown, 2048);
-
-    TMemoryStream stream;
-    {
-        TStateArchive out(&stream, true, false);
-        effect.Serialize(out);
-    }
-    // What a load finds: the slot showing the old picture again, no transition on it.
-    effect.Finish();
-    slot.Clear();
-    slot.SetObject(Picture(u"old.bmp").release());
-
-    services_.now = 90000;
-    stream.Seek(0, kSeekBegin);
     GdeSliceC009 loaded;
-    TStateArchive in(&stream, false, false);
-    loaded.Serialize(in);
+    SaveAndLoad(effect, loaded, slot, u"old.bmp", 90000);
     EXPECT_EQ(loaded.Shown, 2048);
     EXPECT_EQ(loaded.GetLayer(), &slot);
     EXPECT_EQ(slot.GetTransition(), &loaded);
@@ -205,8 +157,8 @@ TEST_F(SliceTransitionTest, SavedMidwayItLoadsAndGoesOnFromTheSavedProgress) {
     loaded.Run();  // finishes
     EXPECT_TRUE(loaded.Finished());
     ASSERT_NE(slot.GetObject(), nullptr);
-    EXPECT_EQ(services_.surfaceBank.FindNamed(u"old.bmp", TTransparency())->references, 0);
-    EXPECT_EQ(services_.surfaceBank.FindNamed(u"new.bmp", TTransparency())->references, 1);
+    EXPECT_EQ(services_.References(u"old.bmp"), 0);
+    EXPECT_EQ(services_.References(u"new.bmp"), 1);
 }
 
 }  // namespace

@@ -18,20 +18,16 @@ namespace {
 
 using Geometry = GrZomeDwarf::Geometry;
 
-class SpriteTasksTest : public testing::Test {
+class SpriteTasksTest : public fixtures::StageTest {
   protected:
     void SetUp() override {
+        StageTest::SetUp();
         services_.WriteBmp("wide.bmp", 100, 50, 0x0000FF);
         services_.WriteBmp("red.bmp", 8, 8, 0xFF0000);
-        stage_.Init(640, 480);
-        services_.stage = &stage_;
     }
 
-    SprObjEx* Picture(const char16_t* name) {
-        auto sprite = std::make_unique<SprObjEx>();
-        sprite->SetPicture(services_.surfaceBank.Load(name, TTransparency()));
-        return sprite.release();
-    }
+    // A picture sprite for a state to own.
+    SprObjEx* Picture(const char16_t* name) { return services_.PictureSprite(name).release(); }
 
     static Geometry GeometryOf(const TSpriteObject& object) {
         return Geometry{object.GetX(), object.GetY(), object.GetWidth(), object.GetHeight()};
@@ -51,9 +47,6 @@ class SpriteTasksTest : public testing::Test {
         background.GetPart(0).SetPendingObject(Picture(u"red.bmp"));
         return background;
     }
-
-    fixtures::StageServices services_;
-    gGraphic stage_;
 };
 
 TEST_F(SpriteTasksTest, MoveAndZoomGoesHalfwayAtHalfTimeAndEndsAtTheTarget) {
@@ -96,10 +89,7 @@ TEST_F(SpriteTasksTest, OpacityFadeIsHalfwayAtHalfTimeAndEndsAtTheTarget) {
     BlendDwarf fade;
     fade.Start(slot, 55, 1000);
     EXPECT_EQ(fade.From, 255);
-    services_.now = 1000;
-    fade.Run();
-    services_.now = 1500;
-    fade.Run();
+    services_.RunAt(fade, 1000, 1500);
     EXPECT_EQ(slot.Blend, 155);
     EXPECT_EQ(slot.GetObject()->GetOpacity(), 155u);
     services_.now = 2600;
@@ -178,10 +168,7 @@ TEST_F(SpriteTasksTest, ASplitSavedMidwayLoadsAndGoesOnFromTheSavedProgress) {
     {
         BgsSplitDwarf split;
         split.Start(background, 1000);
-        services_.now = 1000;
-        split.Run();
-        services_.now = 1250;
-        split.Run();
+        services_.RunAt(split, 1000, 1250);
         TStateArchive out(&stream, true, false);
         split.Serialize(out);
     }
@@ -215,10 +202,7 @@ TEST_F(SpriteTasksTest, AMoveAndZoomSavedMidwayLoadsWhereItWas) {
     {
         GrZomeDwarf zoom;
         zoom.Start(slot, 200, 100, 2.0f, 2.0f, 1000);
-        services_.now = 1000;
-        zoom.Run();
-        services_.now = 1500;
-        zoom.Run();
+        services_.RunAt(zoom, 1000, 1500);
         TStateArchive out(&stream, true, false);
         zoom.Serialize(out);
     }

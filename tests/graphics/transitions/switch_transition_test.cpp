@@ -19,12 +19,6 @@ class SwitchTransitionTest : public testing::Test {
         state.Clear();
         state.LoadImage(u"old.bmp", 0, 0, 0);
     }
-    int References(std::u16string_view name) const {
-        for (const auto& entry : services.surfaceBank.GetEntries()) {
-            if (entry->name == name) return entry->references;
-        }
-        return -1;
-    }
 
     fixtures::StageServices services;
     gSprite state;
@@ -54,8 +48,8 @@ TEST_F(SwitchTransitionTest, ShowsOnlyTheNewObjectUntilItsFirstUpdateEndsIt) {
         EXPECT_TRUE(effect.Finished());
         EXPECT_EQ(state.GetObject(), shown);
         EXPECT_EQ(state.GetTransition(), nullptr);
-        EXPECT_EQ(References(u"old.bmp"), 0);
-        EXPECT_EQ(References(u"new.bmp"), 1);
+        EXPECT_EQ(services.References(u"old.bmp"), 0);
+        EXPECT_EQ(services.References(u"new.bmp"), 1);
     }
 }
 
@@ -68,7 +62,7 @@ TEST_F(SwitchTransitionTest, ASwitchToNothingEmptiesTheState) {
     effect.Run();
     EXPECT_TRUE(effect.Finished());
     EXPECT_EQ(state.GetObject(), nullptr);
-    EXPECT_EQ(References(u"old.bmp"), 0);
+    EXPECT_EQ(services.References(u"old.bmp"), 0);
 }
 
 }  // namespace
