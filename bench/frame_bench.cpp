@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "graphics/display/surface_converters.h"
 #include "graphics/display/surface_sprite.h"
 #include "graphics/pixels/bitmap32.h"
@@ -41,7 +42,7 @@
 namespace {
 
 constexpr int32_t kWidth = 640, kHeight = 480;
-constexpr int32_t kSpriteCount = 32, kSpriteSize = 64;
+constexpr int32_t kSpriteCount = 32, kSpriteSize = bench::kSoftSpriteSize;
 constexpr int32_t kSurfacePitch = kWidth * 4;
 
 enum class Work { kFrame, kPresent, kBackground, kSprites, kText };
@@ -49,25 +50,6 @@ enum class Work { kFrame, kPresent, kBackground, kSprites, kText };
 struct Placed {
     int32_t x, y;
 };
-
-// A 64x64 ball: opaque inside radius 24, alpha falling to 0 at radius 32, corners transparent; the
-// colour shifts across the picture so that no two rows are alike.
-void PaintSoftSprite(TBitmap32& picture, uint32_t seed) {
-    picture.Create(kSpriteSize, kSpriteSize);
-    picture.SetAlphaFlag(1);
-    const double centre = (kSpriteSize - 1) / 2.0;
-    for (int32_t y = 0; y < kSpriteSize; ++y) {
-        for (int32_t x = 0; x < kSpriteSize; ++x) {
-            const double r = std::hypot(x - centre, y - centre);
-            const double a = std::clamp((32.0 - r) / 8.0, 0.0, 1.0);
-            const uint32_t alpha = static_cast<uint32_t>(std::lround(a * 255));
-            const uint32_t red = (seed * 37 + static_cast<uint32_t>(x) * 4) & 0xFF;
-            const uint32_t green = (seed * 91 + static_cast<uint32_t>(y) * 4) & 0xFF;
-            const uint32_t blue = (seed * 53 + static_cast<uint32_t>(x + y) * 2) & 0xFF;
-            picture.SetPixel(x, y, alpha << 24 | red << 16 | green << 8 | blue);
-        }
-    }
-}
 
 // The frame's contents, shared by our composition and pixman's.
 struct FrameScene {
@@ -94,7 +76,7 @@ struct FrameScene {
         backgroundSprite.SetPicture(&background);
 
         for (int32_t i = 0; i < kSpriteCount; ++i) {
-            PaintSoftSprite(spritePictures[i], static_cast<uint32_t>(i));
+            bench::PaintSoftSprite(spritePictures[i], static_cast<uint32_t>(i));
             sprites[i].SetPicture(&spritePictures[i]);
             // Eight columns, four rows, each row shifted so the sprites spread over the screen.
             spriteAt[i] = {(i % 8) * 72 + (i / 8) * 16 + 8, (i / 8) * 100 + (i % 8) * 8 + 40};

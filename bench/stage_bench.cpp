@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "graphics/pixels/bitmap32.h"
 #include "graphics/pixels/pixel_rules.h"
 #include "graphics/sprites/engine_services.h"
@@ -44,7 +45,7 @@
 namespace {
 
 constexpr int32_t kWidth = 640, kHeight = 480;
-constexpr int32_t kSpriteCount = 50, kSpriteSize = 64;
+constexpr int32_t kSpriteCount = 50, kSpriteSize = bench::kSoftSpriteSize;
 constexpr int32_t kSliceTime = 2000;
 constexpr uint32_t kClockStart = 1000;
 
@@ -93,24 +94,9 @@ class BenchServices : public TEngineServices, public TStageServices {
     std::unique_ptr<gGraphic> stage;
 };
 
-// A 64x64 ball: opaque inside radius 24, alpha falling to 0 at radius 32, corners transparent; the
-// colour shifts across the picture so that no two rows are alike.
 std::unique_ptr<TBitmap32> SoftSprite(uint32_t seed) {
     auto picture = std::make_unique<TBitmap32>();
-    picture->Create(kSpriteSize, kSpriteSize);
-    picture->SetAlphaFlag(1);
-    const double centre = (kSpriteSize - 1) / 2.0;
-    for (int32_t y = 0; y < kSpriteSize; ++y) {
-        for (int32_t x = 0; x < kSpriteSize; ++x) {
-            const double r = std::hypot(x - centre, y - centre);
-            const double a = std::clamp((32.0 - r) / 8.0, 0.0, 1.0);
-            const uint32_t alpha = static_cast<uint32_t>(std::lround(a * 255));
-            const uint32_t red = (seed * 37 + static_cast<uint32_t>(x) * 4) & 0xFF;
-            const uint32_t green = (seed * 91 + static_cast<uint32_t>(y) * 4) & 0xFF;
-            const uint32_t blue = (seed * 53 + static_cast<uint32_t>(x + y) * 2) & 0xFF;
-            picture->SetPixel(x, y, alpha << 24 | red << 16 | green << 8 | blue);
-        }
-    }
+    bench::PaintSoftSprite(*picture, seed);
     return picture;
 }
 
