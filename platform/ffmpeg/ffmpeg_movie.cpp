@@ -452,9 +452,11 @@ void FfmpegMovie::EmitPicture(AVFrame& frame) {
     if (failAfter_ >= 0 && picturesDecoded_ >= failAfter_) throw DecoderFailure("failure switched on");
     ++picturesDecoded_;
     const AVStream* stream = format_->streams[videoIndex_];
+    // A picture that carries its own time keeps it; the others follow the previous picture by one
+    // frame. (Several small pictures may share one packet and so one time stamp, and FFmpeg's guess
+    // for the rest can put two pictures on one time or skip one.)
     int64_t time = nextPictureTime_;
-    if (frame.best_effort_timestamp != AV_NOPTS_VALUE)
-        time = StreamTime(frame.best_effort_timestamp, stream->time_base);
+    if (frame.pts != AV_NOPTS_VALUE) time = StreamTime(frame.pts, stream->time_base);
     time = std::max<int64_t>(0, time);
     nextPictureTime_ = time + frameDuration_;
     if (time + frameDuration_ <= discardBefore_) return;
@@ -576,7 +578,12 @@ MovieFrameResult FfmpegMovie::TakePicture() {
         changed_.notify_all();
         if (failed_) return MovieFrameResult::End;
         const bool soundReady = !sound_ || soundEnd_ >= now + kLeadTime;
-        if (!synchronous || (!pictures_.empty() && soundReady) || (inputEnded_ && !seekPending_)) break;
+        // The decoder stops reading once its queue is full, even when the sound lies further on
+        // in the file than the pictures: then waiting for the sound would only run into the deadline.
+        const bool readingStopped = !WantsInput();
+        if (!synchronous || (!pictures_.empty() && (soundReady || readingStopped)) ||
+            (inputEnded_ && !seekPending_))
+            break;
         if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) break;
     }
     if (taken) hasPicture_ = true;
