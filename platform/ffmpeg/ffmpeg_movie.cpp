@@ -21,6 +21,7 @@
 
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/ffmpeg/ffmpeg_handles.h"
 #include "platform/movie.h"
 
 extern "C" {
@@ -59,15 +60,6 @@ constexpr int kIoBufferBytes = 32 * 1024;
 
 struct FormatCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 struct ScaleFreer {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
@@ -186,8 +178,8 @@ class FfmpegMovie final : public MovieStream {
     HostFile host_;
     std::unique_ptr<AVIOContext, IoFreer> io_;
     std::unique_ptr<AVFormatContext, FormatCloser> format_;
-    std::unique_ptr<AVCodecContext, CodecFreer> video_;
-    std::unique_ptr<AVCodecContext, CodecFreer> sound_;
+    ffmpeg::Codec video_;
+    ffmpeg::Codec sound_;
     std::unique_ptr<SwsContext, ScaleFreer> scaler_;
     std::unique_ptr<SwrContext, ResampleFreer> resampler_;
     int videoIndex_ = -1;
@@ -325,7 +317,7 @@ void FfmpegMovie::OpenAudio(audio::Device* output) {
     const AVCodec* decoder = nullptr;
     const int index = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, videoIndex_, &decoder, 0);
     if (index < 0 || !decoder) return;
-    std::unique_ptr<AVCodecContext, CodecFreer> codec(avcodec_alloc_context3(decoder));
+    ffmpeg::Codec codec(avcodec_alloc_context3(decoder));
     if (!codec || avcodec_parameters_to_context(codec.get(), format_->streams[index]->codecpar) < 0 ||
         avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return;
@@ -364,8 +356,8 @@ void FfmpegMovie::Work() {
 }
 
 void FfmpegMovie::Decode() {
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    ffmpeg::Packet packet(av_packet_alloc());
+    ffmpeg::Frame frame(av_frame_alloc());
     if (!packet || !frame) throw DecoderFailure("out of memory");
     ReadUntilEnd(*packet, *frame);
 }

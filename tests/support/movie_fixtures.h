@@ -1,5 +1,5 @@
 #pragma once
-// Test clips for the movie tests, written with tools/movie_writer: solid-colour MPEG-1 pictures
+// Test clips for the movie tests, written with platform/movie_writer: solid-colour MPEG-1 pictures
 // with an MP2 tone (or without sound) in an MPEG program stream, and a helper that tells which of
 // the clip's colours a decoded pixel is closest to (MPEG loses a little of each colour).
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/movie_writer/movie_writer.h"
+#include "platform/movie_writer/movie_writer.h"
 
 namespace fixtures {
 

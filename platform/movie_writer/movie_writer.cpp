@@ -1,7 +1,9 @@
-#include "tools/movie_writer/movie_writer.h"
+#include "platform/movie_writer/movie_writer.h"
 
 #include <cmath>
 #include <memory>
+
+#include "platform/ffmpeg/ffmpeg_handles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,22 +17,13 @@ namespace {
 
 constexpr int kSoundRate = 44100;
 
-struct CodecFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 struct OutputCloser {
     void operator()(AVFormatContext* context) const {
         if (context->pb) avio_closep(&context->pb);
         avformat_free_context(context);
     }
 };
-using Codec = std::unique_ptr<AVCodecContext, CodecFreer>;
+using ffmpeg::Codec;
 
 struct Writer {
     std::unique_ptr<AVFormatContext, OutputCloser> output;
@@ -38,7 +31,7 @@ struct Writer {
     Codec sound;
     AVStream* videoStream = nullptr;
     AVStream* soundStream = nullptr;
-    std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
+    ffmpeg::Packet packet{av_packet_alloc()};
     std::string error;
 
     bool Fail(const char* what) {
@@ -102,7 +95,7 @@ struct Writer {
     }
 
     bool WritePictures(const ClipPlan& plan) {
-        std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+        ffmpeg::Frame frame(av_frame_alloc());
         if (!frame) return Fail("out of memory");
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = plan.width;
@@ -129,7 +122,7 @@ struct Writer {
     }
 
     bool WriteTone(const ClipPlan& plan) {
-        std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+        ffmpeg::Frame frame(av_frame_alloc());
         if (!frame) return Fail("out of memory");
         frame->format = AV_SAMPLE_FMT_S16;
         frame->sample_rate = kSoundRate;
