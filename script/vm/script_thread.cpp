@@ -541,11 +541,11 @@ bool Thread::Execute() {
     // move the cursor itself). Every way out hands the position to the cursor and the pending
     // operands to the stack.
     bool live = true;
-#define TESSALY_FLUSH()                 \
-    do {                                \
-        const int flushed = count;      \
-        count = 0;                      \
-        FlushPending(entries, flushed); \
+#define TESSALY_FLUSH()                                  \
+    do {                                                 \
+        const int flushed = count;                       \
+        count = 0;                                       \
+        if (flushed > 0) FlushPending(entries, flushed); \
     } while (false)
 #define TESSALY_LEAVE(result)         \
     do {                              \
