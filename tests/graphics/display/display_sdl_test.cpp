@@ -12,6 +12,7 @@
 #include "graphics/display/display_device.h"
 #include "graphics/display/screen_bitmap.h"
 #include "platform/window_backend.h"
+#include "tests/support/sdl_window_fixture.h"
 #include "tools/sdl_probe/probe_frame.h"
 #include "tools/sdl_probe/x11_harness.h"
 
@@ -21,23 +22,8 @@ class DisplaySdlTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!sdltest::FindInPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-        xvfb_ = std::make_unique<sdltest::Xvfb>();
-        ASSERT_TRUE(xvfb_->Ok()) << "Xvfb did not start";
-        setenv("DISPLAY", xvfb_->Name().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-        auto backend = platform::CreateSdlBackend();
-        ASSERT_NE(backend, nullptr);
-        platform::InstallBackend(std::move(backend));
-        installed_ = true;
-        platform::WindowClass cls;
-        cls.name = u"DisplaySdlTest";
-        cls.procedure = platform::DefWindowProc;
-        ASSERT_TRUE(platform::RegisterClass(cls));
-        window_ = platform::CreateWindow(0, u"DisplaySdlTest", u"Tessaly Display Test",
-                                         platform::WS_POPUP | platform::WS_VISIBLE, 100, 100, 640, 480,
-                                         nullptr, 0, 0);
-        ASSERT_NE(window_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(fixtures::OpenSdlWindowOnXvfb(xvfb_, installed_, u"DisplaySdlTest",
+                                                              u"Tessaly Display Test", 640, 480, window_));
         ASSERT_TRUE(canvas_.CreateCanvas(TPoint(640, 480)));
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) *canvas_.PixelPtr(x, y) = 0xFF000000u | sdlprobe::FramePixel(x, y);

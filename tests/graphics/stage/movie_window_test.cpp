@@ -29,6 +29,7 @@
 #include "platform/window_backend.h"
 #include "sound_input/sound/sound_device.h"
 #include "tests/support/movie_fixtures.h"
+#include "tests/support/sdl_window_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/sdl_probe/x11_harness.h"
 
@@ -52,23 +53,8 @@ class MovieWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!sdltest::FindInPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-        xvfb_ = std::make_unique<sdltest::Xvfb>();
-        ASSERT_TRUE(xvfb_->Ok()) << "Xvfb did not start";
-        setenv("DISPLAY", xvfb_->Name().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-        auto backend = platform::CreateSdlBackend();
-        ASSERT_NE(backend, nullptr);
-        platform::InstallBackend(std::move(backend));
-        installed_ = true;
-        platform::WindowClass cls;
-        cls.name = u"MovieWindowTest";
-        cls.procedure = platform::DefWindowProc;
-        ASSERT_TRUE(platform::RegisterClass(cls));
-        window_ = platform::CreateWindow(0, u"MovieWindowTest", u"Tessaly Movie Test",
-                                         platform::WS_POPUP | platform::WS_VISIBLE, 100, 100, kWidth, kHeight,
-                                         nullptr, 0, 0);
-        ASSERT_NE(window_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(fixtures::OpenSdlWindowOnXvfb(
+            xvfb_, installed_, u"MovieWindowTest", u"Tessaly Movie Test", kWidth, kHeight, window_));
         ASSERT_EQ(device_.Open(window_, false, kWidth, kHeight, 16), 0);
         WaitFor([&] {
             x11Windows_ = sdltest::FindWindows(xvfb_->Dpy(), "Tessaly Movie Test");
