@@ -272,3 +272,13 @@ bool SprObj::IsSameKind(const TGraphicObject& other) const {
     const auto* sprite = dynamic_cast<const SprObj*>(&other);
     return sprite != nullptr && sprite->GetBitmap() == GetBitmap() && sprite->GetSrcRect() == GetSrcRect();
 }
+
+bool IsSurfaceObject(const TGraphicObject* object) {
+    if (object == nullptr) return false;
+    const int16_t kind = object->GetKind();
+    return kind == kKindPicture || kind == kKindAnimation;
+}
+
+SprObj* PicturePart(TGraphicObject* object) {
+    return IsSurfaceObject(object) ? dynamic_cast<SprObj*>(object) : nullptr;
+}

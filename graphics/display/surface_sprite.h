@@ -128,3 +128,9 @@ class SprObj : public TSurfaceSprite, public TSpriteObject {
     void SetOpacity(uint32_t value) override { TSurfaceSprite::SetOpacity(value); }
     void SetMask(TMaskTable* mask) override { TSurfaceSprite::SetMask(mask); }
 };
+
+// True for a picture sprite or an animation-script sprite (kinds 1 and 10), the sprites with a
+// picture part; false for null.
+bool IsSurfaceObject(const TGraphicObject* object);
+// The picture part of such a sprite, else null.
+SprObj* PicturePart(TGraphicObject* object);

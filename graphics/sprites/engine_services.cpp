@@ -44,8 +44,7 @@ bool PreloadPicture(std::u16string_view spec) {
 
 void ReleaseGraphicObject(TGraphicObject* object) {
     if (object == nullptr || gServices == nullptr) return;
-    const int16_t kind = object->GetKind();
-    if (kind == kKindPicture || kind == kKindAnimation) {
+    if (IsSurfaceObject(object)) {
         auto* sprite = dynamic_cast<TSurfaceSprite*>(object);
         SurfaceBank* bank = gServices->GetSurfaceBank();
         if (sprite == nullptr || bank == nullptr) return;
@@ -55,7 +54,7 @@ void ReleaseGraphicObject(TGraphicObject* object) {
         sprite->ClearPicture();
         return;
     }
-    if (kind != kKindSpd) return;
+    if (object->GetKind() != kKindSpd) return;
     auto* spd = dynamic_cast<SpdObj*>(object);
     SpdBank* bank = gServices->GetSpdBank();
     if (spd == nullptr || bank == nullptr) return;

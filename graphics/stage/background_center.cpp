@@ -37,17 +37,6 @@ TPoint StageSize() {
     return size;
 }
 
-bool IsPictureKind(const TSpriteObject& object) {
-    const int16_t kind = object.GetKind();
-    return kind == kKindPicture || kind == kKindAnimation;
-}
-
-// The picture part of a picture or animation sprite, else null.
-SprObj* PicturePart(TSpriteObject* object) {
-    if (object == nullptr || !IsPictureKind(*object)) return nullptr;
-    return dynamic_cast<SprObj*>(object);
-}
-
 // What a split frame changes on a part's object, to be put back after the drawing.
 struct TSavedLook {
     TSpriteObject* object = nullptr;

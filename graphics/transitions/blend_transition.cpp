@@ -11,14 +11,6 @@
 
 namespace {
 
-// The picture part of a picture sprite or an animation object; null for other kinds.
-SprObj* PictureOf(TSpriteObject* object) {
-    if (object == nullptr) return nullptr;
-    const int16_t kind = object->GetKind();
-    if (kind != kKindPicture && kind != kKindAnimation) return nullptr;
-    return dynamic_cast<SprObj*>(object);
-}
-
 uint32_t Scaled(int32_t value, int32_t alpha) {
     return Div255(static_cast<uint32_t>(value) * static_cast<uint32_t>(alpha));
 }
@@ -37,8 +29,8 @@ const std::array<int16_t, 256>& GdeBlend::SineTable() {
 }
 
 void GdeBlend::SetUpPair() {
-    SprObj* before = PictureOf(before_);
-    SprObj* after = PictureOf(after_.get());
+    SprObj* before = PicturePart(before_);
+    SprObj* after = PicturePart(after_.get());
     if (before == nullptr || after == nullptr) {
         blend_.SetPair(nullptr, nullptr, 0);
         return;

@@ -335,9 +335,3 @@ Dwarf* TEngineCore::CreateGraphicDwarf(int32_t code, Thread* thread) {
     if (core_ == nullptr || core_->GetDwarfList() == nullptr) return nullptr;
     return core_->GetDwarfList()->CreateGraphicWithThread(code, thread);
 }
-
-bool IsSurfaceObject(const TGraphicObject* object) {
-    if (object == nullptr) return false;
-    const int16_t kind = object->GetKind();
-    return kind == kKindPicture || kind == kKindAnimation;
-}

@@ -197,5 +197,3 @@ TEngineCore* GetEngineCore();
 TEngineSettings* GetEngineSettings();
 gMusic* GetMusic();
 gDoc* GetDoc();
-// True for a picture sprite or an animation-script sprite (kinds 1 and 10).
-bool IsSurfaceObject(const TGraphicObject* object);
