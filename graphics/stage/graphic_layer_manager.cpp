@@ -70,10 +70,6 @@ void gGraphic::Reset() {
     ClearAll();
 }
 
-void gGraphic::Release() {
-    ClearAll();
-}
-
 void gGraphic::ClearStage() {
     offsetX_ = 0;
     offsetY_ = 0;

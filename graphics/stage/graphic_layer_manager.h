@@ -104,8 +104,6 @@ class gGraphic : public TLayerContainer {
     // first) and the layer lists are emptied, so no list keeps a deleted object; the other fields
     // stay.
     virtual void Reset();
-    // Empties the layer lists (the engine's end-of-frame step).
-    virtual void Release();
     // Offsets 0, every slot and the background cleared, the layer lists emptied, the style map
     // refilled with styles 0-17 at their default times, base sprite 0. ToneMode stays.
     virtual void ClearStage();
