@@ -72,9 +72,8 @@ std::unique_ptr<MaskPicture> TResourceManager::LoadMask(std::u16string_view name
 }
 
 void TResourceManager::SetSoundFactory(TSoundFactoryBase* factory, bool owned) {
-    // An owned factory that is replaced would otherwise be lost; setting the same one again must not
-    // delete it under the caller.
-    if (ownsSoundFactory_ && soundFactory_ != factory) delete soundFactory_;
+    // A factory stored earlier is left alone, owned or not: whoever replaces it takes it back (ask
+    // GetSoundFactory first). Only the factory held at the end is deleted here, by the destructor.
     soundFactory_ = factory;
     ownsSoundFactory_ = owned;
 }

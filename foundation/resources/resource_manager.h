@@ -35,8 +35,9 @@ class TResourceManager : public TFileManager {
                                                            const TTransparency& transparency, bool withAlpha);
     // An 8-bit mask holding the picture's brightness.
     virtual std::unique_ptr<MaskPicture> LoadMask(std::u16string_view name);
-    // Installs the factory OpenSound uses; with `owned` the manager deletes it when it is replaced
-    // or when the manager goes.
+    // Installs the factory OpenSound uses; with `owned` the manager deletes it when the manager goes.
+    // A factory stored earlier is not deleted, even an owned one: the caller that replaces it
+    // deletes it.
     virtual void SetSoundFactory(TSoundFactoryBase* factory, bool owned);
     // A sound opened through the factory (from memory for an archive entry, else from the file), or
     // without a factory a static sound with 8 voices. `voices` is not used.

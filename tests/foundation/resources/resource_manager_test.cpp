@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/core/byte_order.h"
@@ -10,9 +11,13 @@
 #include "foundation/pictures/bmp_filter.h"
 #include "foundation/pictures/png_filter.h"
 #include "graphics/pixels/mask_bitmap.h"
+#include "platform/audio.h"
+#include "platform/headless/headless_audio.h"
+#include "sound_input/sound/sound_device.h"
 #include "sound_input/sound/sound_factory.h"
 #include "sound_input/sound/static_sound.h"
 #include "tests/support/picture_fixtures.h"
+#include "tests/support/sound_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gca/archive_writer.h"
 
@@ -197,10 +202,10 @@ class RecordingSoundFactory : public TSoundFactoryBase {
     FactoryLog& log_;
 };
 
-std::string SoundArchive() {
+// An archive holding `wave` as se\hit.wav.
+std::string SoundArchive(const std::string& wave = "RIFF-entry-bytes") {
     archive_writer::GcaOptions options;
     options.extendedRecord = true;
-    const std::string wave = "RIFF-entry-bytes";
     const auto bytes = archive_writer::WriteGca(
         {{"se\\hit.wav", std::vector<uint8_t>(wave.begin(), wave.end()), 0, 0}}, options);
     return std::string(bytes.begin(), bytes.end());
@@ -233,27 +238,85 @@ TEST_F(ResourceManagerTest, WithoutAFactoryNoSoundOpensWithoutADevice) {
     EXPECT_FALSE(manager_.OpenSound(u"se\\none.wav"));
 }
 
-TEST(ResourceManagerFactories, OwnedFactoriesAreDeletedWhenReplacedAndAtTheEnd) {
-    FactoryLog first, second, borrowedLog;
+// A headless sound output for the life of the object.
+class HeadlessSoundDevice {
+  public:
+    HeadlessSoundDevice() {
+        platform::audio::SelectOutput(platform::audio::OutputKind::Headless);
+        platform::headless::Audio().Reset();
+        created_ = TSoundDevice::Create(nullptr, nullptr, 44100, 16, true) == 0 && TSoundDevice::GetOutput();
+    }
+    ~HeadlessSoundDevice() {
+        TSoundDevice::RequestShutdown();
+        platform::headless::Audio().Reset();
+        platform::audio::SelectOutput(platform::audio::OutputKind::Auto);
+    }
+    bool Created() const { return created_; }
+
+  private:
+    bool created_ = false;
+};
+
+TEST_F(ResourceManagerTest, WithoutAFactoryAStaticSoundOfEightVoicesOpens) {
+    HeadlessSoundDevice device;
+    ASSERT_TRUE(device.Created());
+    const std::string wave = fixtures::PcmWave(fixtures::Ramp(441, 2), 2, 44100);
+    folder_.WriteHost("sound.gca", SoundArchive(wave));
+    folder_.WriteHost("se/hit.wav", wave);
+    ASSERT_EQ(manager_.GetSoundFactory(), nullptr);
+
+    struct Case {
+        std::u16string name;
+        int32_t kind;
+        std::u16string soundName;
+    };
+    const Case cases[] = {
+        {u"sound.gca\\se\\hit.wav", TStaticSound::kSourceMemory, u""},
+        {u"se\\hit.wav", TStaticSound::kSourceFile, folder_.Win(u"se\\hit.wav")},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TStaticSound> sound = manager_.OpenSound(c.name, 1);
+        ASSERT_TRUE(sound);
+        const TStaticSound& opened = *sound;
+        EXPECT_EQ(typeid(opened), typeid(TStaticSound));
+        EXPECT_EQ(sound->GetSourceKind(), c.kind);
+        EXPECT_EQ(sound->GetName(), c.soundName);
+        EXPECT_EQ(sound->GetVoicesWanted(), 8);
+        EXPECT_EQ(sound->GetOpenCount(), 8);
+        EXPECT_EQ(sound->GetLength(), 441u * 4);
+    }
+    EXPECT_FALSE(manager_.OpenSound(u"se\\none.wav"));
+    EXPECT_EQ(TSoundDevice::Get()->GetSoundCount(), 0u);
+}
+
+TEST(ResourceManagerFactories, OnlyTheFactoryHeldAtTheEndIsDeletedAndOnlyWhenOwned) {
+    FactoryLog firstLog, secondLog, lastLog, borrowedLog;
     RecordingSoundFactory borrowed(borrowedLog);
+    // The replaced factories stay the test's to delete; one the manager deleted after all is a
+    // failure here, not a double free.
+    auto* first = new RecordingSoundFactory(firstLog);
+    auto* second = new RecordingSoundFactory(secondLog);
     {
         TResourceManager manager;
-        auto* a = new RecordingSoundFactory(first);
-        manager.SetSoundFactory(a, true);
-        manager.SetSoundFactory(a, true);  // the same one again stays alive
-        EXPECT_EQ(first.deleted, 0);
-        manager.SetSoundFactory(new RecordingSoundFactory(second), true);
-        EXPECT_EQ(first.deleted, 1);
+        manager.SetSoundFactory(first, true);
+        manager.SetSoundFactory(first, true);  // the same one again
+        manager.SetSoundFactory(second, true);
+        EXPECT_EQ(firstLog.deleted, 0);
         manager.SetSoundFactory(&borrowed, false);
-        EXPECT_EQ(second.deleted, 1);
+        EXPECT_EQ(secondLog.deleted, 0);
         EXPECT_EQ(manager.GetSoundFactory(), &borrowed);
     }
-    EXPECT_EQ(borrowedLog.deleted, 0);  // not owned: left to its owner
+    // The one held at the end was not owned: left to its owner.
+    EXPECT_EQ(borrowedLog.deleted, 0);
+    EXPECT_EQ(firstLog.deleted, 0);
+    EXPECT_EQ(secondLog.deleted, 0);
+    if (firstLog.deleted == 0) delete first;
+    if (secondLog.deleted == 0) delete second;
     {
         TResourceManager manager;
-        manager.SetSoundFactory(new RecordingSoundFactory(second), true);
+        manager.SetSoundFactory(new RecordingSoundFactory(lastLog), true);
     }
-    EXPECT_EQ(second.deleted, 2);
+    EXPECT_EQ(lastLog.deleted, 1);
 }
 
 }  // namespace
