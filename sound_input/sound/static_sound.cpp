@@ -278,12 +278,15 @@ bool TStaticSound::StopWithFade(int32_t voice) {
     }
     if (voice < 0 || voice >= openCount_ || !IsVoice(voice)) return false;
     TVoice& record = voices_[static_cast<size_t>(voice)];
-    const int32_t level = record.volume;
     bool wasPlaying = false;
     TSoundDevice::Lock();
     audio::Buffer* buffer = record.buffer.get();
     if (BufferPlays(buffer)) {
         wasPlaying = true;
+        // The ramp starts at the level heard now: a SetVolume while the voice plays changes its
+        // buffer, not the record of its last Play.
+        int32_t level = record.volume;
+        buffer->GetVolume(level);
         // The lock is left while sleeping between steps, so that stream refills are not held up.
         const int32_t perMs = (level - audio::kVolumeMin) / static_cast<int32_t>(kFadeMs);
         const uint32_t start = platform::TimeGetTime();
@@ -297,9 +300,8 @@ bool TStaticSound::StopWithFade(int32_t voice) {
         }
         buffer->SetVolume(audio::kVolumeMin);
         buffer->Stop();
-        TSoundDevice::Unlock();
-        SetVolume(level, voice);
-        TSoundDevice::Lock();
+        // The voice gets its level back; the default of later plays stays the volume last set.
+        buffer->SetVolume(level);
     }
     if (buffer != nullptr) buffer->SetCurrentPosition(0);
     TSoundDevice::Unlock();

@@ -80,7 +80,8 @@ class TStaticSound : public TDeviceSound {
     // voice 0). A voice that plays is stopped and rewound first. Answers the voice used, or -1;
     // a failure restarts the turn at voice 0. A lost buffer is restored once.
     virtual int32_t Play(bool loop, int32_t voice = kAllVoices);
-    // Ramps the voice's volume down over 25 ms, stops it, gives it its level back and rewinds it.
+    // Ramps the voice's volume down over 25 ms from the level it plays at, stops it, gives it that
+    // level back and rewinds it; the volume of later plays stays the one last set.
     // Answers whether it was playing (kAllVoices: whether any was).
     virtual bool StopWithFade(int32_t voice = kAllVoices);
     // Stops at once without rewinding; answers whether it was playing.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
 #include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_audio.h"
 #include "sound_input/sound/ogg_source.h"
@@ -238,6 +240,57 @@ TEST_F(StaticSoundTest, StopWithFadeStopsRewindsAndKeepsTheLevel) {
     EXPECT_EQ(sound.Cursor(2), 300u * 4);
     EXPECT_FALSE(sound.Stop(2));
     EXPECT_FALSE(sound.Stop(99));
+}
+
+// A tick clock that moves only by the sleeps on it; each sleep first runs `onSleep`.
+class SteppingClock : public platform::TickClock {
+  public:
+    uint32_t Now() override { return now_; }
+    void Sleep(uint32_t milliseconds) override {
+        if (onSleep) onSleep();
+        now_ += milliseconds;
+    }
+    std::function<void()> onSleep;
+
+  private:
+    uint32_t now_ = 5000;
+};
+
+TEST_F(StaticSoundTest, StopWithFadeRampsFromTheLevelHeardAndKeepsTheVolumeLastSet) {
+    ProbeSound sound;
+    ASSERT_TRUE(sound.OpenMemory(Bytes(wave_), Size(wave_), 2));
+    ASSERT_EQ(sound.Play(true, 0), 0);
+    ASSERT_EQ(sound.Play(true, 1), 1);
+    // Set while both play: voice 0 is now heard at -2000; voice 1 keeps the 0 of its Play.
+    sound.SetVolume(-2000, 0);
+
+    // The fade's steps, one per millisecond: V - floor((V + 10000) / 25) * e for e = 0 ... 24.
+    std::vector<int32_t> expected;
+    for (int32_t e = 0; e < 25; ++e) expected.push_back(-2000 - 320 * e);
+    std::vector<int32_t> ramp;
+    SteppingClock clock;
+    clock.onSleep = [&] { ramp.push_back(sound.BufferVolume(0)); };
+    platform::SetTickClock(&clock);
+    const bool faded = sound.StopWithFade(0);
+    platform::SetTickClock(nullptr);
+    EXPECT_TRUE(faded);
+    EXPECT_EQ(ramp, expected);
+    EXPECT_EQ(sound.BufferVolume(0), -2000);
+    EXPECT_EQ(sound.GetVolume(), -2000);
+
+    // Voice 1 fades from its own 0 and gets 0 back; later plays still take the -2000 set last.
+    std::vector<int32_t> fromZero;
+    for (int32_t e = 0; e < 25; ++e) fromZero.push_back(-400 * e);
+    ramp.clear();
+    clock.onSleep = [&] { ramp.push_back(sound.BufferVolume(1)); };
+    platform::SetTickClock(&clock);
+    EXPECT_TRUE(sound.StopWithFade(1));
+    platform::SetTickClock(nullptr);
+    EXPECT_EQ(ramp, fromZero);
+    EXPECT_EQ(sound.BufferVolume(1), 0);
+    EXPECT_EQ(sound.GetVolume(), -2000);
+    ASSERT_EQ(sound.Play(false, 1), 1);
+    EXPECT_EQ(sound.BufferVolume(1), -2000);
 }
 
 TEST_F(StaticSoundTest, PauseAndResumeThroughTheDevice) {
