@@ -12,11 +12,27 @@
 #include <system_error>
 
 #include "foundation/core/stream.h"
+#include "platform/audio_mixer.h"
 #include "platform/clock.h"
 
 namespace audio = platform::audio;
 
 namespace {
+
+// Runs `write` on bytes of a ring that the mixer may be reading, under the mixer's own lock: the
+// mixer reads a buffer's data only under it, so a region is heard as it was before or as it is
+// after, and never read while being written. The data is prepared before: the lock is held only for
+// the copy, which the output's callback can afford to wait for. Called under the sound lock.
+template <typename Write>
+void WriteWhereTheMixerReads(Write write) {
+    audio::Device* output = TSoundDevice::GetOutput();
+    if (output == nullptr) {
+        write();
+        return;
+    }
+    std::lock_guard guard(output->GetMixer().Lock());
+    write();
+}
 
 uint32_t Saturate32(uint64_t value) {
     return static_cast<uint32_t>(std::min<uint64_t>(value, std::numeric_limits<uint32_t>::max()));
@@ -216,6 +232,8 @@ void TStreamSound::Close() {
     format_ = TWaveFormat{};
     played_ = 0;
     queued_ = 0;
+    staging_.clear();
+    staging_.shrink_to_fit();
     TStaticSound::Close();
 }
 
@@ -334,7 +352,8 @@ int32_t TStreamSound::FillAll() {
         TSoundDeviceLock lock;
         if (buffer->Lock(0, bufferSize_, regions, audio::kLockEntireBuffer) != audio::Result::Ok) return 1;
     }
-    // Decoded outside the lock: the buffer is not playing and only this thread writes it.
+    // Decoded straight into the ring, outside the lock: the buffer is stopped (Play stops it first,
+    // and a lost buffer is not playing), so the mixer does not read it and only this thread writes.
     const uint32_t written = endReached_ ? 0 : ReadInto(regions.first, regions.firstBytes);
     WriteSilence(regions.first + written, regions.firstBytes - written);
     {
@@ -478,17 +497,21 @@ bool TStreamSound::Refill() {
                 return false;
             }
         }
-        const uint32_t got = ReadInto(regions.first, regions.firstBytes);
-        WriteSilence(regions.first + got, regions.firstBytes - got);
+        // The ring plays on while the source is read, and the mixer may lap this worker: the block is
+        // read aside and handed over whole.
+        if (staging_.size() < regions.firstBytes) staging_.resize(regions.firstBytes);
+        const uint32_t got = ReadInto(staging_.data(), regions.firstBytes);
+        WriteSilence(staging_.data() + got, regions.firstBytes - got);
         const audio::LockedRegions first{regions.first, regions.firstBytes, nullptr, 0};
         TSoundDeviceLock lock;
+        WriteWhereTheMixerReads([&] { std::memcpy(first.first, staging_.data(), first.firstBytes); });
         buffer->Unlock(first);
         writePosition_ = (writePosition_ + regions.firstBytes) % bufferSize_;
         carry_ = want - regions.firstBytes;
     } else {
         TSoundDeviceLock lock;
         if (buffer->Lock(writePosition_, want, regions) == audio::Result::Ok) {
-            WriteSilence(regions.first, regions.firstBytes);
+            WriteWhereTheMixerReads([&] { WriteSilence(regions.first, regions.firstBytes); });
             buffer->Unlock(audio::LockedRegions{regions.first, regions.firstBytes, nullptr, 0});
             writePosition_ = (writePosition_ + regions.firstBytes) % bufferSize_;
         }

@@ -7,9 +7,11 @@
 //
 // Threads: the worker wakes on the buffer's position notifications; it takes the sound device's lock
 // only around the calls on the buffer and decodes outside it, so a fade or another sound holding the
-// lock only delays it. The main thread changes the loop flag, the source and the position counters
-// only while no worker runs, and it never holds the sound lock while it waits for the worker (the
-// caller must not hold it either when it stops, plays, pauses or closes a stream).
+// lock only delays it. It decodes a refill aside and copies it into the playing ring under the
+// mixer's lock, so the output never reads a block while it is being written. The main thread
+// changes the loop flag, the source and the position counters only while no worker runs, and it
+// never holds the sound lock while it waits for the worker (the caller must not hold it either when
+// it stops, plays, pauses or closes a stream).
 //
 // A concrete kind's destructor must call Close: the worker and Close use the kind's source
 // operations, which are gone once the kind's part of the object is destroyed.
@@ -20,6 +22,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/threads.h"
 #include "sound_input/sound/pcm_converter.h"
@@ -161,6 +164,8 @@ class TStreamSound : public TStaticSound {
     uint32_t bufferSize_ = 0;
     uint32_t blockSize_ = 0;
     uint32_t carry_ = 0;
+    // The worker's refill, read from the source before it is handed to the ring.
+    std::vector<uint8_t> staging_;
 
     // What WaitForWorkerIdle looks at.
     mutable std::mutex idleMutex_;

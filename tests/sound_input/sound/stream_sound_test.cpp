@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,9 @@ class ScriptedSound : public TStreamSound {
         : samples_(std::move(samples)), failAt_(failAtBytes) {}
     ~ScriptedSound() override { Close(); }
 
+    // Runs at the end of every read, before it returns, with the byte position the read started at.
+    std::function<void(uint32_t)> afterRead;
+
   protected:
     int32_t SourceOpen(std::u16string_view) override {
         format_ = TWaveFormat::Pcm(44100, 16, 2);
@@ -83,7 +87,9 @@ class ScriptedSound : public TStreamSound {
         const uint32_t end = std::min(length_, failAt_);
         count = std::min(bytes, end - std::min(end, position_));
         std::memcpy(buffer, reinterpret_cast<const uint8_t*>(samples_.data()) + position_, count);
+        const uint32_t before = position_;
         position_ += count;
+        if (afterRead) afterRead(before);
         return count < bytes && position_ == failAt_ ? kReadFailed : kReadOk;
     }
     void SourceClose() override {}
@@ -476,6 +482,56 @@ TEST_F(StreamSoundTest, RefillsFadesAndTheMixerNeverWaitForEachOther) {
     quit = true;
     output.join();
     EXPECT_FALSE(sound.HasWorker());
+}
+
+// The output laps the worker: while the first refill is still being read from the source, the mixer
+// (on a thread of its own, as a real output's callback) plays the whole ring over, the block being
+// refilled included. The refill is handed over whole when it is done: nothing of it is heard before,
+// all of it after. Under ThreadSanitizer this is the case that shows a write into the ring racing the
+// mixer's read.
+TEST_F(StreamSoundTest, AMixerLappingTheWorkerHearsARefillOnlyWhenItIsHandedOver) {
+    constexpr int16_t kLoud = 12000;
+    // The priming fill (the first ring) is silence; the refills after it are loud.
+    Samples source(size_t{4} * kRingFrames, 0);
+    std::fill(source.begin() + 2 * kRingFrames, source.end(), kLoud);
+    ScriptedSound sound(source, UINT32_MAX);
+    ASSERT_TRUE(sound.OpenFile(u"lapped", 1));
+
+    constexpr uint64_t kMixLimit = 8 * uint64_t{kRingFrames};
+    std::atomic<uint64_t> mixed{0};
+    std::atomic<bool> quit{false};
+    std::atomic<uint64_t> heldFrom{0};
+    std::atomic<uint64_t> heldTo{0};
+    auto waitForMix = [&](uint64_t frames) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (mixed < frames && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return mixed >= frames;
+    };
+    // The first refill, once its data is read, waits until the mixer has played a whole ring and a
+    // block more.
+    sound.afterRead = [&](uint32_t position) {
+        if (position != kRingFrames * 4) return;
+        heldFrom = mixed.load();
+        waitForMix(heldFrom + kRingFrames + kBlockFrames);
+        heldTo = mixed.load();
+    };
+
+    Audio().ClearCapture();
+    ASSERT_EQ(sound.Play(false), 0);
+    std::thread output([&] {
+        while (!quit && mixed < kMixLimit) mixed += Audio().Render(1024);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (heldTo == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    const bool lappedAfter = waitForMix(heldTo + kRingFrames + kBlockFrames);
+    sound.Stop();
+    quit = true;
+    output.join();
+
+    ASSERT_GE(heldTo - heldFrom, uint64_t{kRingFrames});
+    ASSERT_TRUE(lappedAfter);
+    EXPECT_EQ(Audio().Peak(heldFrom, heldTo - heldFrom, 0), 0);
+    EXPECT_EQ(Audio().Peak(heldTo, kRingFrames + kBlockFrames, 0), kLoud);
 }
 
 }  // namespace
