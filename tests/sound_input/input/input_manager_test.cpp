@@ -273,11 +273,23 @@ TEST_F(InputManagerTest, FlushInputClearsKeysAndPadStates) {
 }
 
 TEST_F(InputManagerTest, SamplingCallsKeepThePollingProtocol) {
-    EXPECT_EQ(manager.GetMode(), TInputManager::kModePolling);
+    // Mode 0 is polling, the engine's; mode 1 is timer sampling, kept as given.
+    EXPECT_EQ(TInputManager::kModePolling, 0);
+    EXPECT_EQ(TInputManager::kModeSampling, 1);
+    EXPECT_EQ(manager.GetMode(), 0);
+    ASSERT_TRUE(manager.AttachToOwner(kProgramInstance, &owner, 1, 2));
+    EXPECT_EQ(manager.GetMode(), 1);
+    manager.SetMode(0);
+    EXPECT_EQ(manager.GetMode(), 0);
+
+    // In polling mode one snapshot is always waiting, pausing reports true, and the sampling calls
+    // change nothing: the pads are still read by Poll.
     EXPECT_EQ(manager.QueuedCount(), 1);
     EXPECT_TRUE(manager.PauseSampling());
     manager.ResumeSampling();
     EXPECT_TRUE(manager.StartSampling(17, 1));
+    EXPECT_EQ(manager.GetMode(), 0);
+    EXPECT_TRUE(manager.Poll());
 }
 
 TEST(ImeGuardTest, DetachesTheInputMethodAndGivesItBack) {
