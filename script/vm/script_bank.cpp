@@ -8,6 +8,7 @@
 #include "foundation/core/utilities.h"
 #include "foundation/pictures/file_manager.h"
 #include "script/vm/compiled_data_reader.h"
+#include "script/vm/instruction_scan.h"
 
 namespace {
 
@@ -77,10 +78,15 @@ bool TScriptFile::Parse(const std::vector<uint8_t>& bytes) {
 
     if (!reader.SkipPast(kTextEnd)) return false;
 
-    code_ = std::make_unique<TMemoryStream>();
+    // Code cut short (a file truncated on its way to the disk) would run its last instruction half
+    // read; it is refused like any other broken file.
     const size_t codeSize = reader.Left();
-    if (codeSize > 0 &&
-        code_->Write(bytes.data() + reader.Position(), static_cast<uint32_t>(codeSize)) != codeSize) {
+    const uint8_t* const codeBytes = bytes.data() + reader.Position();
+    if (codeSize > UINT32_MAX || !CodeEndsOnInstructionBoundary(codeBytes, static_cast<uint32_t>(codeSize))) {
+        return false;
+    }
+    code_ = std::make_unique<TMemoryStream>();
+    if (codeSize > 0 && code_->Write(codeBytes, static_cast<uint32_t>(codeSize)) != codeSize) {
         return false;
     }
     code_->Seek(0, kSeekBegin);

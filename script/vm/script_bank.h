@@ -12,7 +12,9 @@
 // code to the end of the file. A string is an int32 count of UTF-16 units (negative: empty, no
 // bytes) and 2 x count scrambled bytes: stored byte i = plain byte i + i + 2 x count (mod 256).
 // Every read is bounded by the file: a file that ends early, or whose counts are negative or claim
-// more than the file holds, is refused.
+// more than the file holds, is refused; so is code whose last instruction ends past the end of the
+// file (a file cut short inside an instruction). Code cut where an instruction ends is whole code
+// and loads.
 
 #include <cstdint>
 #include <list>

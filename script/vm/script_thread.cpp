@@ -1,7 +1,6 @@
 #include "script/vm/script_thread.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <typeinfo>
 #include <unordered_map>
@@ -11,51 +10,11 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
+#include "script/vm/instruction_scan.h"
 #include "script/vm/script_bank.h"
 #include "script/vm/variable_memory.h"
 
 namespace {
-
-// Operand kinds of the code scanners.
-constexpr uint8_t kScanNone = 0;
-constexpr uint8_t kScanInt = 4;
-constexpr uint8_t kScanString = 99;
-constexpr uint8_t kScanBlock = 103;
-
-struct OperandLength {
-    uint16_t opcode;
-    uint8_t scan;
-};
-
-// The instruction set as the compiler lists it, closed by the pair (256, 0). 80, 81 and FF are
-// listed but not executable.
-constexpr OperandLength kOperandLengths[] = {
-    {0x01, kScanString}, {0x02, kScanString}, {0x03, kScanInt},  {0x04, kScanNone}, {0x05, kScanInt},
-    {0x06, kScanNone},   {0x07, kScanInt},    {0x08, kScanInt},  {0x09, kScanInt},  {0x0A, kScanInt},
-    {0x0B, kScanInt},    {0x0C, kScanBlock},  {0x0D, kScanNone}, {0x0E, kScanNone}, {0x0F, kScanString},
-    {0x10, kScanNone},   {0x11, kScanNone},   {0x13, kScanInt},  {0x20, kScanInt},  {0x21, kScanInt},
-    {0x22, kScanInt},    {0x14, kScanInt},    {0x15, kScanNone}, {0x16, kScanNone}, {0x40, kScanInt},
-    {0x41, kScanInt},    {0x42, kScanInt},    {0x44, kScanInt},  {0x45, kScanInt},  {0x46, kScanInt},
-    {0x51, kScanInt},    {0x52, kScanInt},    {0x53, kScanInt},  {0x80, kScanNone}, {0x81, kScanNone},
-    {0x82, kScanNone},   {0x97, kScanNone},   {0x98, kScanNone}, {0x83, kScanNone}, {0x84, kScanNone},
-    {0x85, kScanNone},   {0x86, kScanNone},   {0x87, kScanNone}, {0x88, kScanNone}, {0x89, kScanNone},
-    {0x8A, kScanNone},   {0x8B, kScanNone},   {0x8C, kScanNone}, {0x8D, kScanNone}, {0x8E, kScanNone},
-    {0x8F, kScanNone},   {0x90, kScanNone},   {0x91, kScanNone}, {0x92, kScanNone}, {0x93, kScanNone},
-    {0x94, kScanNone},   {0x95, kScanNone},   {0x96, kScanNone}, {0x9A, kScanNone}, {0x9B, kScanNone},
-    {0x9C, kScanNone},   {0x9D, kScanNone},   {0x9E, kScanNone}, {0x9F, kScanNone}, {0xA0, kScanNone},
-    {0xA1, kScanNone},   {0xA2, kScanNone},   {0xA3, kScanNone}, {0xA4, kScanNone}, {0xF0, kScanNone},
-    {0xFF, kScanNone},   {0x100, kScanNone},
-};
-static_assert(std::size(kOperandLengths) == 72);
-
-// The pairs as a lookup by opcode; opcodes the list does not name have no operand.
-constexpr std::array<uint8_t, 256> kScanOf = [] {
-    std::array<uint8_t, 256> scan{};
-    for (const OperandLength& entry : kOperandLengths) {
-        if (entry.opcode < 256) scan[entry.opcode] = entry.scan;
-    }
-    return scan;
-}();
 
 constexpr uint8_t kOpReturnPoint = 0x14;
 // Spare operands kept per kind: enough for the deepest expression a script evaluates.
@@ -107,41 +66,24 @@ bool ReadCodeString(const uint8_t* data, uint32_t size, uint32_t& pos, std::u16s
     return true;
 }
 
-// Moves pos past the operand of the opcode just read, by the operand-length table. False when the
-// code ends inside the operand or the operand is malformed (a negative block length would move
-// backwards and never end the scan).
-bool SkipOperand(uint8_t opcode, const uint8_t* data, uint32_t size, uint32_t& pos) {
-    uint64_t next = pos;
-    switch (kScanOf[opcode]) {
-        case kScanInt:
-            next += 4;
-            break;
-        case kScanString: {
-            if (size - pos < 4) return false;
-            const int32_t count = LoadLeS32(data + pos);
-            next += 4;
-            if (count > 0) next += uint64_t{2} * static_cast<uint32_t>(count);
-            break;
-        }
-        case kScanBlock: {
-            if (size - pos < 8) return false;
-            const int32_t n = LoadLeS32(data + pos + 4);
-            if (n < 0) return false;
-            next += 8 + static_cast<uint64_t>(n);
-            break;
-        }
-        default:
-            break;
-    }
-    if (next > size) return false;
-    pos = static_cast<uint32_t>(next);
-    return true;
+// The instructions of the general path that may move the cursor backwards: calls, returns and the
+// label and file jumps.
+constexpr bool MovesCursor(uint8_t opcode) {
+    return opcode == 0x0A || opcode == 0x0E || opcode == 0x10 || opcode == 0x11 || opcode == 0x15 ||
+           opcode == 0x16;
 }
 
 // A jump: -1, any other negative position and positions past the code are the end.
 inline uint32_t JumpTarget(int32_t target, uint32_t size) {
     return target < 0 || static_cast<uint32_t>(target) > size ? size : static_cast<uint32_t>(target);
 }
+
+// The base of a command's arguments: the integer constant 0 that only instruction 0x06 pushes, told
+// apart from every other value by its kind. Saved and restored it comes back as a plain constant.
+class TFrameMarker final : public TIntConstant {
+  public:
+    TFrameMarker() : TIntConstant(0) {}
+};
 
 std::u16string Decimal(int64_t value) {
     const std::string digits = std::to_string(value);
@@ -221,14 +163,7 @@ struct Thread::CodeView {
 };
 
 Thread::Thread(ScriptBank* bank, gMemory* memory, TScriptHost* host, const TCommandTable* commands)
-    : bank_(bank),
-      memory_(memory),
-      host_(host),
-      commands_(commands),
-      stack_(memory),
-      markerHeld_(std::make_unique<TIntConstant>(0)) {
-    frameMarker_ = markerHeld_.get();
-}
+    : bank_(bank), memory_(memory), host_(host), commands_(commands), stack_(memory) {}
 
 Thread::~Thread() {
     ReplaceCode(nullptr);
@@ -374,7 +309,7 @@ void Thread::PushVariableOperand(int32_t area, int32_t type, int32_t index) {
 
 std::unique_ptr<TScriptValue> Thread::PopOperand(int64_t at) {
     const TScriptValue* top = stack_.Top();
-    if (top == nullptr || top == frameMarker_) {
+    if (top == nullptr || IsFrameMarker(top)) {
         WarnHere(kWarningStackUnderflow, at);
         return NewInt(0);
     }
@@ -383,7 +318,7 @@ std::unique_ptr<TScriptValue> Thread::PopOperand(int64_t at) {
 
 int32_t Thread::PopOperandInt(int64_t at) {
     TScriptValue* top = stack_.Top();
-    if (top == nullptr || top == frameMarker_) {
+    if (top == nullptr || IsFrameMarker(top)) {
         WarnHere(kWarningStackUnderflow, at);
         return 0;
     }
@@ -394,7 +329,7 @@ int32_t Thread::PopOperandInt(int64_t at) {
 
 void Thread::DropOperand(int64_t at) {
     const TScriptValue* top = stack_.Top();
-    if (top == nullptr || top == frameMarker_) {
+    if (top == nullptr || IsFrameMarker(top)) {
         WarnHere(kWarningStackUnderflow, at);
         return;
     }
@@ -403,18 +338,21 @@ void Thread::DropOperand(int64_t at) {
 
 // ---- command frame ----
 
+bool Thread::IsFrameMarker(const TScriptValue* value) {
+    return value != nullptr && typeid(*value) == typeid(TFrameMarker);
+}
+
 void Thread::OpenFrame() {
-    if (markerHeld_) {
-        frameMarker_ = markerHeld_.get();
-        stack_.PushValue(std::move(markerHeld_));
-    } else if (!frameOpen_) {
-        // The marker went missing (a handler deleted it off the stack): the frame gets a new one.
-        markerHeld_ = std::make_unique<TIntConstant>(0);
-        frameMarker_ = markerHeld_.get();
-        stack_.PushValue(std::move(markerHeld_));
+    // Every 0x06 pushes a marker of its own: a frame opened inside another is cleaned by its own
+    // 0x05 down to its own marker, and the outer frame's marker stays for the outer 0x05.
+    std::unique_ptr<TIntConstant> marker;
+    if (spareMarkers_.empty()) {
+        marker = std::make_unique<TFrameMarker>();
+    } else {
+        marker = std::move(spareMarkers_.back());
+        spareMarkers_.pop_back();
     }
-    // A 0x06 inside an open frame keeps the one marker where it is: the frame's base moves up and
-    // the cleanup still ends at that marker.
+    stack_.PushValue(std::move(marker));
     frameOpen_ = true;
     stackPos_ = static_cast<int32_t>(stack_.Size());
 }
@@ -422,8 +360,10 @@ void Thread::OpenFrame() {
 void Thread::CloseFrame() {
     while (!stack_.Empty()) {
         std::unique_ptr<TScriptValue> value = stack_.Pop();
-        if (value.get() == frameMarker_) {
-            markerHeld_.reset(static_cast<TIntConstant*>(value.release()));
+        if (IsFrameMarker(value.get())) {
+            if (spareMarkers_.size() < kSpareLimit) {
+                spareMarkers_.emplace_back(static_cast<TIntConstant*>(value.release()));
+            }
             break;
         }
         Recycle(std::move(value));
@@ -441,7 +381,7 @@ size_t Thread::ArgBase() const {
 int32_t Thread::ArgCount() const {
     const size_t size = stack_.Size();
     const size_t base = ArgBase();
-    if (size <= base || stack_.Top() == frameMarker_) return 0;
+    if (size <= base || IsFrameMarker(stack_.Top())) return 0;
     return static_cast<int32_t>(size - base);
 }
 
@@ -541,6 +481,8 @@ bool Thread::Execute() {
     // move the cursor itself). Every way out hands the position to the cursor and the pending
     // operands to the stack.
     bool live = true;
+    // Jumps, calls and returns left before the step ends (0: no limit, as the engine runs).
+    uint32_t jumpsLeft = jumpLimit_;
 #define TESSALY_FLUSH()                                  \
     do {                                                 \
         const int flushed = count;                       \
@@ -583,6 +525,10 @@ bool Thread::Execute() {
         size = loaded.size;              \
         pos = loaded.pos;                \
         if (!live) TESSALY_LEAVE(false); \
+    } while (false)
+#define TESSALY_COUNT_JUMP()                                         \
+    do {                                                             \
+        if (jumpsLeft != 0 && --jumpsLeft == 0) TESSALY_LEAVE(true); \
     } while (false)
 #define TESSALY_READ(entry) ((entry).area < 0 ? (entry).value : memory_->GetInt((entry).area, (entry).index))
 #define TESSALY_POP_INT(out)                        \
@@ -665,6 +611,7 @@ bool Thread::Execute() {
     jump:
         TESSALY_READ_INT(operand);
         pos = JumpTarget(operand, size);
+        TESSALY_COUNT_JUMP();
         TESSALY_NEXT_INSTRUCTION();
     branch : {
         TESSALY_READ_INT(operand);
@@ -672,6 +619,7 @@ bool Thread::Execute() {
         TESSALY_POP_INT(v);
         if ((v == 0) == (opcode == 0x08)) pos = JumpTarget(operand, size);
     }
+        TESSALY_COUNT_JUMP();
         TESSALY_NEXT_INSTRUCTION();
     caseTest : {
         int32_t c = 0;
@@ -679,7 +627,7 @@ bool Thread::Execute() {
         int32_t value = 0;
         if (count > 0) {
             value = TESSALY_READ(entries[count - 1]);
-        } else if (TScriptValue* top = stack_.Top(); top != nullptr && top != frameMarker_) {
+        } else if (TScriptValue* top = stack_.Top(); top != nullptr && !IsFrameMarker(top)) {
             value = top->GetInt();
         } else {
             WarnHere(kWarningStackUnderflow, pos);
@@ -907,6 +855,7 @@ bool Thread::Execute() {
             default:
                 ThrowError(kErrorBadCode);
         }
+        if (MovesCursor(opcode)) TESSALY_COUNT_JUMP();
         TESSALY_NEXT_INSTRUCTION();
     } catch (...) {
         if (live) StorePosition(pos);
@@ -915,6 +864,7 @@ bool Thread::Execute() {
     }
 #undef TESSALY_NEXT_INSTRUCTION
 #undef TESSALY_TAKE_BACK
+#undef TESSALY_COUNT_JUMP
 #undef TESSALY_HAND_OVER
 #undef TESSALY_END_OF_CODE
 #undef TESSALY_LEAVE

@@ -114,6 +114,11 @@ class Thread {
     // Current code position (-1 without a script).
     int32_t Position() const;
 
+    // For a program that runs code it cannot trust (the interpreter's fuzz harness): a step ends, as
+    // if an instruction had yielded, after this many jumps, calls and returns, so a loop that never
+    // yields cannot hold it forever. 0, as the engine runs, is no limit.
+    void SetJumpLimit(uint32_t jumps) { jumpLimit_ = jumps; }
+
     // Save state: section "Thread".
     virtual void Serialize(TStateArchive& archive);
     // Code scanners used when a save is restored into changed code.
@@ -143,11 +148,15 @@ class Thread {
     TScriptValue* PeekArg();
 
     // The body of instruction 0x05: reads the command code at the cursor, runs its handler and
-    // removes the frame down to and including the frame marker.
+    // removes the frame down to and including the nearest frame marker.
     void DispatchCommand();
     // The command frame: open from 0x06 to the end of 0x05; StackPos is the stack size right after
-    // the marker was pushed and Argc the argument count of the last command dispatched.
+    // the marker was pushed and Argc the argument count of the last command dispatched. Every 0x06
+    // pushes a marker of its own, so frames nest: each 0x05 removes values down to the nearest
+    // marker only.
     bool FrameOpen() const { return frameOpen_; }
+    // True for a frame marker this thread pushed (a marker saved and restored is a plain 0).
+    static bool IsFrameMarker(const TScriptValue* value);
     int32_t StackPos() const { return stackPos_; }
     int32_t Argc() const { return argc_; }
 
@@ -201,10 +210,10 @@ class Thread {
     bool skip_ = false;
     bool finished_ = false;
     int32_t lastReadPoint_ = -1;
+    uint32_t jumpLimit_ = 0;
 
-    // The frame marker: held here while no frame is open, owned by the stack while one is.
-    TIntConstant* frameMarker_ = nullptr;
-    std::unique_ptr<TIntConstant> markerHeld_;
+    // Frame markers not on the stack, kept for the next 0x06 (a marker on the stack is the stack's).
+    std::vector<std::unique_ptr<TIntConstant>> spareMarkers_;
     bool frameOpen_ = false;
     int32_t stackPos_ = 0;
     int32_t argc_ = 0;

@@ -73,7 +73,8 @@ class TConstantValue : public TScriptValue {
     int32_t SetInt(int32_t v) override;
 };
 
-class TIntConstant final : public TConstantValue {
+// Not final: the script thread's frame markers are integer constants 0 of a kind of their own.
+class TIntConstant : public TConstantValue {
   public:
     explicit TIntConstant(int32_t value = 0) : value_(value) {}
 

@@ -29,11 +29,11 @@ namespace headless = platform::headless;
 
 namespace {
 
-// A compiled script with labels "START" at 2 and "other" at 4 over six code bytes.
+// A compiled script with labels "START" at 2 and "other" at 4 over six code bytes, each a return.
 std::string TwoLabelScript() {
     CompiledScript script;
     script.labels = {{2, u"START"}, {4, u"other"}};
-    script.code.Raw("\x01\x02\x03\x04\x05\x06");
+    script.code.Raw("\x0E\x0E\x0E\x0E\x0E\x0E");
     return WriteCompiledScript(script);
 }
 
@@ -125,7 +125,7 @@ TEST_F(EngineCoreTest, ValidGameStartsRunsAndShutsDown) {
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->GetFile()->GetName(), u"data\\main.q8");
     EXPECT_EQ(script->GetPosition(), 2u) << "the setting \"Name\" from its label \"START\"";
-    EXPECT_FALSE(core.RunFrame(0)) << "the script's code ends inside its first instruction";
+    EXPECT_FALSE(core.RunFrame(0)) << "the script's first instruction returns from the thread";
 
     core.Shutdown();
     EXPECT_EQ(core.GetCore(), nullptr);
@@ -146,7 +146,13 @@ TEST_F(EngineCoreTest, ScriptThatCannotStartRaisesThreadError) {
         std::u16string name;
         std::u16string label;
     };
-    for (const Case& c : {Case{u"data\\absent.q8", u""}, Case{u"data\\absent.q8", u"START"}}) {
+    // A script cut inside its last instruction is refused like a missing one.
+    std::string cut = TwoLabelScript();
+    cut.pop_back();
+    cut += '\x03';
+    folder_.WriteHost("data/cut.q8", cut);
+    for (const Case& c :
+         {Case{u"data\\absent.q8", u""}, Case{u"data\\absent.q8", u"START"}, Case{u"data\\cut.q8", u""}}) {
         try {
             core.StartScript(c.name, c.label);
             ADD_FAILURE() << "no error";

@@ -152,7 +152,6 @@ TEST_F(CommandDispatchTest, CleanupLeavesTheStackAsBeforeTheFrame) {
          {u"none", u""},
          2},
         {"none given", ScriptCode().Command(0x1002, {}), {-50, -51, -52, -53, -54}, {u"none", u""}, 0},
-        {"a frame opened twice", ScriptCode().Op(0x06).Op(0x03, 1).Command(0x1001, {2}), {2}, {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +192,57 @@ TEST_F(CommandDispatchTest, TheMarkerSurvivesEveryCommandAndIsNeverAnOperand) {
     EXPECT_EQ(thread.Argc(), 1);  // the 0 that 0x83 pushed
     EXPECT_EQ(Ints(thread), (std::vector<int32_t>{-1, -1}));
     EXPECT_FALSE(thread.Run());
+}
+
+// Every 0x06 pushes a marker of its own and every 0x05 cleans only down to the nearest one, so a
+// frame opened inside another leaves the outer frame's marker to the outer 0x05.
+TEST_F(CommandDispatchTest, NestedFramesEachCleanDownToTheirOwnMarker) {
+    commands_.Set(0x1001, &TakeLast);
+    // [03 11] [06] [06] [03 1] [05 1001] [05 1001]
+    Thread& thread =
+        Start(ScriptCode().Op(0x03, 11).Op(0x06).Op(0x06).Op(0x03, 1).Op(0x05, 0x1001).Op(0x05, 0x1001));
+    ASSERT_TRUE(thread.Run());
+    ASSERT_TRUE(thread.Run());
+    ValueStack& stack = thread.Stack();
+    ASSERT_EQ(stack.Size(), 5u);
+    EXPECT_TRUE(Thread::IsFrameMarker(stack.Peek(0)));
+    EXPECT_TRUE(Thread::IsFrameMarker(stack.Peek(1)));
+    EXPECT_NE(stack.Peek(0), stack.Peek(1));
+    EXPECT_EQ(thread.StackPos(), 5);
+
+    ASSERT_TRUE(thread.Run());  // the inner 05: its one argument, then its own marker
+    EXPECT_EQ(seen.ints, std::vector<int32_t>{1});
+    EXPECT_EQ(seen.argc, 1);
+    ASSERT_EQ(stack.Size(), 4u);
+    EXPECT_TRUE(Thread::IsFrameMarker(stack.Top()));
+
+    ASSERT_TRUE(thread.Run());  // the outer 05: no argument above its marker
+    EXPECT_EQ(seen.ints, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(seen.argc, 0);
+    EXPECT_EQ(Ints(thread), kBefore);
+    EXPECT_FALSE(thread.Run());
+    EXPECT_TRUE(host_.warnings.empty());
+
+    // Arguments pushed before the inner frame belong to no command: the inner one takes only its
+    // own, and the outer 05 removes the rest down to its marker.
+    seen = Seen();
+    Thread& outer = Start(ScriptCode()
+                              .Op(0x03, 11)
+                              .Op(0x06)
+                              .Op(0x03, 5)
+                              .Op(0x06)
+                              .Op(0x03, 1)
+                              .Op(0x05, 0x1001)
+                              .Op(0x05, 0x1001));
+    RunToEnd(outer);
+    EXPECT_EQ(seen.ints, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(Ints(outer), kBefore);
+
+    // A thread that ends or is deleted with frames still open deletes each marker once.
+    Thread& open = Start(ScriptCode().Op(0x06).Op(0x06).Op(0x06).Op(0x05, 0x1001));
+    RunToEnd(open);
+    EXPECT_EQ(open.Stack().Size(), 4u);
+    thread_.reset();
 }
 
 TEST_F(CommandDispatchTest, TablesCanReplaceTheGameRequestOrRunNothing) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -17,13 +18,14 @@
 
 namespace {
 
-// A compiled script with twelve read marks, header and separator texts and five code bytes.
+// A compiled script with twelve read marks, header and separator texts and five code bytes (one
+// integer push).
 CompiledScript Image() {
     CompiledScript image;
     image.readMarks = 12;
     image.header = "compiled by test";
     image.separator = "--";
-    image.code.Raw("\x01\x02\x03\x04\x05");
+    image.code.Raw("\x03\x02\x03\x04\x05");
     return image;
 }
 
@@ -137,13 +139,36 @@ TEST_F(ScriptBankTest, BrokenFilesAreRefused) {
         EXPECT_EQ(bank_.Open(u"bad.q8"), nullptr) << what;
     }
     EXPECT_EQ(bank_.GetCount(), 0u);
+}
 
-    // A cut inside the code only shortens the code.
-    Write("short.q8", good.substr(0, codeAt + 2));
-    std::unique_ptr<TScriptCursor> cursor = bank_.Open(u"short.q8");
-    ASSERT_NE(cursor, nullptr);
-    EXPECT_EQ(CodeOf(*cursor), image.code.bytes.substr(0, 2));
-    bank_.Release(std::move(cursor));
+// A file cut inside its code loads only when the cut falls where an instruction ends; a cut inside
+// an operand would leave the last instruction half there, and the file is refused.
+TEST_F(ScriptBankTest, CodeCutInsideAnInstructionIsRefused) {
+    CompiledScript image = Image();
+    image.code = ScriptCode()
+                     .Op(0x04)                                     // 0: no operand
+                     .Op(0x03, 7)                                  // 1: an int32
+                     .Text(0x02, u"ab")                            // 6: count 2, four bytes
+                     .Raw(std::string("\x02\xFD\xFF\xFF\xFF", 5))  // 15: count -3, no bytes
+                     .Raw(std::string("\x0C\x00\x00\x00\x00\x03\x00\x00\x00xyz", 12))  // 20: A, n = 3, bytes
+                     .Raw(std::string("\x0C\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 9))      // 32: n = -1
+                     .Op(0x00)   // 41: not in the table: no operand
+                     .Op(0x0E);  // 42
+    const std::vector<size_t> ends = {0, 1, 6, 15, 20, 32, 41, 42, 43};
+    ASSERT_EQ(image.code.bytes.size(), 43u);
+    const std::string whole = WriteCompiledScript(image);
+    const size_t codeAt = whole.size() - image.code.bytes.size();
+    for (size_t cut = 0; cut <= image.code.bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        Write("cut.q8", whole.substr(0, codeAt + cut));
+        std::unique_ptr<TScriptCursor> cursor = bank_.Open(u"cut.q8");
+        const bool wholeInstructions = std::find(ends.begin(), ends.end(), cut) != ends.end();
+        ASSERT_EQ(cursor != nullptr, wholeInstructions);
+        if (cursor == nullptr) continue;
+        EXPECT_EQ(CodeOf(*cursor), image.code.bytes.substr(0, cut));
+        bank_.Release(std::move(cursor));
+    }
+    EXPECT_EQ(bank_.GetCount(), 0u);
 }
 
 TEST_F(ScriptBankTest, OneLoadServesEveryCursorUntilTheLastIsReleased) {
@@ -159,7 +184,7 @@ TEST_F(ScriptBankTest, OneLoadServesEveryCursorUntilTheLastIsReleased) {
 
     first->GetStream().Seek(3, kSeekBegin);
     EXPECT_EQ(second->GetPosition(), 0u);
-    EXPECT_EQ(second->GetStream().ReadU8(), 1);
+    EXPECT_EQ(second->GetStream().ReadU8(), 3);
     EXPECT_EQ(first->GetStream().ReadU8(), 4);
 
     bank_.Release(std::move(first));

@@ -326,8 +326,9 @@ TEST_F(ScriptThreadTest, JumpsAndTheEndOfTheCode) {
         EXPECT_FALSE(jumper.Run());  // stays ended
     }
 
-    // Code that ends inside an operand ends the thread instead of reading past it.
-    Thread& cut = Start(ScriptCode().Op(0x03, 1).Raw("\x03\x01"));
+    // A jump to the last operand byte of [0B 0x03000000], which reads as 03 with its operand past
+    // the end of the code, ends the thread instead of reading past it.
+    Thread& cut = Start(ScriptCode().Op(0x03, 1).Op(0x07, 14).Op(0x0B, 0x03000000));
     EXPECT_FALSE(cut.Run());
     EXPECT_EQ(Results(cut), (std::vector<int32_t>{1}));
 }
