@@ -15,7 +15,8 @@ class TBankSet {
     TBankSet& operator=(const TBankSet&) = delete;
     virtual ~TBankSet();
 
-    // Empties every bank (the engine's full reset, after its other subsystems).
+    // Empties every bank (the engine's full reset, after its other subsystems); script files that a
+    // cursor still reads stay until it is given back.
     virtual void ClearAll();
     // Purges the surface bank and the alpha-channel bank to the byte limit (the SPD bank is left).
     virtual void Purge(uint32_t limit);

@@ -112,12 +112,22 @@ bool gCore::Run(uint32_t /*now*/) {
             totalGameTime_ += 10;
         }
 
+        // A turn that steps no thread (the core is suspended, or the selected slot is empty while
+        // other threads exist) ends the host frame whatever the frame flag and hold say: nothing
+        // that could end the loop changes before the host's next frame, which would keep the host
+        // in Run for ever.
+        bool stepped = false;
         if (!IsSuspended()) {
             // The player's click that interrupts skip mode goes to the text-skip button, which does
             // not exist yet.
-            // An empty selected slot is a script that is over, like a thread that ended.
             Thread* thread = GetCurrentThread();
-            if (thread == nullptr || !StepThread(*thread)) return false;
+            if (thread != nullptr) {
+                if (!StepThread(*thread)) return false;
+                stepped = true;
+            } else if (threadCount_ == 0) {
+                // No thread left at all: the script is over.
+                return false;
+            }
         }
 
         if (dwarfList_) dwarfList_->RunAll();
@@ -128,7 +138,7 @@ bool gCore::Run(uint32_t /*now*/) {
         }
 
         // With hold set the script goes on in the same host frame until something asks to be shown.
-        if (!hold_ || presentRequested_) {
+        if (!hold_ || presentRequested_ || !stepped) {
             if (graphic != nullptr) graphic->Tick();
             // The right button (or pad bit 5) asks the application for its submenu while the script
             // allows it; the press is then forgotten so it cannot act twice.
@@ -137,7 +147,7 @@ bool gCore::Run(uint32_t /*now*/) {
                 core->CallHook(0, 0, 0);
                 input->FlushInput();
             }
-            if (frameFlag_ && (ScreenChanged() || presentRequested_ || IsSuspended())) {
+            if (!stepped || (frameFlag_ && (ScreenChanged() || presentRequested_ || IsSuspended()))) {
                 if (graphic != nullptr) graphic->BuildLayerLists(true);
                 return true;
             }
@@ -206,8 +216,9 @@ void gCore::KillAllThreads() {
 
 int32_t gCore::SelectThread(int32_t n) {
     if (n != -1) {
-        // Only a slot holding a thread can be stepped; anything else would leave Run nothing to run.
-        if (GetThread(n) != nullptr) threadNo_ = n;
+        // An empty slot may be selected: Run then steps no thread until another selection. An index
+        // outside the slots is refused (ThreadNo stays and is the answer): no slot could hold it.
+        if (n >= 0 && n < kThreadSlots) threadNo_ = n;
         return threadNo_;
     }
     for (int32_t step = 1; step < kThreadSlots; ++step) {
@@ -270,8 +281,11 @@ void gCore::PassReadMark(Thread& thread, int32_t mark) {
 }
 
 bool gCore::RequestSnapshot(int32_t kind) {
-    if (stockRequest_ == 0 || (stockRequest_ == 1 && kind == 1)) snapshotPending_ = true;
-    return snapshotPending_;
+    // The answer is this request's: the thread yields only at a save point that was taken, also
+    // while an earlier one still waits for the end of its turn.
+    const bool taken = stockRequest_ == 0 || (stockRequest_ == 1 && kind == 1);
+    if (taken) snapshotPending_ = true;
+    return taken;
 }
 
 void gCore::CallHook(int32_t code, int32_t count, const int32_t* record) {

@@ -71,7 +71,8 @@ class gCore : public TScriptHost {
     virtual void Reset();
     // One host frame of the script engine: turns of (play time, the selected thread's step, every
     // Dwarf's step, a pending snapshot) until something is to be shown (true), or false once Exit
-    // was asked or when the script is over (the selected slot's thread ended or the slot is empty).
+    // was asked or when the script is over (the selected slot's thread ended, or no thread is left).
+    // A turn that steps no thread (suspended, or an empty selected slot) ends the host frame.
     virtual bool Run(uint32_t now);
     // The first save-point snapshot: not kept yet, does nothing.
     virtual void TakeSnapshot() {}
@@ -134,8 +135,8 @@ class gCore : public TScriptHost {
     virtual void KillThread(int32_t index);
     // n = -1: the next slot after ThreadNo (wrapping, ThreadNo itself excluded) that holds a thread
     // becomes ThreadNo; with none ThreadNo stays and the answer is (ThreadNo + 255) mod 256.
-    // Otherwise n becomes ThreadNo when its slot holds a thread; any other n is refused: ThreadNo
-    // stays and is the answer.
+    // Otherwise n (0-255) becomes ThreadNo and is the answer, also for an empty slot, which then
+    // runs nothing; any other n is refused: ThreadNo stays and is the answer.
     virtual int32_t SelectThread(int32_t n);
     // The thread of the slot; null outside 0-255 or for an empty slot.
     virtual Thread* GetThread(int32_t index) const;

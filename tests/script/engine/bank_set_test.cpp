@@ -87,7 +87,8 @@ TEST_F(EngineBanksTest, ClearAllEmptiesEveryBankAndRestartsTheIds) {
     ASSERT_NE(core_.GetAlphaChBank()->Load(u"m.bmp"), nullptr);
     std::unique_ptr<TScriptCursor> cursor = core_.GetScriptBank()->Open(u"main.q8");
     ASSERT_NE(cursor, nullptr);
-    cursor.reset();  // the reset kills the threads before it clears the banks
+    // The reset kills the threads, which give their cursors back, before it clears the banks.
+    core_.GetScriptBank()->Release(std::move(cursor));
 
     // The definition still holds its texture in the surface bank while everything is cleared.
     core_.GetBankSet()->ClearAll();
@@ -101,6 +102,25 @@ TEST_F(EngineBanksTest, ClearAllEmptiesEveryBankAndRestartsTheIds) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(core_.GetSpdBank()->FindEntry(data)->id, 0);
     // Leaving the definition loaded: destroying the core gives its texture back to a living bank.
+}
+
+TEST_F(EngineBanksTest, ClearAllKeepsTheScriptFileACursorStillReads) {
+    // The thread whose own command reset the engine still reads its file until its step returns.
+    ScriptBank& bank = *core_.GetScriptBank();
+    std::unique_ptr<TScriptCursor> cursor = bank.Open(u"main.q8");
+    ASSERT_NE(cursor, nullptr);
+    const TScriptFile* file = cursor->GetFile();
+    core_.GetBankSet()->ClearAll();
+    const ScriptBankEntry* entry = bank.Find(u"main.q8");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->File.get(), file);
+    EXPECT_EQ(file->GetName(), u"main.q8");
+
+    // Given back, the file goes; the next clear restarts the ids.
+    bank.Release(std::move(cursor));
+    EXPECT_EQ(bank.GetCount(), 0u);
+    core_.GetBankSet()->ClearAll();
+    EXPECT_EQ(bank.GetNextId(), 0);
 }
 
 TEST_F(EngineBanksTest, PurgeLimitsTheSurfaceAndAlphaBanksOnly) {

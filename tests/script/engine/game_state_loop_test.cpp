@@ -15,6 +15,7 @@
 #include "platform/headless/headless_backend.h"
 #include "script/engine/dwarf.h"
 #include "script/engine/engine_core.h"
+#include "script/vm/script_bank.h"
 #include "script/vm/script_thread.h"
 #include "sound_input/sound/sound_master.h"
 #include "tests/support/temp_folder.h"
@@ -120,7 +121,7 @@ class GameStateLoopTest : public testing::Test {
     CountingCore* core_ = nullptr;
 };
 
-TEST_F(GameStateLoopTest, SelectThreadGoesRoundRobinAndRefusesEmptyOrForeignSlots) {
+TEST_F(GameStateLoopTest, SelectThreadGoesRoundRobinAndStoresEverySlotIndex) {
     for (int32_t slot : {0, 5, 200}) ASSERT_TRUE(core_->CreateThread(slot, u"data\\main.q8", u"START", 0));
     EXPECT_EQ(core_->GetThreadCount(), 3);
     EXPECT_EQ(core_->SelectThread(5), 5);
@@ -128,8 +129,14 @@ TEST_F(GameStateLoopTest, SelectThreadGoesRoundRobinAndRefusesEmptyOrForeignSlot
         EXPECT_EQ(core_->SelectThread(-1), expected);
         EXPECT_EQ(core_->GetThreadNo(), expected);
     }
-    for (int32_t refused : {-2, 256, 3, 100000}) {
-        core_->SelectThread(refused);
+    // An empty slot is stored like any other; the round robin goes on from it.
+    EXPECT_EQ(core_->SelectThread(3), 3);
+    EXPECT_EQ(core_->GetThreadNo(), 3);
+    EXPECT_EQ(core_->GetCurrentThread(), nullptr);
+    EXPECT_EQ(core_->SelectThread(-1), 5);
+    // No slot holds an index outside 0-255: the selection stays.
+    for (int32_t refused : {-2, 256, 100000}) {
+        EXPECT_EQ(core_->SelectThread(refused), 5) << refused;
         EXPECT_EQ(core_->GetThreadNo(), 5) << refused;
         EXPECT_EQ(core_->GetThread(refused), nullptr) << refused;
     }
@@ -253,6 +260,54 @@ TEST_F(GameStateLoopTest, BlockingDwarfHoldsItsThreadOneStepPastItsEnd) {
     EXPECT_EQ(blocker.deleted, 1);
 }
 
+TEST_F(GameStateLoopTest, TurnWithoutAThreadStepEndsTheHostFrameWhateverFrameFlagAndHold) {
+    struct Case {
+        bool emptySlot;  // else suspended
+        bool frameFlag;
+        bool hold;
+    };
+    const Case cases[] = {{true, true, false},
+                          {true, false, false},
+                          {true, false, true},
+                          {false, false, false},
+                          {false, false, true}};
+    for (const Case& c : cases) {
+        Start(YieldLoop());
+        ASSERT_TRUE(core_->CreateThread(1, u"data\\main.q8", u"START", 0));
+        const int32_t position = core_->GetThread(0)->Position();
+        Probe& probe = NewProbe();
+        auto* dwarf = new TestDwarf(probe, 0, 0, false);
+        // Ends the loop should a turn without a thread step not end it.
+        dwarf->onUpdate = [&probe, this] {
+            if (probe.updates == 5) core_->Exit(false);
+        };
+        core_->AddDwarf(dwarf);
+        if (c.emptySlot) {
+            EXPECT_EQ(core_->SelectThread(3), 3);
+        } else {
+            core_->Suspend(gCore::kReasonApplication);
+        }
+        core_->SetFrameFlag(c.frameFlag);
+        core_->SetHold(c.hold);
+        const std::string what =
+            std::to_string(c.emptySlot) + std::to_string(c.frameFlag) + std::to_string(c.hold);
+        EXPECT_TRUE(engine_.RunFrame(0)) << what;
+        EXPECT_EQ(probe.updates, 1) << what << ": one turn, the Dwarfs ran in it";
+        EXPECT_EQ(core_->GetThread(0)->Position(), position) << what << ": no thread ran";
+        core_->Resume(gCore::kReasonApplication);
+    }
+
+    // Selecting a thread again runs it.
+    EXPECT_EQ(core_->SelectThread(0), 0);
+    core_->SetFrameFlag(true);
+    core_->RequestPresent();
+    core_->SetHold(false);
+    AddPresenter(NewProbe());
+    const int32_t position = core_->GetThread(0)->Position();
+    EXPECT_TRUE(engine_.RunFrame(0));
+    EXPECT_NE(core_->GetThread(0)->Position(), position);
+}
+
 TEST_F(GameStateLoopTest, RunAnswersFalseWhenTheSelectedSlotHoldsNoThread) {
     EXPECT_FALSE(engine_.RunFrame(0)) << "never started";
     ASSERT_TRUE(engine_.StartScript());
@@ -301,6 +356,12 @@ TEST_F(GameStateLoopTest, SavePointsFollowStockRequestAndAreTakenAtTheEndOfTheTu
         EXPECT_EQ(core_->RequestSnapshot(c.kind), c.accepted) << c.stock << c.kind;
         EXPECT_EQ(core_->IsSnapshotPending(), c.accepted);
     }
+    // The answer is this request's own, also while an earlier one is still pending.
+    core_->Reset();
+    core_->SetStockRequest(1);
+    EXPECT_TRUE(core_->RequestSnapshot(1));
+    EXPECT_FALSE(core_->RequestSnapshot(0));
+    EXPECT_TRUE(core_->IsSnapshotPending());
     core_->Reset();
     EXPECT_FALSE(core_->IsSnapshotPending());
 
@@ -356,6 +417,59 @@ TEST_F(GameStateLoopTest, WarningsNameTheRunningScriptAndReadMarksStayInTheTable
     EXPECT_NE(err.find("warning 0x10ff: data\\main.q8 : -1 ("), std::string::npos) << err;
     EXPECT_NE(err.find("warning 0x1006: FillSurface\n"), std::string::npos) << "outside a step: no position";
     EXPECT_EQ(core_->GetCurrentThread()->LastReadPoint(), -1) << "the last mark passed, kept by the thread";
+}
+
+// Commands that end the thread running them, each followed by a warning, which names the running
+// script: the killed thread must still be whole until its step returns.
+void KillOwnThread(Thread& thread) {
+    GetEngineCore()->GetCore()->KillThread(thread.No());
+    GetEngineCore()->Warning(0x1009, u"after");
+}
+
+void ResetAndStartAgain(Thread& /*thread*/) {
+    TEngineCore* engine = GetEngineCore();
+    engine->ResetAll();
+    engine->StartScript();
+    engine->Warning(0x1009, u"after");
+}
+
+TEST_F(GameStateLoopTest, CommandThatKillsOrResetsItsOwnThreadLeavesNothingDangling) {
+    struct Case {
+        const char* name;
+        TCommandHandler command;
+        int32_t threadsAfter;
+    };
+    for (const Case& c : {Case{"kill", &KillOwnThread, 0}, Case{"reset", &ResetAndStartAgain, 1}}) {
+        core_->GetCommandTable().Set(0x7777, c.command);
+        Start(ScriptCode().Op(0x06).Op(0x05, 0x7777).Op(0x06).Op(0x07, 0));
+        AddPresenter(NewProbe());
+        ASSERT_TRUE(engine_.RunFrame(0)) << c.name;
+        testing::internal::CaptureStderr();
+        const bool shown = engine_.RunFrame(0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("warning 0x1009: after (data\\main.q8 @ "), std::string::npos) << c.name << err;
+        EXPECT_EQ(core_->GetThreadCount(), c.threadsAfter) << c.name;
+
+        EXPECT_TRUE(shown) << c.name << ": the step's turn ends as usual";
+
+        const ScriptBankEntry* entry = engine_.GetScriptBank()->Find(u"data\\main.q8");
+        if (c.threadsAfter == 0) {
+            EXPECT_EQ(core_->GetThread(0), nullptr);
+            EXPECT_EQ(entry, nullptr) << "the killed thread gave its file back";
+            EXPECT_FALSE(engine_.RunFrame(0)) << "no thread left: the script is over";
+            continue;
+        }
+        // The new thread 0 holds the file alone; the old one gave its reference back.
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->RefCount, 1);
+        EXPECT_EQ(engine_.GetScriptBank()->GetCount(), 1u);
+        ASSERT_NE(core_->GetThread(0), nullptr);
+        EXPECT_EQ(core_->GetThread(0)->Position(), 0) << "started again at START";
+        AddPresenter(NewProbe());
+        ASSERT_TRUE(engine_.RunFrame(0));
+        EXPECT_EQ(core_->GetThread(0)->Position(), 1) << "the new thread runs";
+        EXPECT_EQ(core_->GetThread(0)->ScriptName(), u"data\\main.q8");
+    }
 }
 
 }  // namespace
