@@ -9,6 +9,7 @@
 #include "foundation/core/exceptions.h"
 #include "graphics/display/layer_container.h"
 #include "graphics/display/screen_canvas.h"
+#include "graphics/display/screen_fader.h"
 #include "graphics/display/surface_sprite.h"
 #include "graphics/sprites/spd_object.h"
 #include "graphics/stage/graphic_layer_manager.h"
@@ -20,7 +21,9 @@
 #include "script/engine/engine_settings.h"
 #include "script/engine/game_state_core.h"
 #include "script/engine/system_variables.h"
+#include "script/messages/backlog.h"
 #include "script/messages/document_manager.h"
+#include "script/messages/message_window.h"
 #include "script/vm/variable_memory.h"
 #include "sound_input/input/input_manager.h"
 #include "sound_input/sound/audio_manager.h"
@@ -35,6 +38,17 @@ constexpr int32_t kErrorGraphic = 0x2001;
 constexpr int32_t kErrorDoc = 0x2002;
 constexpr int32_t kErrorAudio = 0x2003;
 constexpr int32_t kErrorCore = 0x2004;
+
+// One of the fader's boxes is in the fader's layer of the screen already.
+bool FaderBoxOnScreen(const TScreenFader& fader) {
+    TScreenLayers* screen = TScreenLayers::Current();
+    const TLayerContainer::Layer* layer = screen ? screen->GetLayer(fader.GetLayer()) : nullptr;
+    if (layer == nullptr) return false;
+    for (const TGraphicObject* object : *layer) {
+        if (object == &fader.ColorBox() || object == &fader.AddColorBox()) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -56,6 +70,10 @@ gMusic* GetMusic() {
 
 gDoc* GetDoc() {
     return gEngineCore ? gEngineCore->GetDoc() : nullptr;
+}
+
+gDocFrame* GetDocFrame() {
+    return gEngineCore ? gEngineCore->GetCurrentDocFrame() : nullptr;
 }
 
 TEngineCore::TEngineCore() : bankSet_(std::make_unique<TBankSet>()) {
@@ -108,6 +126,14 @@ std::unique_ptr<gGraphic> TEngineCore::NewGraphic() {
 
 std::unique_ptr<gDoc> TEngineCore::NewDoc() {
     return std::make_unique<TEngineDocument>(*this);
+}
+
+std::unique_ptr<gDocFrame> TEngineCore::NewDocFrame(int32_t index) {
+    return std::make_unique<gDocFrame>(index);
+}
+
+std::unique_ptr<gDocLog> TEngineCore::NewLogFrame() {
+    return std::make_unique<gDocLog>();
 }
 
 std::unique_ptr<gMusic> TEngineCore::NewAudio() {
@@ -288,9 +314,21 @@ bool TEngineCore::IsFullScreen() {
 
 void TEngineCore::JoinLayer(TLayerContainer& container, int32_t /*unused*/) {
     container.AddBackTo(0, this);
+    if (graphic_ == nullptr) return;
+    TScreenFader& fader = graphic_->GetFader();
+    // A fade started during this frame's script step has put its box there already.
+    if (!FaderBoxOnScreen(fader)) fader.AddToLayer();
 }
 
 // ---- forwarders ----
+
+gDocFrame* TEngineCore::GetCurrentDocFrame() {
+    return doc_ ? doc_->CurrentFrame() : nullptr;
+}
+
+gDocFrame* TEngineCore::GetDocFrameAt(int32_t index) {
+    return doc_ ? doc_->GetFrame(index) : nullptr;
+}
 
 void TEngineCore::Warning(int32_t code, std::u16string_view text) {
     if (core_) {

@@ -30,6 +30,8 @@ class TSystemVariableSource;
 class TWindow;
 class gCore;
 class gDoc;
+class gDocFrame;
+class gDocLog;
 class gGraphic;
 class gMemory;
 class gMusic;
@@ -62,8 +64,12 @@ class TEngineCore : public TGraphicObject, public TEngineServices, public TStage
     // ---- factories (a subclass may answer its own classes) ----
     virtual std::unique_ptr<gMemory> NewMemory();
     virtual std::unique_ptr<gGraphic> NewGraphic();
-    // The engine's document manager (TEngineDocument); the windows' classes are its own factories.
+    // The engine's document manager (TEngineDocument), which makes its windows through the two
+    // factories below.
     virtual std::unique_ptr<gDoc> NewDoc();
+    // Message window `index` (0-7) and the backlog window of the document manager.
+    virtual std::unique_ptr<gDocFrame> NewDocFrame(int32_t index);
+    virtual std::unique_ptr<gDocLog> NewLogFrame();
     virtual std::unique_ptr<gMusic> NewAudio();
     virtual std::unique_ptr<gCore> NewGCore();
 
@@ -108,7 +114,9 @@ class TEngineCore : public TGraphicObject, public TEngineServices, public TStage
     virtual void ResumeCore();
     // The main window's full-screen question; false without a window.
     virtual bool IsFullScreen();
-    // Adds the core to layer 0 of the container (the second argument is not used).
+    // Adds the core to layer 0 of the container (the second argument is not used), then lets the
+    // graphic layer manager's screen fader put its box into its layer of the screen, so a fade
+    // stays on screen in every frame after the one it started in.
     virtual void JoinLayer(TLayerContainer& container, int32_t unused = 0);
 
     // ---- forwarders ----
@@ -116,6 +124,10 @@ class TEngineCore : public TGraphicObject, public TEngineServices, public TStage
     gMemory* GetMemory() { return memory_.get(); }
     gGraphic* GetGraphic() { return graphic_.get(); }
     gDoc* GetDoc() { return doc_.get(); }
+    // The document manager's current message window (its FrameNo), or null.
+    gDocFrame* GetCurrentDocFrame();
+    // Message window `index` (0-7), or null.
+    gDocFrame* GetDocFrameAt(int32_t index);
     gMusic* GetMusic() { return music_.get(); }
     gCore* GetCore() { return core_.get(); }
     TWindow* GetWindow() { return window_; }
@@ -197,3 +209,5 @@ TEngineCore* GetEngineCore();
 TEngineSettings* GetEngineSettings();
 gMusic* GetMusic();
 gDoc* GetDoc();
+// The current message window of the engine core's document manager, or null.
+gDocFrame* GetDocFrame();

@@ -14,6 +14,14 @@ TEngineDocument::~TEngineDocument() {
     Clear();
 }
 
+std::unique_ptr<gDocFrame> TEngineDocument::NewDocFrame(int32_t index) {
+    return core_.NewDocFrame(index);
+}
+
+std::unique_ptr<gDocLog> TEngineDocument::NewLogFrame() {
+    return core_.NewLogFrame();
+}
+
 TPoint TEngineDocument::ScreenSize() const {
     if (const gGraphic* graphic = core_.GetGraphic()) {
         const TPoint size = graphic->GetSize();

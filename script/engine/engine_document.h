@@ -1,9 +1,10 @@
 #pragma once
 // TEngineDocument: the engine's document manager. It answers the questions the message windows put
-// to their host from the engine core around it: the screen size from the graphic layer manager, the
-// game clock's suspension while the log view is open, symbol pictures from the core's alpha-picture
-// bank, and the "TextBold" and "Font" options of the settings block. It also tells the stage, as it
-// builds its layer lists, how the windows stand (TStageWindows).
+// to their host from the engine core around it: the windows themselves from the core's factories
+// (NewDocFrame, NewLogFrame), the screen size from the graphic layer manager, the game clock's
+// suspension while the log view is open, symbol pictures from the core's alpha-picture bank, and
+// the "TextBold" and "Font" options of the settings block. It also tells the stage, as it builds
+// its layer lists, how the windows stand (TStageWindows).
 
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ class TEngineDocument : public gDoc, public TStageWindows {
     // gDoc's own destructor would reach only its empty base version.
     ~TEngineDocument() override;
 
+    // The windows and the backlog window come from the engine core's factories.
+    std::unique_ptr<gDocFrame> NewDocFrame(int32_t index) override;
+    std::unique_ptr<gDocLog> NewLogFrame() override;
     // The graphic layer manager's size; the settings' screen size before it exists.
     TPoint ScreenSize() const override;
     // Suspension reason 2 of the game-state core (nothing without one).

@@ -3,6 +3,7 @@
 #include "script/engine/engine_core.h"
 #include "script/engine/game_state_core.h"
 #include "script/messages/document_manager.h"
+#include "script/messages/message_window.h"
 #include "sound_input/input/input_manager.h"
 
 // ---- game-state core ----
@@ -80,17 +81,20 @@ int32_t TEngineSystemVariables::MouseY() {
 
 // ---- document manager ----
 
-// Not yet: pen position and font size come with the message windows.
+// The pen and the text size of the current message window; 0 without one.
 int32_t TEngineSystemVariables::PenX() {
-    return 0;
+    const gDocFrame* frame = engine_.GetCurrentDocFrame();
+    return frame ? frame->X : 0;
 }
 
 int32_t TEngineSystemVariables::PenY() {
-    return 0;
+    const gDocFrame* frame = engine_.GetCurrentDocFrame();
+    return frame ? frame->Y : 0;
 }
 
 int32_t TEngineSystemVariables::FontSize() {
-    return 0;
+    const gDocFrame* frame = engine_.GetCurrentDocFrame();
+    return frame ? frame->FontSize : 0;
 }
 
 int32_t TEngineSystemVariables::FrameNo() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,13 +12,17 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/pictures/file_manager.h"
 #include "graphics/display/layer_container.h"
+#include "graphics/display/screen_fader.h"
+#include "graphics/pixels/bitmap32.h"
 #include "graphics/stage/graphic_layer_manager.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window_system.h"
 #include "script/engine/engine_settings.h"
 #include "script/engine/game_state_core.h"
+#include "script/messages/backlog.h"
 #include "script/messages/document_manager.h"
+#include "script/messages/message_window.h"
 #include "script/vm/script_bank.h"
 #include "script/vm/variable_memory.h"
 #include "sound_input/sound/audio_manager.h"
@@ -298,14 +303,74 @@ TEST_F(EngineCoreTest, CallHookReachesTheCallbackOnlyOnceSet) {
     EXPECT_EQ(calls[0].datum, &calls);
 }
 
-TEST_F(EngineCoreTest, JoinLayerPutsTheCoreIntoLayerZero) {
+TEST_F(EngineCoreTest, JoinLayerPutsTheCoreIntoLayerZeroAndKeepsTheScreenFadeOnScreen) {
+    TBitmap32 canvas;
+    TScreenLayers screen(canvas);
+    ASSERT_TRUE(screen.SetSizeAndLayers(64, 48, 4));
+    WriteGame();
     TEngineCore core;
-    TLayerContainer container;
-    container.SetSizeAndLayers(640, 480, 4);
-    core.JoinLayer(container, 3);
-    ASSERT_EQ(container.GetLayer(0)->size(), 1u);
-    EXPECT_EQ(container.GetLayer(0)->front(), &core);
-    EXPECT_TRUE(container.GetLayer(3)->empty());
+    ASSERT_TRUE(Init(core));
+    TScreenFader& fader = core.GetGraphic()->GetFader();
+    const auto count = [&](int32_t layer, const TGraphicObject* object) {
+        const TLayerContainer::Layer& list = *screen.GetLayer(layer);
+        return std::count(list.begin(), list.end(), object);
+    };
+
+    // The frame a fade to blue starts in: the fader puts its box into the last layer itself.
+    screen.ClearAll();
+    fader.StartAt(0, TScreenFader::kFadingOut, 0, 0x0000FF, -1);
+    core.JoinLayer(screen, 3);
+    EXPECT_EQ(count(0, &core), 1);
+    EXPECT_EQ(count(3, &fader.ColorBox()), 1) << "not twice in the frame it started in";
+
+    // Every later frame starts from empty layers; the finished fade still covers the screen.
+    EXPECT_EQ(fader.UpdateAt(0), TScreenFader::kFinished);
+    for (int frame = 0; frame < 2; ++frame) {
+        screen.ClearAll();
+        core.JoinLayer(screen, 3);
+        ASSERT_EQ(screen.GetLayer(0)->size(), 1u);
+        EXPECT_EQ(screen.GetLayer(0)->front(), &core);
+        EXPECT_EQ(count(3, &fader.ColorBox()), 1) << frame;
+        canvas.Fill(0xFF000000);
+        screen.DrawAllLayers(canvas);
+        EXPECT_EQ(canvas.GetPixel(10, 10), 0xFF0000FFu) << frame;
+    }
+}
+
+TEST_F(EngineCoreTest, DocumentWindowsComeFromTheCoreFactoriesAndAreReachedByIndex) {
+    struct MarkedFrame : gDocFrame {
+        explicit MarkedFrame(int32_t i) : gDocFrame(i), index(i) {}
+        int32_t index;
+    };
+    struct MarkedLog : gDocLog {};
+    class FactoryCore : public TEngineCore {
+      public:
+        std::unique_ptr<gDocFrame> NewDocFrame(int32_t index) override {
+            return std::make_unique<MarkedFrame>(index);
+        }
+        std::unique_ptr<gDocLog> NewLogFrame() override { return std::make_unique<MarkedLog>(); }
+    };
+    WriteGame();
+    FactoryCore core;
+    EXPECT_EQ(core.GetCurrentDocFrame(), nullptr) << "before Init";
+    EXPECT_EQ(GetDocFrame(), nullptr);
+    ASSERT_TRUE(Init(core));
+    for (int32_t i = 0; i < gDoc::kFrameCount; ++i) {
+        const auto* frame = dynamic_cast<MarkedFrame*>(core.GetDocFrameAt(i));
+        ASSERT_NE(frame, nullptr) << i;
+        EXPECT_EQ(frame->index, i);
+    }
+    EXPECT_EQ(core.GetDocFrameAt(-1), nullptr);
+    EXPECT_EQ(core.GetDocFrameAt(8), nullptr);
+    EXPECT_NE(dynamic_cast<MarkedLog*>(core.GetDoc()->GetLog()), nullptr);
+
+    EXPECT_EQ(core.GetCurrentDocFrame(), core.GetDocFrameAt(0));
+    ASSERT_TRUE(core.GetDoc()->SetFrameNo(5));
+    EXPECT_EQ(core.GetCurrentDocFrame(), core.GetDocFrameAt(5));
+    EXPECT_EQ(GetDocFrame(), core.GetDocFrameAt(5));
+    core.Shutdown();
+    EXPECT_EQ(core.GetCurrentDocFrame(), nullptr);
+    EXPECT_EQ(core.GetDocFrameAt(0), nullptr);
 }
 
 TEST(EngineErrorTexts, FormatTheCodeInLowercaseHexWithTheTableText) {

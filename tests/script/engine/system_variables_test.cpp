@@ -12,6 +12,7 @@
 #include "script/engine/engine_core.h"
 #include "script/engine/game_state_core.h"
 #include "script/messages/document_manager.h"
+#include "script/messages/message_window.h"
 #include "script/vm/variable_memory.h"
 #include "sound_input/input/input_manager.h"
 #include "sound_input/sound/sound_master.h"
@@ -73,6 +74,30 @@ TEST_F(EngineSystemVariablesTest, EngineMemoryAnswersThroughTheGameStateCore) {
     EXPECT_EQ(memory_->GetInt(u"$THREAD.NUM", 0), 0);
     EXPECT_FALSE(memory_->GetBool(u"$THREAD.EXIST", 0));
     EXPECT_EQ(memory_->GetString(u"$BGM.NAME", 0), u"");
+}
+
+TEST_F(EngineSystemVariablesTest, PenAndSizeAreTheCurrentMessageWindows) {
+    gDoc* doc = engine_.GetDoc();
+    ASSERT_NE(doc, nullptr);
+    struct Pen {
+        int32_t x, y, size;
+    };
+    const Pen pens[] = {{5, 6, 20}, {0, 0, 0}, {-3, 117, 32}};
+    for (int32_t i = 0; i < 3; ++i) {
+        gDocFrame* frame = doc->GetFrame(i);
+        ASSERT_NE(frame, nullptr);
+        frame->X = pens[i].x;
+        frame->Y = pens[i].y;
+        frame->FontSize = pens[i].size;
+    }
+    for (int32_t current : {2, 0}) {
+        ASSERT_TRUE(doc->SetFrameNo(current));
+        EXPECT_EQ(memory_->GetInt(u"$X", 0), pens[current].x) << current;
+        EXPECT_EQ(memory_->GetInt(u"$Y", 0), pens[current].y) << current;
+        EXPECT_EQ(memory_->GetInt(u"$SIZE", 0), pens[current].size) << current;
+        EXPECT_EQ(memory_->GetInt(u"$FRAME", 0), current);
+    }
+    EXPECT_THROW(memory_->SetInt(u"$X", 0, 1), TError) << "read only";
 }
 
 }  // namespace
