@@ -19,6 +19,8 @@ namespace {
 
 // Settings files are small; anything larger is not one of ours and is left alone.
 constexpr size_t kMaxProfileBytes = 64u << 20;
+// ERROR_INVALID_DATA: what a refused rewrite of a file that would lose data reports.
+constexpr uint32_t kErrorInvalidData = 13;
 
 enum class Encoding { Utf16LE, Utf16BE, Utf8Bom, Utf8, Ansi };
 
@@ -75,29 +77,31 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
     return lines;
 }
 
-Document Decode(std::string_view bytes) {
-    Document doc;
+// The encoding of a file image, the bytes that hold its text (after any byte-order mark) and the whole
+// text those bytes decode to.
+struct DecodedText {
+    Encoding encoding = Encoding::Ansi;
+    std::string_view body;
     std::u16string text;
-    if (bytes.starts_with("\xFF\xFE")) {
-        doc.encoding = Encoding::Utf16LE;
-        text = DecodeUtf16(bytes.substr(2), false);
-    } else if (bytes.starts_with("\xFE\xFF")) {
-        doc.encoding = Encoding::Utf16BE;
-        text = DecodeUtf16(bytes.substr(2), true);
-    } else if (bytes.starts_with("\xEF\xBB\xBF")) {
-        doc.encoding = Encoding::Utf8Bom;
-        text = Utf8ToUtf16(bytes.substr(3));
-    } else if (IsValidUtf8WithNonAscii(bytes)) {
-        doc.encoding = Encoding::Utf8;
-        text = Utf8ToUtf16(bytes);
-    } else {
-        doc.encoding = Encoding::Ansi;
-        text = AnsiToUtf16(bytes);
-    }
+};
+
+DecodedText DecodeText(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE"))
+        return {Encoding::Utf16LE, bytes.substr(2), DecodeUtf16(bytes.substr(2), false)};
+    if (bytes.starts_with("\xFE\xFF"))
+        return {Encoding::Utf16BE, bytes.substr(2), DecodeUtf16(bytes.substr(2), true)};
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return {Encoding::Utf8Bom, bytes.substr(3), Utf8ToUtf16(bytes.substr(3))};
+    if (IsValidUtf8WithNonAscii(bytes)) return {Encoding::Utf8, bytes, Utf8ToUtf16(bytes)};
+    return {Encoding::Ansi, bytes, AnsiToUtf16(bytes)};
+}
+
+Document Decode(std::string_view bytes) {
+    DecodedText decoded = DecodeText(bytes);
     // A NUL ends the text as it ends a C string.
-    if (auto nul = text.find(u'\0'); nul != std::u16string::npos) text.resize(nul);
-    doc.lines = SplitLines(text);
-    return doc;
+    std::u16string_view text = decoded.text;
+    if (auto nul = text.find(u'\0'); nul != std::u16string_view::npos) text = text.substr(0, nul);
+    return {decoded.encoding, SplitLines(text)};
 }
 
 // ---- encoding ----
@@ -121,25 +125,49 @@ std::string EncodeUtf16(std::u16string_view text, bool bigEndian) {
     return bytes;
 }
 
+// The text in an encoding, without a byte-order mark; units the ANSI code page lacks are dropped.
+std::string EncodeBody(std::u16string_view text, Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Utf16LE:
+        case Encoding::Utf16BE:
+            return EncodeUtf16(text, encoding == Encoding::Utf16BE).substr(2);
+        case Encoding::Utf8Bom:
+        case Encoding::Utf8:
+            return Utf16ToUtf8(text);
+        case Encoding::Ansi:
+            return Utf16ToAnsi(text, 0);
+    }
+    return {};
+}
+
 std::string Encode(const Document& doc) {
     std::u16string text = JoinLines(doc.lines);
     switch (doc.encoding) {
         case Encoding::Utf16LE:
-            return EncodeUtf16(text, false);
         case Encoding::Utf16BE:
-            return EncodeUtf16(text, true);
+            return EncodeUtf16(text, doc.encoding == Encoding::Utf16BE);
         case Encoding::Utf8Bom:
-            return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
+            return "\xEF\xBB\xBF" + EncodeBody(text, doc.encoding);
         case Encoding::Utf8:
-            return Utf16ToUtf8(text);
+            return EncodeBody(text, doc.encoding);
         case Encoding::Ansi: {
-            std::string bytes = Utf16ToAnsi(text, 0);
+            std::string bytes = EncodeBody(text, doc.encoding);
             // Text the code page cannot hold would be lost: such a file becomes UTF-16.
             if (AnsiToUtf16(bytes, 0) == text) return bytes;
             return EncodeUtf16(text, false);
         }
     }
     return {};
+}
+
+// Whether writing the file image back would keep everything it holds: its text is cut at no NUL and
+// encodes to the very bytes it was read from (an odd trailing byte, a broken UTF-8 sequence or bytes
+// the ANSI code page has no character for would all be lost or replaced). Line ends do not count:
+// they are written as CR LF whatever they were.
+bool RewritesLosslessly(std::string_view bytes) {
+    DecodedText decoded = DecodeText(bytes);
+    if (decoded.text.find(u'\0') != std::u16string::npos) return false;
+    return EncodeBody(decoded.text, decoded.encoding) == decoded.body;
 }
 
 // ---- line classification ----
@@ -280,7 +308,7 @@ std::u16string FullName(std::u16string_view file) {
     return ProfileFolder() + u"\\" + std::u16string(file);
 }
 
-enum class ReadResult { Ok, Missing, Failed };
+enum class ReadResult { Ok, Missing, Failed, TooLarge };
 
 ReadResult ReadImage(std::u16string_view file, std::string& bytes) {
     bytes.clear();
@@ -291,7 +319,8 @@ ReadResult ReadImage(std::u16string_view file, std::string& bytes) {
                                                                           : ReadResult::Failed;
     }
     int64_t size = handle.Size();
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxProfileBytes) return ReadResult::Failed;
+    if (size < 0) return ReadResult::Failed;
+    if (static_cast<uint64_t>(size) > kMaxProfileBytes) return ReadResult::TooLarge;
     bytes.resize(static_cast<size_t>(size));
     bytes.resize(handle.Read(bytes.data(), bytes.size()));
     return ReadResult::Ok;
@@ -310,11 +339,33 @@ bool MakeFolders(const std::string& hostFolder) {
     return true;
 }
 
-// Writes the whole image next to the file and renames it over the file.
-bool WriteImage(std::u16string_view file, const std::string& bytes) {
+thread_local ProfileWriteFailure tLastFailure = ProfileWriteFailure::None;
+
+// Records why nothing was written; the last error stays what the failing step set, or `error`.
+bool Refuse(ProfileWriteFailure failure, uint32_t error = kErrorSuccess) {
+    tLastFailure = failure;
+    if (error != kErrorSuccess) SetLastError(error);
+    return false;
+}
+
+// An existing file's permission bits, or why it must not be replaced. Root may write anything, so
+// the mode bits are read rather than trusting a failed open.
+std::optional<ProfileWriteFailure> CheckReplaceable(std::u16string_view file, std::optional<mode_t>& mode) {
+    auto host = ToHostPath(FullName(file));
+    struct stat info;
+    if (!host || stat(host->c_str(), &info) != 0) return std::nullopt;  // gone: a new file is made
+    mode = info.st_mode & 07777;
+    if ((info.st_mode & 0222) == 0) return ProfileWriteFailure::ReadOnly;
+    if (access(host->c_str(), W_OK) != 0) return ProfileWriteFailure::FileNotWritable;
+    return std::nullopt;
+}
+
+// Writes the whole image next to the file and renames it over the file. `mode`: the permission bits
+// the file keeps, or none for a new file.
+bool WriteImage(std::u16string_view file, const std::string& bytes, std::optional<mode_t> mode) {
     std::u16string full = FullName(file);
     auto host = ToHostPath(full);
-    if (!host) return false;
+    if (!host) return Refuse(ProfileWriteFailure::FolderNotWritable);
     size_t slash = host->find_last_of('/');
     std::string folder = slash == 0 ? "/" : host->substr(0, slash);
     if (!HasFolderPart(file)) MakeFolders(folder);
@@ -325,24 +376,33 @@ bool WriteImage(std::u16string_view file, const std::string& bytes) {
     std::string temp = folder + "/." + host->substr(slash + 1) + ".tmp" + std::to_string(getpid()) + "-" +
                        std::to_string(serial.fetch_add(1));
     std::u16string tempName = FromHostPath(temp);
-    if (!probe.Open(tempName, File::kWrite | File::kCreateAlways)) return false;
-    bool ok = probe.Write(bytes.data(), bytes.size()) == bytes.size();
-    uint32_t error = probe.LastError();
-    ok = ok && probe.Flush();
+    if (!probe.Open(tempName, File::kWrite | File::kCreateAlways)) {
+        return Refuse(ProfileWriteFailure::FolderNotWritable, probe.LastError());
+    }
+    // The permissions go on before the data, so a private file is never readable by others.
+    uint32_t error = kErrorSuccess;
+    if (mode && chmod(temp.c_str(), *mode) != 0) error = kErrorAccessDenied;
+    if (error == kErrorSuccess && probe.Write(bytes.data(), bytes.size()) != bytes.size())
+        error = probe.LastError();
+    if (error == kErrorSuccess && !probe.Flush()) error = probe.LastError();
     probe.Close();
-    if (!ok || !MoveFile(tempName, full)) {
+    if (error == kErrorSuccess && !MoveFile(tempName, full)) error = LastError();
+    if (error != kErrorSuccess) {
         DeleteFile(tempName);
-        if (error != 0) SetLastError(error);
-        return false;
+        return Refuse(
+            error == kErrorDiskFull ? ProfileWriteFailure::DiskFull : ProfileWriteFailure::WriteFailed,
+            error);
     }
     return true;
 }
 
 bool Update(std::u16string_view file, std::u16string_view section, std::u16string_view key,
             std::optional<std::u16string_view> value, bool wholeSection) {
+    tLastFailure = ProfileWriteFailure::None;
     std::string bytes;
     ReadResult read = ReadImage(file, bytes);
-    if (read == ReadResult::Failed) return false;
+    if (read == ReadResult::Failed) return Refuse(ProfileWriteFailure::Unreadable);
+    if (read == ReadResult::TooLarge) return Refuse(ProfileWriteFailure::TooLarge, kErrorAccessDenied);
     Document doc = read == ReadResult::Ok ? Decode(bytes) : Document{};
     bool changed;
     if (wholeSection) {
@@ -356,7 +416,13 @@ bool Update(std::u16string_view file, std::u16string_view section, std::u16strin
         changed = Apply(doc, section, key, value);
     }
     if (!changed) return true;
-    return WriteImage(file, Encode(doc));
+    std::string image = Encode(doc);
+    if (read == ReadResult::Missing) return WriteImage(file, image, std::nullopt);
+    if (image == bytes) return true;
+    if (!RewritesLosslessly(bytes)) return Refuse(ProfileWriteFailure::WouldLoseData, kErrorInvalidData);
+    std::optional<mode_t> mode;
+    if (auto refused = CheckReplaceable(file, mode)) return Refuse(*refused, kErrorAccessDenied);
+    return WriteImage(file, image, mode);
 }
 
 std::optional<std::u16string> ReadValue(std::u16string_view file, std::u16string_view section,
@@ -460,6 +526,34 @@ bool GetProfileStruct(std::u16string_view file, std::u16string_view section, std
     if (sum != bytes[size]) return false;
     std::memcpy(data, bytes.data(), size);
     return true;
+}
+
+ProfileWriteFailure LastProfileWriteFailure() {
+    return tLastFailure;
+}
+
+std::u16string DescribeProfileWriteFailure(ProfileWriteFailure failure) {
+    switch (failure) {
+        case ProfileWriteFailure::None:
+            return {};
+        case ProfileWriteFailure::ReadOnly:
+            return u"the file is read-only";
+        case ProfileWriteFailure::FileNotWritable:
+            return u"this user may not write the file";
+        case ProfileWriteFailure::WouldLoseData:
+            return u"the file is not settings text that can be rewritten without loss";
+        case ProfileWriteFailure::Unreadable:
+            return u"the file cannot be read";
+        case ProfileWriteFailure::TooLarge:
+            return u"the file is too large for a settings file";
+        case ProfileWriteFailure::FolderNotWritable:
+            return u"its folder cannot be written";
+        case ProfileWriteFailure::DiskFull:
+            return u"the disk is full";
+        case ProfileWriteFailure::WriteFailed:
+            return u"the file cannot be written";
+    }
+    return {};
 }
 
 std::u16string ProfileFolder() {

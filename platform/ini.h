@@ -12,7 +12,12 @@
 // when it starts with the UTF-8 mark or is valid UTF-8 holding non-ASCII text, else in the ANSI code
 // page. A new file is written as UTF-16LE with a byte-order mark; an existing file keeps its encoding,
 // except that an ANSI file is turned into UTF-16LE when a text would not survive the ANSI code page.
-// Every write replaces the file atomically (a temporary file in the same folder, then a rename).
+// Every write replaces the file atomically (a temporary file in the same folder, then a rename) and
+// keeps the file's permission bits. A write that would change nothing leaves the file untouched.
+// An existing file is never replaced when it is read-only (no write bit at all, as Windows' read-only
+// attribute), when this user may not write it, or when it would not read back as it is written
+// (text that does not survive its own encoding, or a NUL): rewriting such a file would lose what it
+// holds. LastProfileWriteFailure says why a write did not happen.
 // A name without a folder part (e.g. "win.ini") lies in the profile folder (see SetProfileFolder).
 
 #include <cstddef>
@@ -49,6 +54,23 @@ bool WriteProfileStruct(std::u16string_view file, std::u16string_view section, s
 bool GetProfileStruct(std::u16string_view file, std::u16string_view section, std::u16string_view key,
                       void* data, size_t size);
 
+// Why the last WriteProfileString, DeleteProfileSection or WriteProfileStruct of the calling thread
+// wrote nothing (None after a success).
+enum class ProfileWriteFailure {
+    None,
+    ReadOnly,           // the file is read-only: not replaced
+    FileNotWritable,    // this user may not write the file: not replaced
+    WouldLoseData,      // the file would not read back as it is written: left as it is
+    Unreadable,         // the file exists but cannot be read
+    TooLarge,           // the file is far larger than any settings file: left as it is
+    FolderNotWritable,  // the new file cannot be made in the file's folder
+    DiskFull,           // the new file could not be written: the disk is full
+    WriteFailed,        // writing the new file or putting it in place failed otherwise
+};
+ProfileWriteFailure LastProfileWriteFailure();
+// A short English phrase for a message, e.g. "the file is read-only"; empty for None.
+std::u16string DescribeProfileWriteFailure(ProfileWriteFailure failure);
+
 // The folder (Windows form) where names without a folder part are kept. The default is the user's
 // configuration folder ($XDG_CONFIG_HOME or ~/.config, then "tessaly"), created on first write.
 std::u16string ProfileFolder();
@@ -59,7 +81,8 @@ void SetProfileFolder(std::u16string folder);
 // what GetProfileString would.
 std::optional<std::u16string> LookupProfileValue(std::string_view fileBytes, std::u16string_view section,
                                                  std::u16string_view key);
-// The file image after WriteProfileString (the image itself when nothing changes).
+// The file image after WriteProfileString (the image itself when nothing changes). The checks of
+// files that are not replaced (read-only, lossy) are not made here.
 std::string UpdateProfileImage(std::string_view fileBytes, std::u16string_view section,
                                std::u16string_view key, std::optional<std::u16string_view> value);
 

@@ -54,20 +54,34 @@ bool TProfile::WriteInt(std::u16string_view key, int32_t value) {
 
 bool TProfile::WriteString(std::u16string_view key, std::u16string_view text) {
     SetMode(2);
-    return platform::WriteProfileString(path_, section_, key, text);
+    return NoteWrite(platform::WriteProfileString(path_, section_, key, text));
 }
 
 bool TProfile::WriteStruct(std::u16string_view key, const void* data, size_t size) {
     SetMode(2);
-    return platform::WriteProfileStruct(path_, section_, key, data, size);
+    return NoteWrite(platform::WriteProfileStruct(path_, section_, key, data, size));
 }
 
 bool TProfile::DeleteKey(std::u16string_view key) {
-    return platform::WriteProfileString(path_, section_, key, std::nullopt);
+    return NoteWrite(platform::WriteProfileString(path_, section_, key, std::nullopt));
+}
+
+bool TProfile::NoteWrite(bool written) {
+    if (!written && writeFailure_.empty()) {
+        writeFailure_ = platform::DescribeProfileWriteFailure(platform::LastProfileWriteFailure());
+        if (writeFailure_.empty()) writeFailure_ = u"the file cannot be written";
+    }
+    return written;
+}
+
+std::u16string TProfile::GetStoreName() const {
+    const size_t slash = path_.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? path_ : path_.substr(slash + 1);
 }
 
 bool TProfile::SetFile(std::u16string_view path, std::u16string_view section) {
     path_ = path.empty() ? u"win.ini" : std::u16string(path);
+    writeFailure_.clear();
     SetSection(section);
     std::u16string folder = DirectoryPart(path_);
     if (folder.empty()) return true;

@@ -32,6 +32,11 @@ class TProfileBase {
     virtual bool EndAccess() { return SetMode(0); }
     // Access mode: 0 none, 1 reading, 2 writing.
     virtual bool SetMode(int mode) = 0;
+    // Where the values are kept, as a user knows it (a file's name); empty when the store cannot say.
+    virtual std::u16string GetStoreName() const { return {}; }
+    // Why the first write or deletion that failed did so, as a short phrase for a message ("the file
+    // is read-only"); empty while none failed.
+    virtual std::u16string GetWriteFailure() const { return {}; }
 };
 
 class TProfile : public TProfileBase {
@@ -56,19 +61,28 @@ class TProfile : public TProfileBase {
     bool WriteStruct(std::u16string_view key, const void* data, size_t size) override;
     bool DeleteKey(std::u16string_view key) override;
     // An empty path is "win.ini", an empty section "Main". The path's folder is created with all
-    // missing parents; false when that fails (path and section are kept all the same).
+    // missing parents; false when that fails (path and section are kept all the same). A failure
+    // of writes to the file before is forgotten.
     bool SetFile(std::u16string_view path, std::u16string_view section = {}) override;
     bool SetMode(int mode) override {
         mode_ = mode;
         return true;
     }
 
+    // The file's name without its folder.
+    std::u16string GetStoreName() const override;
+    std::u16string GetWriteFailure() const override { return writeFailure_; }
+
     int GetMode() const { return mode_; }
     const std::u16string& GetFile() const { return path_; }
     const std::u16string& GetSection() const { return section_; }
 
   private:
+    // Keeps the reason of the first failed write; answers `written`.
+    bool NoteWrite(bool written);
+
     int mode_ = 0;
     std::u16string path_;
     std::u16string section_;
+    std::u16string writeFailure_;
 };

@@ -1,6 +1,7 @@
 #include "platform/ini.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,12 @@ std::string Utf16File(std::u16string_view text) {
         bytes.push_back(static_cast<char>(unit >> 8));
     }
     return bytes;
+}
+
+mode_t ModeOf(const std::string& host) {
+    struct stat info {};
+    stat(host.c_str(), &info);
+    return info.st_mode & 07777;
 }
 
 TEST(IniTest, ReadsByThePrivateProfileRules) {
@@ -154,10 +161,91 @@ TEST(IniTest, AFailedWriteLeavesTheFileAsItWas) {
     SetFileFaults({.failWrite = true, .match = u"game.ini"});
     EXPECT_FALSE(WriteProfileString(file, u"S", u"k", u"new"));
     EXPECT_EQ(LastError(), kErrorDiskFull);
+    EXPECT_EQ(LastProfileWriteFailure(), ProfileWriteFailure::DiskFull);
+    // A folder where no file can be made.
+    SetFileFaults({.failCreate = true, .match = u"game.ini"});
+    EXPECT_FALSE(WriteProfileString(file, u"S", u"k", u"new"));
+    EXPECT_EQ(LastProfileWriteFailure(), ProfileWriteFailure::FolderNotWritable);
     ClearFileFaults();
     EXPECT_EQ(temp.ReadHost("game.ini"), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Host()), {}), 1);
     EXPECT_FALSE(WriteProfileString(temp.Win(u"no\\such\\folder.ini"), u"S", u"k", u"v"));
+    EXPECT_EQ(LastProfileWriteFailure(), ProfileWriteFailure::FolderNotWritable);
+    EXPECT_TRUE(WriteProfileString(file, u"S", u"k", u"new"));
+    EXPECT_EQ(LastProfileWriteFailure(), ProfileWriteFailure::None);
+}
+
+// The tests run as root, who may write any file: the read-only mode itself must stop the write.
+TEST(IniTest, AReadOnlyFileIsNeitherReplacedNorChanged) {
+    TempFolder temp;
+    const std::string text = Utf16File(u"[Status]\r\nWindowed=1\r\n");
+    temp.WriteHost("game.ini", text);
+    ASSERT_EQ(chmod(temp.Host("game.ini").c_str(), 0444), 0);
+    const std::u16string file = temp.Win(u"game.ini");
+    // Writes that change nothing are no writes.
+    EXPECT_TRUE(WriteProfileString(file, u"Status", u"Windowed", u"1"));
+    EXPECT_TRUE(WriteProfileString(file, u"Q8Status", u"Volume", std::nullopt));
+
+    EXPECT_FALSE(WriteProfileString(file, u"Status", u"Windowed", u"0"));
+    EXPECT_EQ(LastProfileWriteFailure(), ProfileWriteFailure::ReadOnly);
+    EXPECT_EQ(LastError(), kErrorAccessDenied);
+    EXPECT_FALSE(DeleteProfileSection(file, u"status"));
+    EXPECT_EQ(temp.ReadHost("game.ini"), text);
+    EXPECT_EQ(ModeOf(temp.Host("game.ini")), 0444u);
+    EXPECT_EQ(DescribeProfileWriteFailure(ProfileWriteFailure::ReadOnly), u"the file is read-only");
+}
+
+TEST(IniTest, ARewrittenFileKeepsItsPermissions) {
+    TempFolder temp;
+    temp.WriteHost("game.ini", "[Status]\r\nWindowed=1\r\n");
+    ASSERT_EQ(chmod(temp.Host("game.ini").c_str(), 0600), 0);
+    ASSERT_TRUE(WriteProfileString(temp.Win(u"game.ini"), u"Status", u"Windowed", u"0"));
+    EXPECT_EQ(temp.ReadHost("game.ini"), "[Status]\r\nWindowed=0\r\n");
+    EXPECT_EQ(ModeOf(temp.Host("game.ini")), 0600u);
+}
+
+// A file whose text would not come back as it was read (a NUL ends the text, bytes that are no
+// character of the encoding) would lose data when written: it is left as it is. Line ends are no
+// such loss: every good file is written with CR LF.
+TEST(IniTest, OnlyAFileThatReadsBackLosslesslyIsRewritten) {
+    std::string junk;
+    for (int i = 0; i < 200; ++i) junk.push_back(static_cast<char>(i * 37 + 11));
+    const std::string lossy[] = {
+        junk,
+        std::string("[Status]\r\nWindowed=1\r\n") + '\0' + "[Q8Status]\r\nVolume=80\r\n",
+        Utf16File(u"[Status]\r\nWindowed=1\r\n") + "x",  // an odd trailing byte
+        "\xEF\xBB\xBF[Status]\r\nName=\xC3(\r\n",        // broken UTF-8 after its mark
+        "[Status]\r\nName=\xFD\r\n",                     // no character in code page 932
+        "[Status]\r\nName=\x82",                         // a lead byte at the very end
+    };
+    TempFolder temp;
+    const std::u16string file = temp.Win(u"game.ini");
+    for (const std::string& bytes : lossy) {
+        SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 40)));
+        temp.WriteHost("game.ini", bytes);
+        EXPECT_FALSE(WriteProfileString(file, u"Status", u"Windowed", u"0"));
+        EXPECT_EQ(LastProfileWriteFailure(), ProfileWriteFailure::WouldLoseData);
+        EXPECT_EQ(temp.ReadHost("game.ini"), bytes);
+    }
+
+    struct Good {
+        std::string before;
+        std::string after;
+    };
+    const Good good[] = {
+        {"", "[Status]\r\nWindowed=0\r\n"},
+        {"[Status]\nFont=\x83\x53\x83\x56\x83\x62\x83\x4E\nWindowed=1",
+         "[Status]\r\nFont=\x83\x53\x83\x56\x83\x62\x83\x4E\r\nWindowed=0\r\n"},
+        {Utf16File(u"[Status]\nFont=ＭＳ ゴシック\rWindowed=1\n"),
+         Utf16File(u"[Status]\r\nFont=ＭＳ ゴシック\r\nWindowed=0\r\n")},
+        {"[Status]\r\nName=\xC3\xA9\r\n", "[Status]\r\nName=\xC3\xA9\r\nWindowed=0\r\n"},
+    };
+    for (const Good& g : good) {
+        SCOPED_TRACE(testing::PrintToString(g.before));
+        temp.WriteHost("game.ini", g.before);
+        EXPECT_TRUE(WriteProfileString(file, u"Status", u"Windowed", u"0"));
+        EXPECT_EQ(temp.ReadHost("game.ini"), g.after);
+    }
 }
 
 }  // namespace

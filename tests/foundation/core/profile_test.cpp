@@ -1,6 +1,7 @@
 #include "foundation/core/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -82,6 +83,31 @@ TEST(ProfileTest, FileAndSectionDefaults) {
     EXPECT_FALSE(blocked.SetFile(temp.Win(u"file\\sub\\a.ini"), u"S"));
     EXPECT_EQ(blocked.GetFile(), temp.Win(u"file\\sub\\a.ini"));
     EXPECT_EQ(blocked.GetSection(), u"S");
+}
+
+// The store keeps why its first write failed, for the one line the application prints.
+TEST(ProfileTest, KeepsTheFirstWriteFailureUntilAnotherFileIsSet) {
+    TempFolder temp;
+    temp.WriteHost("game.ini", "[Status]\r\nWindowed=1\r\n");
+    ASSERT_EQ(chmod(temp.Host("game.ini").c_str(), 0444), 0);
+    TProfile profile;
+    ASSERT_TRUE(profile.SetFile(temp.Win(u"game.ini"), u"Status"));
+    EXPECT_EQ(profile.GetStoreName(), u"game.ini");
+    EXPECT_TRUE(profile.WriteInt(u"Windowed", 1));  // nothing changes
+    EXPECT_EQ(profile.GetWriteFailure(), u"");
+    EXPECT_FALSE(profile.WriteInt(u"Windowed", 0));
+    EXPECT_EQ(profile.GetWriteFailure(), u"the file is read-only");
+
+    platform::SetFileFaults({.failCreate = true, .match = u"game.ini"});
+    ASSERT_EQ(chmod(temp.Host("game.ini").c_str(), 0644), 0);
+    EXPECT_FALSE(profile.DeleteKey(u"Windowed"));
+    EXPECT_EQ(profile.GetWriteFailure(), u"the file is read-only");
+    ASSERT_TRUE(profile.SetFile(temp.Win(u"game.ini"), u"Status"));
+    EXPECT_EQ(profile.GetWriteFailure(), u"");
+    EXPECT_FALSE(profile.WriteStruct(u"Blob", "\x01", 1));
+    EXPECT_EQ(profile.GetWriteFailure(), u"its folder cannot be written");
+    platform::ClearFileFaults();
+    EXPECT_EQ(temp.ReadHost("game.ini"), "[Status]\r\nWindowed=1\r\n");
 }
 
 }  // namespace
