@@ -87,21 +87,23 @@ void gDocLog::Serialize(TStateArchive& archive) {
     Relayout();
 }
 
+void gDocLog::ReleaseSurface() {
+    gDocFrame::ReleaseSurface();
+    ClearLog(0);
+}
+
 void gDocLog::ClearText() {
     AppendAndRender(u"\\p");
 }
 
 void gDocLog::RenderNew() {
-    MendOpenParenthesis();
+    if (WaitsForClose()) return;
     const std::u16string_view text = DocText();
     const size_t start = static_cast<size_t>(LastPos) / 2;
     if (start > text.size()) return;
     const TMarkupResult result = Index(text.substr(start), LastPos);
     LastPos += 2 * result.consumed;
     DocNum += result.characters;
-    // Dropping old entries moves LastPos; the open-parenthesis note follows after, so that it
-    // points at the same backslash.
-    EnforceCapacity();
     NoteOpenParenthesis(result);
 }
 
@@ -190,6 +192,7 @@ void gDocLog::ClearLog(int32_t /*lines*/) {
     Doc().Rewind();
     LastPos = 0;
     DocNum = 0;
+    ForgetOpenEscape();
     entries_.clear();
     LayoutReset();
     pageAttrs_.clear();
@@ -205,8 +208,12 @@ void gDocLog::OpenView() {
 
 bool gDocLog::Scroll(int32_t n) {
     const int64_t size = static_cast<int64_t>(entries_.size());
+    // Lines per screen: the area's height over the line step. A step of 0 or less never reaches the
+    // bottom and a step taller than the area fits no line; both show one line at a time, so that the
+    // view always has an entry to start from.
     const int32_t lineStep = text_layout::LineStepOf(LH, FontSize);
-    const int64_t perScreen = IsPageMode() ? 1 : std::max<int64_t>(1, (AreaBottom() - AreaTop()) / lineStep);
+    const int64_t height = static_cast<int64_t>(AreaBottom()) - AreaTop();
+    const int64_t perScreen = IsPageMode() || lineStep <= 0 ? 1 : std::max<int64_t>(1, height / lineStep);
 
     int64_t back = static_cast<int64_t>(scrollBack_) - n;
     if (n < 0) back = std::min(back, size - perScreen + 1);
@@ -251,7 +258,6 @@ void gDocLog::Relayout() {
     // The whole document was indexed again: rendering goes on after what this pass took.
     LastPos = 2 * result.consumed;
     Invalidate();
-    EnforceCapacity();
     NoteOpenParenthesis(result);
 }
 
@@ -328,32 +334,30 @@ gDocAttr gDocLog::PageStartAttributes() const {
     return attrs;
 }
 
-void gDocLog::EnforceCapacity() {
-    int64_t drop = static_cast<int64_t>(EntryCount()) - EffectiveCapacity();
-    // Long entries: the oldest go, all in one cut, until the document fits its byte limit again.
-    const int64_t bytes = static_cast<int64_t>(DocText().size()) * 2;
-    if (bytes > kMaxDocBytes) {
-        // The index is ascending: the first entry that begins late enough is the new first.
-        const auto keep = std::lower_bound(entries_.begin(), entries_.end(), bytes - kMaxDocBytes);
-        drop = std::max<int64_t>(drop, keep - entries_.begin() + 1);
+bool gDocLog::MakeRoom(uint32_t bytes) {
+    if (gDocFrame::MakeRoom(bytes)) return true;
+    const int64_t size = Doc().Size();
+    const int64_t ceiling = DocCeiling();
+    for (const int64_t target : {ceiling / 2, ceiling}) {
+        // The index is ascending: the first entry that begins late enough is the new first one.
+        const auto keep = std::lower_bound(entries_.begin(), entries_.end(), size + bytes - target);
+        if (keep == entries_.end()) continue;
+        DropEntries(static_cast<int32_t>(keep - entries_.begin() + 1));
+        return true;
     }
-    if (drop > 0) DropEntries(static_cast<int32_t>(std::min<int64_t>(drop, INT32_MAX)));
-    if (static_cast<int64_t>(DocText().size()) * 2 <= kMaxDocBytes) return;
-    // One entry alone is too large: what was indexed goes, the unindexed tail stays.
-    KeepDocFrom(static_cast<size_t>(LastPos) / 2);
-    LastPos = 0;
-    LayoutReset();
-    pageAttrs_.resize(1);
+    return false;
 }
 
 void gDocLog::DropEntries(int32_t entries) {
     if (entries <= 0 || entries_.empty()) return;
     const size_t count = std::min(static_cast<size_t>(entries), entries_.size());
     const int32_t cut = entries_[count - 1];
+    DocNum = std::max(0, DocNum - CountMarkupCharacters(DocText().substr(0, static_cast<size_t>(cut) / 2)));
     KeepDocFrom(static_cast<size_t>(cut) / 2);
     entries_.erase(entries_.begin(), entries_.begin() + static_cast<ptrdiff_t>(count));
     for (int32_t& offset : entries_) offset -= cut;
     LastPos = std::max(0, LastPos - cut);
+    MoveOpenEscapeBack(cut);
     entryCounter_ = std::max(0, entryCounter_ - static_cast<int32_t>(count));
     if (pageAttrs_.size() > count) {
         pageAttrs_.erase(pageAttrs_.begin(), pageAttrs_.begin() + static_cast<ptrdiff_t>(count));

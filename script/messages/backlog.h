@@ -6,8 +6,9 @@
 // log view is open it draws the entries the scroll position selects, with the window's parser and
 // character placement and the replacements below.
 //
-// The backlog keeps at most Capacity entries: older ones are dropped from the front of its
-// document as new ones begin, so its memory and its part of a save stay bounded.
+// Old entries stay: the backlog keeps everything recorded since it was last cleared. Only when its
+// markup would pass the document ceiling (kMaxDocBytes, far beyond the text of a whole game) are
+// the oldest entries dropped from the front, the index, DocNum and the view following the cut.
 
 #include <cstdint>
 #include <string_view>
@@ -26,9 +27,6 @@ class gDocLog : public gDocFrame {
     static constexpr int32_t kModePage = 0x4;    // one entry per page instead of per line
     static constexpr int32_t kDefaultMode = 6;
     static constexpr int32_t kDefaultCapacity = 4096;
-    // Beyond this many bytes of markup the oldest entries go even below Capacity, so that entries
-    // that are long (pages never cleared, lines of escapes only) cannot grow the document unbounded.
-    static constexpr uint32_t kMaxDocBytes = 4u << 20;
 
     gDocLog();
     ~gDocLog() override;
@@ -45,11 +43,12 @@ class gDocLog : public gDocFrame {
     void Reset() override;
     // Section "gDocLog": the window's section, Mode and Capacity; loading lays the backlog out again.
     void Serialize(TStateArchive& archive) override;
-    // ReleaseSurface stays the window's: the window releases its surface whenever its area is set
-    // (a backlog command, a load), and the backlog's text must outlive a new area.
+    // The window's release of the surface, then ClearLog. (A new area replaces the surface without
+    // it: the backlog's text outlives SetArea.)
+    void ReleaseSurface() override;
     // A page mark "\p" instead of emptying: the backlog keeps the old page.
     void ClearText() override;
-    // Indexes the markup appended since the last call (nothing is drawn), then keeps Capacity.
+    // Indexes the markup appended since the last call (nothing is drawn).
     void RenderNew() override;
     // Clears character-placed, then the window's parser (drawing the view only).
     int32_t RenderMarkup(const char16_t* text, int32_t count, int32_t* consumed) override;
@@ -118,11 +117,15 @@ class gDocLog : public gDocFrame {
     const std::vector<int32_t>& EntryIndex() const { return entries_; }
     const std::vector<gDocAttr>& PageAttributes() const { return pageAttrs_; }
     int32_t ScrollBack() const { return scrollBack_; }
-    // Capacity as enforced: at least one entry.
-    int32_t EffectiveCapacity() const { return Capacity < 1 ? 1 : Capacity; }
 
     int32_t Mode = kDefaultMode;
-    int32_t Capacity = kDefaultCapacity;  // most entries kept
+    int32_t Capacity = kDefaultCapacity;  // set by its command and saved; it limits nothing
+
+  protected:
+    // Past the document ceiling the oldest whole entries go, enough to leave the document with the
+    // new markup at half the ceiling (or, failing that, under it), so that cuts come seldom. False,
+    // nothing dropped, when even dropping every finished entry leaves no room.
+    bool MakeRoom(uint32_t bytes) override;
 
   private:
     class TIndexer;
@@ -136,9 +139,9 @@ class gDocLog : public gDocFrame {
     // The attributes a page of the manager's current window begins with: its current attributes
     // with the pen at the start of a page (the backlog's own start attributes without a manager).
     gDocAttr PageStartAttributes() const;
-    // Drops the oldest entries beyond Capacity or kMaxDocBytes from the front of the document.
-    void EnforceCapacity();
-    // Drops the first `entries` entries (1 ..= index size).
+    // Drops the first `entries` entries (1 ..= index size) from the front of the document; the
+    // index, LastPos, DocNum (less the characters dropped), the page attributes and the scroll
+    // position follow.
     void DropEntries(int32_t entries);
     // Replaces the document's units with the ones from `fromUnit` on.
     void KeepDocFrom(size_t fromUnit);

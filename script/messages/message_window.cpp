@@ -46,43 +46,14 @@ int32_t ReadNumber(std::u16string_view text, int32_t base) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// The end of parenthesised text starting at `from`: the first ")" not taken by a backslash; npos
-// when there is none. With plain set no backslash is special (numbers).
-size_t FindClose(std::u16string_view text, size_t from, bool plain) {
-    for (size_t i = from; i < text.size(); ++i) {
-        if (text[i] == u')') return i;
-        if (!plain && text[i] == u'\\') ++i;
-    }
-    return std::u16string_view::npos;
-}
-
-// The parenthesised text with its backslashes taken away.
-std::u16string Unescape(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\\' && i + 1 < text.size()) ++i;
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
-// Ruby text: a segment for every unescaped "-" (empty ones too), the last only when not empty.
+// Ruby text: a segment for every "-" (empty ones too), the last only when not empty.
 void SplitRuby(std::u16string_view text, TMarkupHandler& handler) {
-    std::u16string segment;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\\' && i + 1 < text.size()) {
-            segment.push_back(text[++i]);
-            continue;
-        }
-        if (text[i] == u'-') {
-            handler.AddRuby(segment);
-            segment.clear();
-            continue;
-        }
-        segment.push_back(text[i]);
+    size_t start = 0;
+    for (size_t dash = text.find(u'-'); dash != std::u16string_view::npos; dash = text.find(u'-', start)) {
+        handler.AddRuby(std::u16string(text.substr(start, dash - start)));
+        start = dash + 1;
     }
-    if (!segment.empty()) handler.AddRuby(segment);
+    if (start < text.size()) handler.AddRuby(std::u16string(text.substr(start)));
 }
 
 uint32_t TwoUnits(char16_t low, char16_t high) {
@@ -99,10 +70,11 @@ EscapeStatus ReadEscape(std::u16string_view text, size_t at, TMarkupHandler* han
     auto call = [&](auto&& action) {
         if (handler) action(*handler);
     };
-    // Parenthesised content starting at j (the unit at j taken as the opening parenthesis).
-    auto parenthesised = [&](bool plain, std::u16string_view& content) {
+    // Parenthesised content starting at j (the unit at j taken as the opening parenthesis): the
+    // units up to the first ")", none of them special.
+    auto parenthesised = [&](std::u16string_view& content) {
         if (j >= n) return EscapeStatus::kIncomplete;
-        size_t close = FindClose(text, j + 1, plain);
+        const size_t close = text.find(u')', j + 1);
         if (close == std::u16string_view::npos) return EscapeStatus::kOpenParenthesis;
         content = text.substr(j + 1, close - j - 1);
         j = close + 1;
@@ -114,7 +86,7 @@ EscapeStatus ReadEscape(std::u16string_view text, size_t at, TMarkupHandler* han
         if (j >= n) return EscapeStatus::kIncomplete;
         if (text[j] == u'(') {
             std::u16string_view content;
-            EscapeStatus status = parenthesised(true, content);
+            EscapeStatus status = parenthesised(content);
             if (status != EscapeStatus::kDone) return status;
             value = ReadNumber(content, 10);
             has = true;
@@ -133,7 +105,7 @@ EscapeStatus ReadEscape(std::u16string_view text, size_t at, TMarkupHandler* han
         if (j >= n) return EscapeStatus::kIncomplete;
         if (text[j] == u'(') {
             std::u16string_view content;
-            EscapeStatus status = parenthesised(true, content);
+            EscapeStatus status = parenthesised(content);
             if (status == EscapeStatus::kDone) value = static_cast<uint32_t>(ReadNumber(content, 16));
             return status;
         }
@@ -216,7 +188,7 @@ EscapeStatus ReadEscape(std::u16string_view text, size_t at, TMarkupHandler* han
             int32_t value = 0;
             if (text[j] == u'(') {
                 std::u16string_view content;
-                status = parenthesised(true, content);
+                status = parenthesised(content);
                 if (status != EscapeStatus::kDone) break;
                 value = ReadNumber(content, 10);
             } else {
@@ -241,13 +213,13 @@ EscapeStatus ReadEscape(std::u16string_view text, size_t at, TMarkupHandler* han
         case u'v':
         case u'r': {
             std::u16string_view content;
-            status = parenthesised(false, content);
+            status = parenthesised(content);
             if (status != EscapeStatus::kDone || handler == nullptr) break;
             if (letter == u'r') {
                 SplitRuby(content, *handler);
                 break;
             }
-            std::u16string value = Unescape(content);
+            const std::u16string value(content);
             if (letter == u't') handler->SetIndentHead(value);
             if (letter == u'T') handler->SetIndentTail(value);
             if (letter == u'f' && !value.empty()) handler->SetFont(value);
@@ -261,44 +233,43 @@ EscapeStatus ReadEscape(std::u16string_view text, size_t at, TMarkupHandler* han
     return status;
 }
 
-}  // namespace
-
-TMarkupResult ParseMarkup(std::u16string_view text, TMarkupHandler& handler) {
+// The parse itself; a null handler only counts.
+TMarkupResult Parse(std::u16string_view text, TMarkupHandler* handler) {
     TMarkupResult result;
     size_t i = 0;
     while (i < text.size()) {
         const char16_t unit = text[i];
         if (unit == u'\n') {
-            handler.LineBreak();
+            if (handler) handler->LineBreak();
             ++i;
         } else if (unit != u'\\') {
-            handler.PutCharacter(unit);
+            if (handler) handler->PutCharacter(unit);
             ++result.characters;
             ++i;
         } else {
             if (i + 1 >= text.size()) break;
             size_t next = i;
-            EscapeStatus status = ReadEscape(text, i, &handler, next, result.characters);
+            EscapeStatus status = ReadEscape(text, i, handler, next, result.characters);
             if (status != EscapeStatus::kDone) {
                 result.openParenthesis = status == EscapeStatus::kOpenParenthesis;
                 break;
             }
             i = next;
         }
-        handler.AfterItem(static_cast<int32_t>(i));
+        if (handler) handler->AfterItem(static_cast<int32_t>(i));
     }
     result.consumed = static_cast<int32_t>(i);
     return result;
 }
 
-std::u16string EscapeMarkupText(std::u16string_view text, bool dashes) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (char16_t c : text) {
-        if (c == u'\\' || c == u')' || (dashes && c == u'-')) out.push_back(u'\\');
-        out.push_back(c);
-    }
-    return out;
+}  // namespace
+
+TMarkupResult ParseMarkup(std::u16string_view text, TMarkupHandler& handler) {
+    return Parse(text, &handler);
+}
+
+int32_t CountMarkupCharacters(std::u16string_view text) {
+    return Parse(text, nullptr).characters;
 }
 
 std::u16string TDocHost::DefaultFace() const {
@@ -500,6 +471,10 @@ void gDocFrame::ClearSurface() {
 }
 
 void gDocFrame::ReleaseSurface() {
+    DetachSurface();
+}
+
+void gDocFrame::DetachSurface() {
     sprite_.SetPicture(nullptr);
     sprite_.SetOpacity(255);
     surface_.reset();
@@ -525,16 +500,25 @@ gDocFrame* gDocFrame::MirrorTarget() const {
     return log;
 }
 
-void gDocFrame::AppendUnits(std::u16string_view units) {
-    if (units.empty()) return;
+bool gDocFrame::MakeRoom(uint32_t bytes) {
+    return static_cast<uint64_t>(doc_.Size()) + bytes <= docCeiling_;
+}
+
+bool gDocFrame::AppendUnits(std::u16string_view units) {
+    if (units.empty()) return false;
+    const uint64_t bytes = static_cast<uint64_t>(units.size()) * sizeof(char16_t);
+    if (bytes > docCeiling_ || !MakeRoom(static_cast<uint32_t>(bytes))) return false;
     // Whole units only: a document loaded with an odd byte count loses its half unit here.
-    doc_.Seek(static_cast<int32_t>(doc_.Size() & ~1u), 0);
-    doc_.Write(units.data(), static_cast<uint32_t>(units.size() * sizeof(char16_t)));
+    const uint32_t size = doc_.Size() & ~1u;
+    doc_.Seek(static_cast<int32_t>(size), 0);
+    // The buffer at least doubles when it grows, so a long document is not copied on every append.
+    if (doc_.Capacity() - size < bytes) doc_.Grow(std::max(static_cast<uint32_t>(bytes), size));
+    doc_.Write(units.data(), static_cast<uint32_t>(bytes));
+    return true;
 }
 
 void gDocFrame::AppendAndRender(std::u16string_view units) {
-    AppendUnits(units);
-    RenderNew();
+    if (AppendUnits(units)) RenderNew();
 }
 
 void gDocFrame::ClearText() {
@@ -566,10 +550,13 @@ void gDocFrame::AppendText(std::u16string_view text) {
 
 namespace {
 
-std::u16string Enclosed(std::u16string_view escape, std::u16string_view text, bool dashes = false) {
+// An escape with parenthesised text. The markup has no way to quote a ")" inside the text (it
+// would end the text there and put the rest as characters), so the writer drops any.
+std::u16string Enclosed(std::u16string_view escape, std::u16string_view text) {
     std::u16string out(escape);
     out += u'(';
-    out += EscapeMarkupText(text, dashes);
+    for (char16_t c : text)
+        if (c != u')') out += c;
     out += u')';
     return out;
 }
@@ -694,22 +681,19 @@ std::u16string_view gDocFrame::DocText() const {
     return std::u16string_view(reinterpret_cast<const char16_t*>(bytes), doc.Size() / sizeof(char16_t));
 }
 
-void gDocFrame::MendOpenParenthesis() {
-    if (openEscapeAt_ < 0 || openEscapeAt_ != LastPos || doc_.Size() <= openEscapeDocSize_) return;
+bool gDocFrame::WaitsForClose() {
+    if (openEscapeAt_ < 0 || openEscapeAt_ != LastPos) return false;
+    // The escape's text runs to the first ")": until one is appended the parse would stop at the
+    // same backslash again. Only the units appended since the last look are searched, so a long
+    // unclosed escape costs each append its own length, not the whole tail's.
     const std::u16string_view text = DocText();
-    const size_t at = static_cast<size_t>(openEscapeAt_) / 2;
-    openEscapeAt_ = -1;
-    if (at + 1 >= text.size() || text[at] != u'\\') return;
-    size_t next = at;
-    int32_t characters = 0;
-    if (ReadEscape(text, at, nullptr, next, characters) != EscapeStatus::kOpenParenthesis) return;
-    // Still open after the append: the backslash is escaped in the document itself, so the text
-    // stays literal when the document is rendered again.
-    const std::u16string tail(text.substr(at));
-    doc_.Seek(static_cast<int32_t>(at * 2), 0);
-    const char16_t backslash = u'\\';
-    doc_.Write(&backslash, sizeof(backslash));
-    doc_.Write(tail.data(), static_cast<uint32_t>(tail.size() * sizeof(char16_t)));
+    const size_t from = std::min(static_cast<size_t>(openScanEnd_) / 2, text.size());
+    if (text.find(u')', from) != std::u16string_view::npos) {
+        openEscapeAt_ = -1;
+        return false;
+    }
+    openScanEnd_ = static_cast<uint32_t>(text.size() * 2);
+    return true;
 }
 
 void gDocFrame::NoteOpenParenthesis(const TMarkupResult& result) {
@@ -718,11 +702,17 @@ void gDocFrame::NoteOpenParenthesis(const TMarkupResult& result) {
         return;
     }
     openEscapeAt_ = LastPos;
-    openEscapeDocSize_ = doc_.Size();
+    openScanEnd_ = doc_.Size();
+}
+
+void gDocFrame::MoveOpenEscapeBack(int32_t bytes) {
+    if (openEscapeAt_ < 0) return;
+    openEscapeAt_ = std::max(openEscapeAt_ - bytes, 0);
+    openScanEnd_ = openScanEnd_ > static_cast<uint32_t>(bytes) ? openScanEnd_ - bytes : 0;
 }
 
 void gDocFrame::RenderNew() {
-    MendOpenParenthesis();
+    if (WaitsForClose()) return;
     const std::u16string_view text = DocText();
     const size_t from = std::min(static_cast<size_t>(std::max(LastPos, 0)) / 2, text.size());
     int32_t consumed = 0;
@@ -747,7 +737,7 @@ void gDocFrame::Rebuild() {
     ApplyStyle();
     const std::u16string_view text = DocText();
     RenderMarkup(text.data(), static_cast<int32_t>(text.size()), nullptr);
-    // A parenthesis the document leaves open where rendering stopped keeps its one-append wait.
+    // A parenthesis the document leaves open where rendering stopped waits for its ")" as before.
     if (lastParse_.openParenthesis && static_cast<int32_t>(lastParse_.consumed) * 2 == LastPos)
         NoteOpenParenthesis(lastParse_);
     else
@@ -978,7 +968,7 @@ void gDocFrame::SetIntervalEnable(bool on) {
 // ---- area and visibility ----
 
 void gDocFrame::SetArea(const TRect& rect) {
-    ReleaseSurface();
+    DetachSurface();
     area_ = rect;
     if (rect.IsEmpty()) return;
     const int32_t width = rect.right - rect.left;

@@ -75,12 +75,12 @@ struct TMarkupResult {
 };
 
 // Parses the markup, calling the handler. An escape that cannot be completed inside the text ends
-// the parse at its backslash. Inside parenthesised text a backslash takes the next unit as it is,
-// so ")", "\" and (in ruby) "-" can be written as "\)", "\\" and "\-".
+// the parse at its backslash. Parenthesised text runs to the first ")" and no unit inside it is
+// special: "\v(voice\v001)" names the voice "voice\v001".
 TMarkupResult ParseMarkup(std::u16string_view text, TMarkupHandler& handler);
 
-// Escapes ")" "\" for parenthesised markup text, and "-" too when dashes is set (ruby segments).
-std::u16string EscapeMarkupText(std::u16string_view text, bool dashes = false);
+// The characters a parse of the text puts (plain units and the three quoting escapes).
+int32_t CountMarkupCharacters(std::u16string_view text);
 
 // One voice escape and the pen position where it stood.
 struct TVoiceMarker {
@@ -119,6 +119,10 @@ class gDocFrame : public gDocAttr, public TMarkupHandler {
     static constexpr int32_t kDefaultDepth = 200;
     static constexpr int32_t kDefaultVisibleMode = 63;
     static constexpr int32_t kLayerCount = 256;  // Depth must lie in 0..255 to be registered
+    // The most markup one document holds: 32 MiB, 16 million units, far beyond the text of a whole
+    // game. It only bounds memory when an escape is never closed (everything after it waits for
+    // its ")") or text is never cleared; an append that would pass it is dropped.
+    static constexpr uint32_t kMaxDocBytes = 32u << 20;
 
     explicit gDocFrame(int32_t frameNumber);
     ~gDocFrame() override;
@@ -148,7 +152,7 @@ class gDocFrame : public gDocAttr, public TMarkupHandler {
     virtual void ApplyFace();
     // Surface transparent, voice markers and ruby queue forgotten, wrap state cleared, Invalidate.
     virtual void ClearSurface();
-    // Deletes the surface and detaches it from the sprite.
+    // Deletes the surface and detaches it from the sprite (the backlog also clears its log).
     virtual void ReleaseSurface();
     // Per frame: the sprite with opacity Blend (0 while the host hides the windows) appended to
     // layer Depth. Nothing without a surface or with Depth outside the container's layers.
@@ -157,7 +161,8 @@ class gDocFrame : public gDocAttr, public TMarkupHandler {
     virtual void Invalidate() { redraw_ = true; }
 
     // --- writers: each mirrors itself into the backlog first (RecLog and the backlog recording),
-    // then appends markup to the document and renders what is new ---
+    // then appends markup to the document and renders what is new. The markup cannot quote a ")"
+    // inside parenthesised text, so the writers of such text drop any ")" of theirs ---
     // Empties the document: a new page; the current attributes carry over.
     virtual void ClearText();
     virtual void NewLine();                                       // "\n"
@@ -186,8 +191,8 @@ class gDocFrame : public gDocAttr, public TMarkupHandler {
 
     // --- rendering ---
     // Renders the markup appended since the last call: LastPos and DocNum move on. An escape
-    // still open at the end waits for the next append; a parenthesis still unclosed after one more
-    // append is taken literally (its backslash is escaped in the document).
+    // still incomplete at the end (a parenthesis not yet closed included) stays unrendered until
+    // the rest of it is appended; the document is never rewritten.
     virtual void RenderNew();
     // Parses count units, calling the operations below; returns the characters put and stores the
     // units passed over in consumed (when given).
@@ -230,6 +235,10 @@ class gDocFrame : public gDocAttr, public TMarkupHandler {
     void SetBlend(int32_t n);
     // Blend while the host shows the windows, else 0.
     int32_t GetShownBlend() const;
+    // The document ceiling: kMaxDocBytes unless lowered (tests show what happens there with a
+    // small one).
+    uint32_t DocCeiling() const { return docCeiling_; }
+    void SetDocCeiling(uint32_t bytes) { docCeiling_ = bytes; }
     // Draws the window's sprite as a frame would (at its area, with its shown blend) into a
     // screen-sized canvas; nothing without a surface.
     void DrawTo(TBitmap32& target) const;
@@ -270,16 +279,24 @@ class gDocFrame : public gDocAttr, public TMarkupHandler {
   protected:
     // The backlog to mirror into, or null.
     gDocFrame* MirrorTarget() const;
-    // Appends units to the document at the stream position.
-    void AppendUnits(std::u16string_view units);
+    // Whether `bytes` more bytes of markup fit under the document ceiling. The backlog first drops
+    // its oldest entries to make room.
+    virtual bool MakeRoom(uint32_t bytes);
+    // Appends units at the end of the document; false (nothing appended) when empty or when they do
+    // not fit under the ceiling.
+    bool AppendUnits(std::u16string_view units);
     // The append of a writer: units, then RenderNew.
     void AppendAndRender(std::u16string_view units);
-    // Before a render pass: an escape whose parenthesis stayed open through one more append gets its
-    // backslash escaped in the document, so it renders literally now and after a rebuild.
-    void MendOpenParenthesis();
+    // Before a render pass: true when the last pass stopped at a parenthesis still open and nothing
+    // appended since holds a ")", so a new pass would stop at the same place.
+    bool WaitsForClose();
     // After a render pass (LastPos already moved on): remembers where it stopped at an open
     // parenthesis, or forgets an earlier stop.
     void NoteOpenParenthesis(const TMarkupResult& result);
+    // The first `bytes` bytes of the document were cut away: the open-parenthesis note follows.
+    void MoveOpenEscapeBack(int32_t bytes);
+    // The document was emptied: no parenthesis is open any more.
+    void ForgetOpenEscape() { openEscapeAt_ = -1; }
     // What the window's last RenderMarkup pass did.
     const TMarkupResult& LastParse() const { return lastParse_; }
     // The pen as layout state and back.
@@ -293,6 +310,8 @@ class gDocFrame : public gDocAttr, public TMarkupHandler {
     void InvalidateRect(const TRect& rect);
 
   private:
+    // Deletes the surface and detaches it (SetArea: the backlog keeps its text through a new area).
+    void DetachSurface();
     void DrawGlyph(char16_t ch, int32_t x, int32_t y);
     void DrawSymbol(MaskPicture& image, int32_t x, int32_t y);
     void DrawRuby(const std::u16string& segment, int32_t x, int32_t y);
@@ -313,8 +332,9 @@ class gDocFrame : public gDocAttr, public TMarkupHandler {
     text_layout::TLayoutPen wrap_;  // hang position and flags; the pen itself lives in X, Y, Indent
     std::deque<std::u16string> rubyQueue_;
     // Byte offset of the backslash whose parenthesis the last pass found open, and the document's
-    // size then; -1 when the last pass did not stop at one.
+    // size up to which no ")" follows it; -1 when the last pass did not stop at one.
     int32_t openEscapeAt_ = -1;
-    uint32_t openEscapeDocSize_ = 0;
+    uint32_t openScanEnd_ = 0;
+    uint32_t docCeiling_ = kMaxDocBytes;
     TMarkupResult lastParse_;
 };

@@ -9,11 +9,9 @@ namespace text_layout {
 
 namespace {
 
-// Percent of a size, truncating, at least 1; 64-bit so that 16-bit values from markup cannot
-// overflow the product.
-int32_t PercentAtLeastOne(int32_t percent, int32_t size) {
-    int64_t value = static_cast<int64_t>(percent) * size / 100;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, 1, INT32_MAX));
+// Percent of a size, truncating; 64-bit so that the product cannot overflow.
+int64_t PercentOf(int32_t percent, int32_t size) {
+    return static_cast<int64_t>(percent) * size / 100;
 }
 
 // Pen steps saturate: markup can ask for lines of ten million pixels, and a long document of them
@@ -25,11 +23,11 @@ int32_t AddSaturated(int32_t a, int32_t b) {
 }  // namespace
 
 int32_t CellOf(int32_t pitch, int32_t fontSize) {
-    return PercentAtLeastOne(pitch, fontSize);
+    return static_cast<int32_t>(std::clamp<int64_t>(PercentOf(pitch, fontSize), 1, INT32_MAX));
 }
 
 int32_t LineStepOf(int32_t lineHeight, int32_t fontSize) {
-    return PercentAtLeastOne(lineHeight, fontSize);
+    return static_cast<int32_t>(std::clamp<int64_t>(PercentOf(lineHeight, fontSize), INT32_MIN, INT32_MAX));
 }
 
 int32_t AdvanceOf(char16_t ch, int32_t cell, bool halfWidthSpace) {
@@ -86,7 +84,7 @@ void AdvanceCharacter(TLayoutPen& pen, char16_t ch, const TLayoutRules& rules, T
     if (Contains(kNoLineEnd, ch) && room > 0) return;
 
     pen.x = pen.indent == pen.x ? rules.indentLeft : pen.indent;
-    pen.y = AddSaturated(pen.y, std::max(rules.lineStep, 1));
+    pen.y = AddSaturated(pen.y, rules.lineStep);
     pen.mayHangWide = room > 1;
     pen.mayHangNarrow = room > 0;
     placement.wrapped = true;
@@ -102,7 +100,7 @@ bool BreakLine(TLayoutPen& pen, const TLayoutRules& rules) {
     bool moved = false;
     if (!pen.justWrapped) {
         pen.x = pen.x == pen.indent ? rules.indentLeft : pen.indent;
-        pen.y = AddSaturated(pen.y, std::max(rules.lineStep, 1));
+        pen.y = AddSaturated(pen.y, rules.lineStep);
         moved = true;
     }
     pen.justWrapped = false;

@@ -28,7 +28,8 @@ inline bool Contains(std::u16string_view set, char16_t ch) {
 // The advance of a full-width character: LS * FontSize / 100, at least 1 (a pitch or size of 0 or
 // less from markup would otherwise make the fit test divide by 0).
 int32_t CellOf(int32_t pitch, int32_t fontSize);
-// The line step: LH * FontSize / 100, at least 1.
+// The line step: LH * FontSize / 100, also when it is 0 or negative (lines then stay on one row
+// or climb); whoever divides by it guards the division.
 int32_t LineStepOf(int32_t lineHeight, int32_t fontSize);
 // Half a cell for units up to U+007E and the half-width katakana U+FF61-U+FF9F; a full cell for
 // U+3000 unless halfWidthSpace (then half); a full cell for the rest.
@@ -37,7 +38,7 @@ int32_t AdvanceOf(char16_t ch, int32_t cell, bool halfWidthSpace);
 // What the rules read besides the pen.
 struct TLayoutRules {
     int32_t cell = 1;       // CellOf, never below 1
-    int32_t lineStep = 1;   // LineStepOf, never below 1
+    int32_t lineStep = 1;   // LineStepOf: may be 0 or negative
     int32_t areaWidth = 0;  // area right - area left (0 for an empty area)
     int32_t indentLeft = 0;
     int32_t indent1st = 0;

@@ -155,58 +155,102 @@ TEST_F(BacklogTest, LineModeViewShowsTheLastScreenOfLines) {
     EXPECT_FALSE(doc_.ScrollLog(-1));
 }
 
-TEST_F(BacklogTest, KeepsAtMostCapacityEntries) {
+// Capacity is kept and saved but limits nothing: old entries stay.
+TEST_F(BacklogTest, CapacityLimitsNothing) {
     log_->Mode = kLineMode;
     log_->Capacity = 3;
-    for (int i = 0; i < 10; ++i) window_->AppendText(u"L" + std::u16string(1, u'0' + i) + u"\n");
-    EXPECT_EQ(log_->EntryCount(), 3);
-    EXPECT_EQ(log_->DocText(), u"L8\nL9\n");
-    EXPECT_EQ(log_->EntryIndex(), (std::vector<int32_t>{6, 12}));
+    std::u16string all;
+    for (int i = 0; i < 10; ++i) {
+        const std::u16string line = u"L" + std::u16string(1, u'0' + i) + u"\n";
+        window_->AppendText(line);
+        all += line;
+    }
+    EXPECT_EQ(log_->DocText(), all);
+    EXPECT_EQ(log_->EntryCount(), 11);
+    EXPECT_EQ(log_->DocNum, 20);
 
-    // Page mode keeps its page attributes in step with the entries.
     log_->ClearLog(0);
     log_->Mode = kPageMode;
-    log_->Capacity = 2;
+    log_->Capacity = 0;
     for (int i = 0; i < 5; ++i) {
         window_->AppendText(u"\\v(" + std::u16string(1, u'0' + i) + u")頁");
         window_->ClearText();
     }
-    EXPECT_EQ(log_->EntryCount(), 2);
-    EXPECT_EQ(log_->PageAttributes().size(), 2u);
+    EXPECT_EQ(log_->EntryCount(), 6);  // five pages and the one begun after them
+    EXPECT_EQ(log_->PageAttributes().size(), 6u);
     doc_.EnterLogView();
-    EXPECT_TRUE(doc_.ScrollLog(-1));
-    EXPECT_EQ(Shown(), std::vector<std::u16string>{u"4"});
+    EXPECT_TRUE(doc_.ScrollLog(-10));
+    EXPECT_EQ(Shown(), std::vector<std::u16string>{u"0"});
+}
+
+// One line of the backlog: a voice marker naming it and one character, 16 bytes of markup.
+std::u16string Line(int n) {
+    return u"\\v(" +
+           std::u16string{static_cast<char16_t>(u'0' + n / 10), static_cast<char16_t>(u'0' + n % 10)} +
+           u")行\n";
+}
+
+// Past the document ceiling the oldest entries go, leaving half the ceiling with the new line, and
+// the index, DocNum and the view follow the cut.
+TEST_F(BacklogTest, PastTheCeilingTheOldestEntriesGoAndTheViewFollows) {
+    log_->Mode = kLineMode;
+    log_->SetDocCeiling(200);
+    // Two lines a screen: 66 pixels at a 33-pixel line step.
+    log_->SetArea(TRect::FromEdges(16, 16, 608, 82));
+    // Lines 0-11 fill 192 bytes; line 12 cuts at the first entry from 108 bytes on (112: lines
+    // 0-6 go); lines 13-18 fill it again and line 19 cuts the same way (lines 7-13 go).
+    for (int n = 0; n < 20; ++n) window_->AppendText(Line(n));
+    std::u16string kept;
+    for (int n = 14; n < 20; ++n) kept += Line(n);
+    EXPECT_EQ(log_->DocText(), kept);
+    EXPECT_EQ(log_->DocNum, 6);
+    EXPECT_EQ(log_->LastPos, 96);
+    EXPECT_EQ(log_->EntryIndex(), (std::vector<int32_t>{16, 32, 48, 64, 80, 96}));
+
+    doc_.EnterLogView();
+    EXPECT_EQ(Shown(), std::vector<std::u16string>{u"19"});
+    EXPECT_TRUE(doc_.ScrollLog(-100));
+    EXPECT_EQ(Shown(), (std::vector<std::u16string>{u"14", u"15", u"16"}));
     EXPECT_FALSE(doc_.ScrollLog(-1));
-}
+    doc_.LeaveLogView();
 
-TEST_F(BacklogTest, CapacityBelowOneKeepsTheCurrentEntry) {
-    log_->Mode = kLineMode;
-    log_->Capacity = 0;
-    window_->AppendText(u"A\nB\nC");
-    EXPECT_EQ(log_->EntryCount(), 1);
-    EXPECT_EQ(log_->DocText(), u"C");
-}
-
-TEST_F(BacklogTest, OneHugeEntryCannotGrowTheDocumentUnbounded) {
-    log_->Mode = kPageMode;
-    log_->AppendText(Repeat(u'a', gDocLog::kMaxDocBytes / 2 + 10));
-    EXPECT_LE(log_->DocText().size() * 2, gDocLog::kMaxDocBytes);
-    log_->AppendText(u"b");
-    EXPECT_EQ(log_->DocText(), u"b");
-
-    // Many lines beyond the byte limit go in one cut, at an entry's start.
+    // Page mode: the page attributes go with their pages. Page n is bold when n is odd, so it
+    // begins with the attributes of page n - 1.
     log_->ClearLog(0);
-    log_->Mode = kLineMode;
-    log_->Capacity = INT32_MAX;
-    std::u16string lines;
-    for (uint32_t i = 0; i < gDocLog::kMaxDocBytes / 6 + 1000; ++i) lines += u"ab\n";
-    log_->AppendText(lines);
-    EXPECT_LE(log_->DocText().size() * 2, gDocLog::kMaxDocBytes);
-    EXPECT_EQ(log_->DocText().substr(0, 3), u"ab\n");
-    EXPECT_EQ(log_->EntryIndex().front(), 6);
+    log_->Mode = kPageMode;
+    for (int n = 0; n < 20; ++n) {
+        window_->WriteBold(n % 2 == 1);
+        window_->AppendText(Line(n));
+        window_->ClearText();
+    }
+    const std::u16string_view text = log_->DocText();
+    EXPECT_LE(text.size() * 2, 200u);
+    EXPECT_EQ(log_->PageAttributes().size(), static_cast<size_t>(log_->EntryCount()));
+    EXPECT_EQ(log_->DocNum, log_->EntryCount() - 1) << "one character a finished page";
+    doc_.EnterLogView();
+    EXPECT_TRUE(doc_.ScrollLog(-100));
+    const std::vector<std::u16string> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    const int oldest = std::stoi(std::string(shown[0].begin(), shown[0].end()));
+    EXPECT_EQ(text.substr(0, 10), (oldest % 2 == 1 ? u"\\b" : u"\\B") + Line(oldest))
+        << "the oldest page kept starts the document";
+    EXPECT_EQ(log_->PageAttributes()[0].FontAttr & gDocAttr::kBold, oldest % 2 == 0 ? gDocAttr::kBold : 0u);
 }
 
-TEST_F(BacklogTest, StepsBelowOneAreTakenAsOne) {
+// An entry that alone does not fit under the ceiling is not cut into: the append is dropped and
+// the backlog stays as it was.
+TEST_F(BacklogTest, AnAppendThatCannotFitIsDroppedAndNothingIsLost) {
+    log_->Mode = kPageMode;
+    log_->SetDocCeiling(200);
+    window_->AppendText(Repeat(u'a', 90));
+    window_->AppendText(Repeat(u'b', 20));
+    EXPECT_EQ(log_->DocText(), Repeat(u'a', 90));
+    EXPECT_EQ(log_->DocNum, 90);
+    EXPECT_EQ(window_->DocNum, 110) << "the window has no such ceiling problem";
+}
+
+// Line steps of 0 or less (and cells below one pixel) still index, and the view still scrolls.
+TEST_F(BacklogTest, StepsOfZeroOrLessIndexAndScroll) {
     struct Case {
         const char* name;
         int32_t pitch, lineHeight, size;
@@ -277,13 +321,41 @@ TEST_F(BacklogTest, ANewAreaKeepsTheTextAndRelayoutIndexesItAgain) {
     EXPECT_EQ(log_->LastPos, 60);
 }
 
-TEST_F(BacklogTest, AnUnclosedEscapeWaitsOneAppendThenCountsLiterally) {
+TEST_F(BacklogTest, AnUnclosedEscapeWaitsForItsCloseParenthesis) {
     log_->Mode = kLineMode;
     window_->AppendText(u"前\\r(かん");
-    EXPECT_EQ(log_->DocNum, 1) << "the open escape waits";
     window_->AppendText(u"字");
+    window_->AppendText(u"\n");
+    EXPECT_EQ(log_->DocNum, 1) << "the open escape waits";
+    EXPECT_EQ(log_->LastPos, 2);
+    EXPECT_EQ(log_->EntryCount(), 1);
+    window_->AppendText(u")漢\n");
     EXPECT_EQ(log_->LastPos, static_cast<int32_t>(log_->DocText().size() * 2)) << "all indexed";
+    EXPECT_EQ(log_->DocNum, 2);
     EXPECT_EQ(log_->DocNum, window_->DocNum);
+    EXPECT_EQ(log_->EntryCount(), 2);
+
+    // Emptied while an escape waits at its start: what comes next is indexed from the start again.
+    log_->ClearLog(0);
+    window_->AppendText(u"\\v(");
+    log_->ClearLog(0);
+    window_->AppendText(u"新");
+    EXPECT_EQ(log_->DocText(), u"新");
+    EXPECT_EQ(log_->DocNum, 1);
+}
+
+TEST_F(BacklogTest, ReleasingTheSurfaceClearsTheLog) {
+    log_->Mode = kLineMode;
+    window_->AppendText(u"一\n二\n");
+    ASSERT_EQ(log_->EntryCount(), 3);
+    log_->ReleaseSurface();
+    EXPECT_EQ(log_->Surface(), nullptr);
+    EXPECT_TRUE(log_->DocText().empty());
+    EXPECT_EQ(log_->DocNum, 0);
+    EXPECT_EQ(log_->LastPos, 0);
+    EXPECT_EQ(log_->EntryCount(), 1);
+    window_->AppendText(u"三");
+    EXPECT_EQ(log_->DocText(), u"三");
 }
 
 TEST_F(BacklogTest, DrawingTheViewLeavesTheTextPaceAlone) {

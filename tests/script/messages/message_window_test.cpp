@@ -153,7 +153,7 @@ TEST_F(MessageWindowTest, RubySegmentsWaitForTheNextCharacters) {
         {u"\\r(かん-じ)", {u"かん", u"じ"}},
         {u"\\r(-x)", {u"", u"x"}},
         {u"\\r()", {}},
-        {u"\\r(a\\-b-c\\)d)", {u"a-b", u"c)d"}},
+        {u"\\r(a\\-b)", {u"a\\", u"b"}},  // no escaping inside: the backslash is a ruby character
     };
     for (const Case& c : cases) {
         gDocFrame frame(0);
@@ -224,6 +224,28 @@ TEST_F(MessageWindowTest, TextIsDrawnIntoTheSurfaceAndInvalidates) {
     EXPECT_EQ(window.X, 0);
 }
 
+// The line step is LH * FontSize / 100 as it stands: 0 keeps lines on one row, a negative one
+// makes them climb, for explicit breaks and automatic wraps alike. (Size 24, Y starts at 9.)
+TEST_F(MessageWindowTest, LineStepsOfZeroOrLessMoveThePenByTheFormula) {
+    struct Case {
+        int32_t lineHeight;
+        int32_t step;
+    } cases[] = {{140, 33}, {0, 0}, {-50, -12}, {-100, -24}};
+    for (const Case& c : cases) {
+        gDocFrame frame(0);
+        frame.Reset();
+        frame.SetArea(kArea);
+        frame.WriteLineHeight(c.lineHeight);
+        frame.AppendText(u"あ\n");
+        EXPECT_EQ(frame.X, 0) << c.lineHeight;
+        EXPECT_EQ(frame.Y, 9 + c.step) << c.lineHeight;
+        // 576 pixels are 24 cells: the 22nd character leaves two and wraps the line.
+        frame.AppendText(std::u16string(22, u'い'));
+        EXPECT_EQ(frame.X, 0) << c.lineHeight;
+        EXPECT_EQ(frame.Y, 9 + 2 * c.step) << c.lineHeight;
+    }
+}
+
 TEST_F(MessageWindowTest, StepsBelowOneAreTakenAsOneAndHugeOnesSaturate) {
     SetArea();
     window.WritePitch(0);
@@ -285,49 +307,106 @@ TEST_F(MessageWindowTest, HiddenWindowsDrawWithOpacityZero) {
     EXPECT_EQ(window.Sprite().GetOpacity(), 0u);
 }
 
-TEST_F(MessageWindowTest, AnUnclosedParenthesisWaitsOneAppendThenRendersLiterally) {
-    window.AppendText(u"\\r(ab");
+// Parenthesised text runs to the first ")"; nothing inside it is special.
+TEST_F(MessageWindowTest, ParenthesisedTextRunsToTheFirstCloseParenthesis) {
+    window.AppendText(u"\\v(voice\\v001)");
+    ASSERT_EQ(window.VoiceMarkers().size(), 1u);
+    EXPECT_EQ(window.VoiceMarkers()[0].text, u"voice\\v001");
     EXPECT_EQ(window.DocNum, 0);
-    EXPECT_EQ(window.LastPos, 0);
-    window.AppendText(u"c)漢");  // closed in time: a ruby
-    EXPECT_EQ(window.DocNum, 1);
-    EXPECT_TRUE(window.RubyQueue().empty());
 
-    gDocFrame frame(0);
-    frame.Reset();
-    frame.AppendText(u"\\f(Gothic");
-    EXPECT_EQ(frame.DocNum, 0);
-    frame.AppendText(u"ab");
-    // Still open: "\f(Gothicab" is put as it stands, and the face is not changed.
-    EXPECT_EQ(frame.DocNum, 11);
-    EXPECT_EQ(frame.Font, u"");
-    frame.AppendText(u")x");
-    EXPECT_EQ(frame.DocNum, 13);
-    EXPECT_EQ(frame.Font, u"");
-    // The document says so itself: rendering it again puts the same characters.
-    const int32_t x = frame.X;
-    frame.Rebuild();
-    EXPECT_EQ(frame.X, x);
-    EXPECT_EQ(frame.Font, u"");
+    window.AppendText(u"\\f(Face\\)b)");
+    EXPECT_EQ(window.Font, u"Face\\");
+    EXPECT_EQ(window.DocNum, 2) << "what follows the first \")\" is text";
+    window.AppendText(u"\\t(「\\)\\T(」)");
+    EXPECT_EQ(window.IndentHead, u"「\\");
+    EXPECT_EQ(window.IndentTail, u"」");
 }
 
-TEST_F(MessageWindowTest, WritersEscapeTheirText) {
+// An escape whose ")" has not come yet stays unrendered, however many appends it takes; the
+// document keeps exactly what was appended.
+TEST_F(MessageWindowTest, AnUnclosedEscapeWaitsForItsCloseParenthesis) {
+    window.AppendText(u"A\\f(Gothic");
+    EXPECT_EQ(window.DocNum, 1);
+    EXPECT_EQ(window.LastPos, 2);
+    for (int i = 0; i < 3; ++i) window.AppendText(u"ab");
+    EXPECT_EQ(window.DocNum, 1);
+    EXPECT_EQ(window.LastPos, 2);
+    EXPECT_EQ(window.Font, u"");
+    EXPECT_EQ(window.DocText(), u"A\\f(Gothicababab");
+
+    window.AppendText(u")x");
+    EXPECT_EQ(window.Font, u"Gothicababab");
+    EXPECT_EQ(window.DocNum, 2);
+    EXPECT_EQ(static_cast<size_t>(window.LastPos), window.DocText().size() * 2);
+    const int32_t x = window.X;
+    window.Rebuild();
+    EXPECT_EQ(window.X, x);
+    EXPECT_EQ(window.Font, u"Gothicababab");
+
+    // Numbers in parentheses wait the same way; a document saved while one is open goes on
+    // waiting after the load.
+    gDocFrame frame(0);
+    frame.Reset();
+    frame.AppendText(u"A\\x(12");
+    frame.AppendText(u"3");
+    EXPECT_EQ(frame.LastPos, 2);
+    TMemoryStream stream;
+    {
+        TStateArchive out(&stream, true, false);
+        frame.Serialize(out);
+    }
+    stream.Seek(0, kSeekBegin);
+    gDocFrame loaded(0);
+    loaded.Reset();
+    TStateArchive in(&stream, false, false);
+    loaded.Serialize(in);
+    loaded.AppendText(u"4");
+    EXPECT_EQ(loaded.LastPos, 2);
+    loaded.AppendText(u")");
+    EXPECT_EQ(loaded.X, 1234);
+}
+
+// The writers put their text between the parentheses as it is; a ")" of theirs, which the markup
+// cannot hold there, is dropped.
+TEST_F(MessageWindowTest, WritersKeepTheirTextAndDropCloseParentheses) {
     TestHost host;
     window.SetHost(&host);
-    window.WriteFont(u"Face)\\x");
-    EXPECT_EQ(window.Font, u"Face)\\x");
-    window.WriteVoice(u"v)1\\");
+    window.WriteVoice(u"voice\\v001");
+    EXPECT_EQ(window.DocText(), u"\\v(voice\\v001)");
     ASSERT_EQ(window.VoiceMarkers().size(), 1u);
-    EXPECT_EQ(window.VoiceMarkers()[0].text, u"v)1\\");
+    EXPECT_EQ(window.VoiceMarkers()[0].text, u"voice\\v001");
+
+    window.ClearText();
+    window.WriteFont(u"Face)\\x");
+    window.WriteVoice(u"v)1\\");
     window.WriteIndentHead(u"「)");
-    EXPECT_EQ(window.IndentHead, u"「)");
     window.WriteRuby(u"a)-b");
+    EXPECT_EQ(window.DocText(), u"\\f(Face\\x)\\v(v1\\)\\t(「)\\r(a-b)");
+    EXPECT_EQ(window.Font, u"Face\\x");
+    ASSERT_EQ(window.VoiceMarkers().size(), 1u);
+    EXPECT_EQ(window.VoiceMarkers()[0].text, u"v1\\");
+    EXPECT_EQ(window.IndentHead, u"「");
     EXPECT_EQ(std::vector<std::u16string>(window.RubyQueue().begin(), window.RubyQueue().end()),
-              (std::vector<std::u16string>{u"a)", u"b"}));
+              (std::vector<std::u16string>{u"a", u"b"}));
     window.AppendText(u"AB");
     EXPECT_EQ(window.DocNum, 2);  // nothing of the names leaked out as text
     window.AppendText(u"\\m(40)");
     EXPECT_EQ(host.interval, 40);
+}
+
+// A document stops growing at its ceiling: an append that would pass it is dropped whole.
+TEST_F(MessageWindowTest, AnAppendPastTheDocumentCeilingIsDropped) {
+    EXPECT_EQ(window.DocCeiling(), 32u << 20);
+    window.SetDocCeiling(20);
+    window.AppendText(u"0123456789");
+    window.AppendText(u"a");
+    window.WriteBold(true);
+    EXPECT_EQ(window.DocText(), u"0123456789");
+    EXPECT_EQ(window.DocNum, 10);
+    EXPECT_EQ(window.FontAttr & gDocAttr::kBold, 0u);
+    window.ClearText();
+    window.AppendText(u"b");
+    EXPECT_EQ(window.DocText(), u"b");
 }
 
 TEST_F(MessageWindowTest, WritersMirrorIntoARecordingBacklog) {

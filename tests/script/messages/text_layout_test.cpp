@@ -25,14 +25,16 @@ std::vector<TPlacement> LayOut(TLayoutPen& pen, std::u16string_view text, const 
     return out;
 }
 
-TEST(TextLayout, DerivedCellAndStepNeverDropBelowOne) {
+TEST(TextLayout, DerivedCellNeverDropsBelowOneTheLineStepFollowsItsFormula) {
     EXPECT_EQ(text_layout::CellOf(100, 24), 24);
     EXPECT_EQ(text_layout::CellOf(50, 30), 15);
     EXPECT_EQ(text_layout::CellOf(0, 24), 1);
     EXPECT_EQ(text_layout::CellOf(-100, 24), 1);
     EXPECT_EQ(text_layout::CellOf(100, 0), 1);
     EXPECT_EQ(text_layout::LineStepOf(140, 24), 33);
-    EXPECT_EQ(text_layout::LineStepOf(0, 24), 1);
+    EXPECT_EQ(text_layout::LineStepOf(0, 24), 0);
+    EXPECT_EQ(text_layout::LineStepOf(-50, 24), -12);
+    EXPECT_EQ(text_layout::LineStepOf(140, 0), 0);
 
     // A pitch of 0 lays out with one-pixel cells instead of dividing by 0.
     gDocAttr attrs;
