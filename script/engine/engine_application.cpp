@@ -1,6 +1,8 @@
 #include "script/engine/engine_application.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include "foundation/app/window.h"
@@ -24,20 +26,6 @@ namespace {
 
 // Open archives the GCE filter keeps at once.
 constexpr int32_t kGceOpenArchives = 4;
-
-// "x,y" as "%d,%d" reads it: blanks and a sign before each number, the comma right after the first;
-// anything after the second number is ignored. False unless both numbers were read.
-bool ParsePosition(std::u16string_view text, int32_t& x, int32_t& y) {
-    size_t used = 0;
-    const int32_t first = platform::WideToLong(text, 10, &used);
-    if (used == 0 || used >= text.size() || text[used] != u',') return false;
-    text.remove_prefix(used + 1);
-    const int32_t second = platform::WideToLong(text, 10, &used);
-    if (used == 0) return false;
-    x = first;
-    y = second;
-    return true;
-}
 
 }  // namespace
 
@@ -81,6 +69,14 @@ bool TWindowApplication::LoadSettings(TProfileBase* /*store*/) {
 
 bool TWindowApplication::SaveSettings(TProfileBase* /*store*/) {
     return true;
+}
+
+void TWindowApplication::ReportUnsavedSettings(const TProfileBase& store) {
+    const std::u16string why = store.GetWriteFailure();
+    if (why.empty()) return;
+    // The player would otherwise find the options of this run gone next time, without a hint.
+    std::fprintf(stderr, "%s: settings not saved to %s: %s\n", program_invocation_short_name,
+                 platform::Utf16ToUtf8(store.GetStoreName()).c_str(), platform::Utf16ToUtf8(why).c_str());
 }
 
 void TWindowApplication::KillAllAndClear() {
@@ -325,7 +321,7 @@ bool TMediaApplication::LoadSettings(TProfileBase* store) {
     int32_t x = 0;
     int32_t y = 0;
     // An empty value, or one that does not read as a position, centres the window.
-    windowPositionKnown_ = ParsePosition(position, x, y);
+    windowPositionKnown_ = ScanIntPair(position, x, y);
     windowX_ = windowPositionKnown_ ? x : 0;
     windowY_ = windowPositionKnown_ ? y : 0;
     windowed_ = store->ReadInt(u"Windowed", windowed_ ? 1 : 0) != 0;
@@ -333,6 +329,12 @@ bool TMediaApplication::LoadSettings(TProfileBase* store) {
 }
 
 bool TMediaApplication::SaveSettings(TProfileBase* store) {
+    const bool saved = SaveStatusKeys(store);
+    if (store) ReportUnsavedSettings(*store);
+    return saved;
+}
+
+bool TMediaApplication::SaveStatusKeys(TProfileBase* store) {
     if (!TWindowApplication::SaveSettings(store)) return false;
     if (!store) return true;
     store->SetSection(kStatusSection);
@@ -387,9 +389,9 @@ TEngineApplication::~TEngineApplication() = default;
 
 bool TEngineApplication::Init(TInstanceHandle instance, TWindow* mainWindow) {
     if (!BeforeInit()) return false;
-    // The settings come first, so that the layers, the display and the graphic layer manager all
-    // take the "ScreenSize" of the settings file rather than its default.
-    PrepareFilesAndSettings();
+    // The layers, the display and the window take "ScreenSize" as the block holds it now: the
+    // settings file is read only inside the media application's Init below, so a size from the
+    // file reaches the graphic layer manager alone (unless a subclass read the file earlier).
     const TEngineSettings* settings = engineCore_->GetSettings();
     if (settings) {
         width_ = settings->screenWidth;
@@ -449,10 +451,11 @@ bool TEngineApplication::LoadSettings(TProfileBase* store) {
 }
 
 bool TEngineApplication::SaveSettings(TProfileBase* store) {
-    const bool status = TMediaApplication::SaveSettings(store);
+    const bool status = SaveStatusKeys(store);
     if (!store) return status;
     TEngineSettings* settings = engineCore_->GetSettings();
     const bool engine = !settings || settings->Write(*store);
+    ReportUnsavedSettings(*store);
     return status && engine;
 }
 

@@ -64,14 +64,17 @@ class TWindowApplication : public TShellApplication, public TInputOwner {
     // SetupFileSystem and LoadSettings, the first time only. A second read would take the file's
     // values as the defaults of the "Q8Status" keys, and the write at exit would then drop them.
     void PrepareFilesAndSettings();
+    // One line on stderr when a write to the store failed: the settings of this run are not saved,
+    // and why (the file is read-only, its folder cannot be written...).
+    static void ReportUnsavedSettings(const TProfileBase& store);
 
     TInstanceHandle instance_ = 0;
     TWindow* window_ = nullptr;
     int32_t width_ = kDefaultWidth;
     int32_t height_ = kDefaultHeight;
     int32_t bits_ = kDefaultBits;
-    // The program starts in a window unless the settings say otherwise.
-    bool windowed_ = true;
+    // The program starts full screen unless the settings say otherwise.
+    bool windowed_ = false;
     std::unique_ptr<TFileManager> fileManager_;
     TImeGuard imeGuard_;
 
@@ -99,6 +102,7 @@ class TMediaApplication : public TWindowApplication {
     bool RunFrame() override;
     void KillAllAndClear() override;
     // Section "Status": "WindowPos" ("x,y" of the outer corner, empty: centred) and "Windowed".
+    // Saving reports on stderr when the store could not be written.
     bool LoadSettings(TProfileBase* store) override;
     bool SaveSettings(TProfileBase* store) override;
 
@@ -144,6 +148,8 @@ class TMediaApplication : public TWindowApplication {
   protected:
     // Whether the main window shows nothing (minimised, or gone).
     bool IsWindowHidden() const;
+    // The "Status" keys alone, without the report.
+    bool SaveStatusKeys(TProfileBase* store);
 
     TInputManager inputManager_;
     int padCount_ = kPadCount;
@@ -184,13 +190,14 @@ class TEngineApplication : public TMediaApplication {
     explicit TEngineApplication(std::unique_ptr<TEngineCore> core = nullptr);
     ~TEngineApplication() override;
 
-    // The settings first, then the screen layers at "ScreenSize", the window, display, input and
-    // sound, the engine core, the hook and the cursor sprite.
+    // The screen layers at "ScreenSize" as the settings block stands before the file is read, then
+    // the settings, window, display, input and sound, the engine core, the hook and the cursor sprite.
     bool Init(TInstanceHandle instance, TWindow* mainWindow) override;
     // A resource manager with the GCE (4 open archives), JPEG and PNG filters over the BMP and ARGB
     // ones, so a file is offered to PNG, JPEG, GCE, ARGB and BMP in that order.
     bool SetupFileSystem() override;
-    // The "Status" keys, then the engine settings on the same store.
+    // The "Status" keys, then the engine settings on the same store (saving reports on stderr when
+    // the store could not be written).
     bool LoadSettings(TProfileBase* store) override;
     bool SaveSettings(TProfileBase* store) override;
     bool RunFrame() override;

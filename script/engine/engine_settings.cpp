@@ -5,6 +5,7 @@
 
 #include "foundation/core/profile.h"
 #include "foundation/core/utilities.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -81,53 +82,6 @@ constexpr StatusKey kStatusKeys[] = {
     Flag(u"AutoText", &TEngineStatus::autoText),
 };
 
-bool IsPairBlank(char16_t unit) {
-    return unit == u' ' || unit == u'\t';
-}
-
-void SkipBlanks(std::u16string_view text, size_t& pos) {
-    while (pos < text.size() && IsPairBlank(text[pos])) ++pos;
-}
-
-// A decimal int32 with an optional sign at pos; false without digits or beyond the 32-bit range.
-bool ParseDecimal(std::u16string_view text, size_t& pos, int32_t& value) {
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) {
-        negative = text[pos] == u'-';
-        ++pos;
-    }
-    int64_t magnitude = 0;
-    size_t digits = 0;
-    for (; pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9'; ++pos, ++digits) {
-        magnitude = magnitude * 10 + (text[pos] - u'0');
-        if (magnitude > int64_t{kIntMax} + 1) return false;
-    }
-    if (digits == 0) return false;
-    const int64_t signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > kIntMax) return false;
-    value = static_cast<int32_t>(signedValue);
-    return true;
-}
-
-// "<int>,<int>" with blanks allowed around either number and nothing else.
-bool ParseIntPair(std::u16string_view text, int32_t& first, int32_t& second) {
-    size_t pos = 0;
-    int32_t a = 0;
-    int32_t b = 0;
-    SkipBlanks(text, pos);
-    if (!ParseDecimal(text, pos, a)) return false;
-    SkipBlanks(text, pos);
-    if (pos >= text.size() || text[pos] != u',') return false;
-    ++pos;
-    SkipBlanks(text, pos);
-    if (!ParseDecimal(text, pos, b)) return false;
-    SkipBlanks(text, pos);
-    if (pos != text.size()) return false;
-    first = a;
-    second = b;
-    return true;
-}
-
 // Counts the printf conversions of a save-file name; false when one of them is not a plain integer
 // conversion (a string, a pointer, a width taken from the arguments, a '%' at the end...), since the
 // name is formatted with a single integer and anything else would read past it.
@@ -194,6 +148,18 @@ bool PassesRule(NameRule rule, std::u16string_view value) {
 
 }  // namespace
 
+bool ScanIntPair(std::u16string_view text, int32_t& x, int32_t& y) {
+    size_t used = 0;
+    const int32_t first = platform::WideToLong(text, 10, &used);
+    if (used == 0 || used >= text.size() || text[used] != u',') return false;
+    text.remove_prefix(used + 1);
+    const int32_t second = platform::WideToLong(text, 10, &used);
+    if (used == 0) return false;
+    x = first;
+    y = second;
+    return true;
+}
+
 bool TEngineSettings::IsSafeSavePattern(std::u16string_view pattern) {
     int conversions = 0;
     if (!CountIntegerConversions(pattern, conversions) || conversions != 1) return false;
@@ -219,7 +185,7 @@ bool TEngineSettings::Read(TProfileBase& store) {
     int32_t x = 0;
     int32_t y = 0;
     const std::u16string offset = store.ReadString(u"MouseOffset", u"");
-    if (ParseIntPair(offset, x, y) && InRange(x, -kMaxScreenSide, kMaxScreenSide) &&
+    if (ScanIntPair(offset, x, y) && InRange(x, -kMaxScreenSide, kMaxScreenSide) &&
         InRange(y, -kMaxScreenSide, kMaxScreenSide)) {
         mouseOffsetX = x;
         mouseOffsetY = y;
@@ -227,7 +193,7 @@ bool TEngineSettings::Read(TProfileBase& store) {
     usedCd = store.ReadInt(u"UsedCd", usedCd ? 1 : 0) != 0;
     recordMax = std::clamp(store.ReadInt(u"RecordMax", recordMax), 0, kMaxRecordMax);
     const std::u16string size = store.ReadString(u"ScreenSize", u"");
-    if (ParseIntPair(size, x, y) && InRange(x, 1, kMaxScreenSide) && InRange(y, 1, kMaxScreenSide)) {
+    if (ScanIntPair(size, x, y) && InRange(x, 1, kMaxScreenSide) && InRange(y, 1, kMaxScreenSide)) {
         screenWidth = x;
         screenHeight = y;
     }

@@ -10,9 +10,11 @@
 // arithmetic or file operations that cannot cope with it:
 // - Volumes are clamped to 0-255 (the volume chain multiplies them).
 // - "RecordMax" is clamped to 0-kMaxRecordMax (the save scan walks every slot file).
-// - "ScreenSize" is taken only when both sides are 1-kMaxScreenSide, "MouseOffset" only when both
-//   values are within +-kMaxScreenSide; each must read "<int>,<int>" with nothing else than blanks
-//   around the numbers, otherwise the fields keep their values.
+// - "ScreenSize" and "MouseOffset" are read as "%d,%d" reads them (blanks and a sign before each
+//   number, the comma right after the first, anything after the second ignored; a number beyond the
+//   32-bit range counts as out of range). "ScreenSize" is taken only when both sides are
+//   1-kMaxScreenSide, "MouseOffset" only when both values are within +-kMaxScreenSide; otherwise
+//   the fields keep their values.
 // - Save-file names. "Save" and "SaveThumbnail" are patterns formatted with the slot file number: they
 //   must hold exactly one integer conversion (%d, %i, %u, %x, %X or %o with flags "-+ #0", a width
 //   and a precision of at most two digits each, and an optional h or l), and "%%" may appear anywhere.
@@ -28,6 +30,11 @@
 #include <string_view>
 
 class TProfileBase;
+
+// Reads "x,y" as swscanf's "%d,%d" does: blanks and a sign before each decimal number, the comma
+// right after the first number, anything after the second ignored. False, with x and y untouched,
+// unless both numbers were read. Numbers beyond the 32-bit range give INT32_MIN or INT32_MAX.
+bool ScanIntPair(std::u16string_view text, int32_t& x, int32_t& y);
 
 // The player's options of section "Q8Status", in the order of their keys. The settings block keeps a
 // copy of them as they stood when reading began; Write stores only what differs from that copy.

@@ -115,7 +115,7 @@ TEST_F(EngineProgramTest, WithDataTheProgramRunsPacedFramesUntilClosed) {
         // The settings went to the program's own file.
         TProfile profile;
         ASSERT_TRUE(profile.SetFile(folder_.Win(identity.settingsFile), u"Status"));
-        EXPECT_EQ(profile.ReadInt(u"Windowed", -1), 1);
+        EXPECT_EQ(profile.ReadInt(u"Windowed", -1), 0);  // no "Windowed" key: full screen
     }
 }
 

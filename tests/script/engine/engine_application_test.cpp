@@ -1,7 +1,9 @@
 #include "script/engine/engine_application.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "foundation/core/profile.h"
 #include "foundation/pictures/file_manager.h"
 #include "graphics/stage/graphic_layer_manager.h"
+#include "platform/files.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window_system.h"
@@ -213,9 +216,21 @@ TEST_F(EngineApplicationTest, WindowPosPlacesTheOuterCornerOrCentres) {
     }
 }
 
+// With no "Windowed" key the program starts full screen; the key read back after exit says so.
+TEST_F(EngineApplicationTest, WithoutAWindowedKeyTheProgramStartsFullScreen) {
+    WriteGame();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(application_->IsFullScreen());
+    EXPECT_FALSE(application_->IsWindowed());
+    EXPECT_TRUE(application_->GetDisplay().FullScreen);
+    EXPECT_EQ(window_->GetStyle() & platform::WS_CAPTION, 0u);
+    Stop();
+    EXPECT_EQ(ReadSetting(u"Status", u"Windowed"), u"0");
+}
+
 TEST_F(EngineApplicationTest, FullScreenAndBackKeepsTheUserPlacedPosition) {
     WriteGame();
-    WriteSettings("[Status]\r\nWindowPos=100,50\r\n");
+    WriteSettings("[Status]\r\nWindowPos=100,50\r\nWindowed=1\r\n");
     ASSERT_TRUE(Start());
     ASSERT_TRUE(application_->IsWindowed());
     // The player drags the window.
@@ -258,23 +273,98 @@ TEST_F(EngineApplicationTest, StatusKeysAndPlayerOptionsAreWrittenAtExit) {
     EXPECT_EQ(ReadSetting(u"Q8Status", u"VoiceVolume"), u"30");
 }
 
-// The screen layers, the display and the graphic layer manager take the size of the settings file,
-// not the default the block had before the file was read.
-TEST_F(EngineApplicationTest, ScreenSizeComesFromTheSettingsFile) {
+// The screen layers, the window and the display are sized from the settings block before the file
+// is read: a "ScreenSize" in the file sizes only the graphic layer manager, made later by the engine
+// core. A size the block holds when Init begins (set by a subclass) sizes them all.
+TEST_F(EngineApplicationTest, TheLayersTakeTheBlockSizeBeforeTheFileIsRead) {
     WriteGame();
     WriteSettings("[Q8Setting]\r\nScreenSize=800,600\r\n");
     ASSERT_TRUE(Start());
-    EXPECT_EQ(application_->GetWidth(), 800);
-    EXPECT_EQ(application_->GetHeight(), 600);
-    EXPECT_EQ(application_->GetScreen().Layers().GetWidth(), 800);
-    EXPECT_EQ(application_->GetScreen().Layers().GetHeight(), 600);
+    EXPECT_EQ(application_->GetWidth(), 640);
+    EXPECT_EQ(application_->GetHeight(), 480);
+    EXPECT_EQ(application_->GetScreen().Layers().GetWidth(), 640);
+    EXPECT_EQ(application_->GetScreen().Layers().GetHeight(), 480);
     EXPECT_EQ(application_->GetScreen().Layers().LayerCount(), 256);
-    EXPECT_EQ(application_->GetDisplay().Mode.Width, 800);
-    EXPECT_EQ(application_->GetDisplay().Mode.Height, 600);
+    EXPECT_EQ(application_->GetDisplay().Mode.Width, 640);
+    EXPECT_EQ(application_->GetDisplay().Mode.Height, 480);
     const TPoint graphic = application_->GetEngineCore()->GetGraphic()->GetSize();
     EXPECT_EQ(graphic.x, 800);
     EXPECT_EQ(graphic.y, 600);
+    // The larger stage draws into the smaller screen without harm.
+    ASSERT_TRUE(application_->RunFrame());
+    ASSERT_TRUE(application_->RunFrame());
     Stop();
+    window_.reset();
+    application_.reset();
+
+    class PresizedApplication : public TestApplication {
+      public:
+        using TestApplication::TestApplication;
+        bool BeforeInit() override {
+            TEngineSettings* settings = GetEngineCore()->GetSettings();
+            settings->screenWidth = 320;
+            settings->screenHeight = 240;
+            return true;
+        }
+    };
+    WriteSettings("[Status]\r\nWindowed=1\r\n");
+    auto presized = std::make_unique<PresizedApplication>(folder_, updates_, 0);
+    TestWindow window(presized.get());
+    ASSERT_EQ(window.Create(nullptr, 0, 0), 0);
+    ASSERT_TRUE(presized->Init(kProgramInstance, &window));
+    EXPECT_EQ(presized->GetScreen().Layers().GetWidth(), 320);
+    EXPECT_EQ(presized->GetScreen().Layers().GetHeight(), 240);
+    EXPECT_EQ(presized->GetDisplay().Mode.Width, 320);
+    EXPECT_EQ(presized->GetEngineCore()->GetGraphic()->GetSize().x, 320);
+    platform::Rect client;
+    platform::GetClientRect(window.GetHwnd(), &client);
+    EXPECT_EQ(client.Width(), 320);
+    EXPECT_EQ(client.Height(), 240);
+    presized->KillAllAndClear();
+}
+
+// A settings file that cannot take this run's settings stays as it was, mode and all, and one line
+// on stderr says that the settings were not saved and why.
+TEST_F(EngineApplicationTest, SettingsThatCannotBeSavedAreReportedInOneLine) {
+    std::string junk;
+    for (int i = 0; i < 300; ++i) junk.push_back(static_cast<char>(i * 97 + 5));
+    const std::string good = "[Status]\r\nWindowed=1\r\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        mode_t mode;
+        bool folderFails;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"binary junk", junk, 0644, false,
+         "the file is not settings text that can be rewritten without loss"},
+        {"read-only file", good, 0444, false, "the file is read-only"},
+        {"folder that cannot be written", good, 0644, true, "its folder cannot be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteGame();
+        WriteSettings(c.file);
+        const std::string host = folder_.Host("test.ini");
+        ASSERT_EQ(chmod(host.c_str(), c.mode), 0);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(application_->SetWindowed(!application_->IsWindowed()));
+        if (c.folderFails) platform::SetFileFaults({.failCreate = true, .match = u"test.ini"});
+        testing::internal::CaptureStderr();
+        Stop();
+        const std::string output = testing::internal::GetCapturedStderr();
+        platform::ClearFileFaults();
+        EXPECT_EQ(output, std::string(program_invocation_short_name) +
+                              ": settings not saved to test.ini: " + c.why + "\n");
+        EXPECT_EQ(folder_.ReadHost("test.ini"), c.file);
+        struct stat info {};
+        ASSERT_EQ(stat(host.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        window_.reset();
+        application_.reset();
+        chmod(host.c_str(), 0644);
+    }
 }
 
 TEST_F(EngineApplicationTest, CursorSpriteReplacesTheSystemCursorOverTheClientArea) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -149,7 +150,38 @@ TEST_F(EngineSettingsTest, EveryKeyIsReadFromItsSection) {
     for (const KeyCase& c : kKeyCases) EXPECT_EQ(c.get(settings), c.readValue) << Narrow(c.key);
 }
 
-TEST_F(EngineSettingsTest, ScreenSizeAndMouseOffsetTakeOnlyAWellFormedPair) {
+// "x,y" is read as swscanf's "%d,%d" reads it.
+TEST(ScanIntPairTest, ReadsAsPercentDCommaPercentD) {
+    struct Case {
+        const char16_t* text;
+        bool read;
+        int32_t x;
+        int32_t y;
+    };
+    const Case cases[] = {
+        {u"640,480", true, 640, 480},
+        {u"640,480abc", true, 640, 480},    // trailing text is ignored
+        {u" \t-12,\n+7 px", true, -12, 7},  // blanks and a sign before each number
+        {u"010,0x20", true, 10, 0},         // decimal only: "0x20" reads its 0
+        {u"99999999999,-99999999999", true, INT32_MAX, INT32_MIN},
+        {u"640 ,480", false, 0, 0},  // the comma must follow the first number at once
+        {u"640;480", false, 0, 0},
+        {u"640,", false, 0, 0},
+        {u",480", false, 0, 0},
+        {u"- 5,5", false, 0, 0},
+        {u"", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.text));
+        int32_t x = 1;
+        int32_t y = 2;
+        EXPECT_EQ(ScanIntPair(c.text, x, y), c.read);
+        EXPECT_EQ(x, c.read ? c.x : 1);
+        EXPECT_EQ(y, c.read ? c.y : 2);
+    }
+}
+
+TEST_F(EngineSettingsTest, ScreenSizeAndMouseOffsetAreScannedThenRangeChecked) {
     struct PairCase {
         const char16_t* value;
         bool taken;
@@ -159,15 +191,16 @@ TEST_F(EngineSettingsTest, ScreenSizeAndMouseOffsetTakeOnlyAWellFormedPair) {
     const PairCase cases[] = {
         {u"", false, 0, 0},
         {u"800,600", true, 800, 600},
-        {u" 1024 , 768 ", true, 1024, 768},
-        {u"+320,240", true, 320, 240},
+        {u"1024, 768", true, 1024, 768},
+        {u"+320,+240", true, 320, 240},
         {u"8192,8192", true, 8192, 8192},
+        {u"640,480abc", true, 640, 480},
+        {u"800,600,32", true, 800, 600},
+        {u"1024 ,768", false, 0, 0},
         {u"800x600", false, 0, 0},
         {u"800,", false, 0, 0},
         {u",600", false, 0, 0},
-        {u"800,600,32", false, 0, 0},
-        {u"800,600px", false, 0, 0},
-        {u"0x320,240", false, 0, 0},
+        {u"0x320,240", false, 0, 0},  // reads 0, then "x" is no comma
         {u"99999999999,600", false, 0, 0},
         {u"0,480", false, 0, 0},
         {u"-640,480", false, 0, 0},
@@ -183,8 +216,8 @@ TEST_F(EngineSettingsTest, ScreenSizeAndMouseOffsetTakeOnlyAWellFormedPair) {
     }
 
     const PairCase offsets[] = {
-        {u"", false, 0, 0},       {u"-3, 7", true, -3, 7},   {u"-8192,8192", true, -8192, 8192},
-        {u"12", false, 0, 0},     {u"3,4junk", false, 0, 0}, {u"-2147483648,0", false, 0, 0},
+        {u"", false, 0, 0},       {u"-3, 7", true, -3, 7}, {u"-8192,8192", true, -8192, 8192},
+        {u"3,4junk", true, 3, 4}, {u"12", false, 0, 0},    {u"-2147483648,0", false, 0, 0},
         {u"0,9000", false, 0, 0},
     };
     for (const PairCase& c : offsets) {
