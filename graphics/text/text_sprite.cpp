@@ -163,7 +163,8 @@ constexpr char16_t kEndImageCharacter = 128;
 }  // namespace
 
 TPoint TImageText::GetSize() const {
-    if (set_ == nullptr || text_.empty()) return TPoint(0, 0);
+    if (set_ == nullptr) return TPoint(0, 0);
+    // An empty text takes one step back from a cell: (0 - 1) advances + the cell.
     const int64_t steps = static_cast<int64_t>(text_.size()) - 1;
     const TPoint cell = set_->CellSize();
     const TPoint advance = set_->Advance();
@@ -235,7 +236,10 @@ int32_t CountIntegerConversions(std::u16string_view format) {
 }
 
 bool TFormattedImageText::SetNumber(int32_t value, std::u16string_view format) {
-    if (CountIntegerConversions(format) != 1) return false;
+    // The one integer is all there is to read: a second conversion, or one of another kind, would
+    // read past it. A format without conversions is copied as printf copies it.
+    const int32_t conversions = CountIntegerConversions(format);
+    if (conversions < 0 || conversions > 1) return false;
     SetText(FormatWide(format, value));
     return true;
 }

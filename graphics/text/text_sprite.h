@@ -97,7 +97,8 @@ class TImageText : public TGraphicObject {
     TImageText() = default;
     ~TImageText() override = default;
 
-    // ((n - 1) advances + one cell) for n characters; (0, 0) for an empty text or without a set.
+    // ((n - 1) advances + one cell) for n characters, an empty text included (one advance short of
+    // a cell); (0, 0) without a set.
     TPoint GetSize() const override;
     // The size follows from the text.
     void SetSize(int32_t, int32_t) override {}
@@ -129,8 +130,9 @@ int32_t CountIntegerConversions(std::u16string_view format);
 class TFormattedImageText : public TImageText {
   public:
     int16_t GetKind() const override { return kKindFormattedImageText; }
-    // The text becomes the format applied to the value. Only a format with exactly one integer
-    // conversion and no other conversion taking an argument is applied; any other format leaves
-    // the text as it was and returns false.
+    // The text becomes the format applied to the value, as printf applies it. A format with at most
+    // one integer conversion and no other conversion taking an argument is applied ("100%%" gives
+    // "100%"); a format that would read a second argument, or one of another kind, leaves the text
+    // as it was and returns false.
     virtual bool SetNumber(int32_t value, std::u16string_view format);
 };

@@ -198,7 +198,7 @@ TEST_F(TextSpriteTest, WithoutAStyleNothingIsRenderedOrDrawn) {
     EXPECT_TRUE(sprite.IsDirty());
     EXPECT_EQ(sprite.GetColor(), 0xFFFFFFFFu);
     EXPECT_EQ(sprite.GetEdgeColor(), 0xFF000000u);
-    EXPECT_EQ(sprite.GetKind(), kKindText);
+    EXPECT_EQ(sprite.GetKind(), 5);
     sprite.SetText(u"text");
     sprite.Update();
     EXPECT_EQ(sprite.GetBitmap(), nullptr);
@@ -327,7 +327,7 @@ class SolidCharacterSet final : public TImageCharacterSet {
 TEST(ImageTextTest, DrawsPrintableCharactersAndAdvancesForAll) {
     SolidCharacterSet set;
     TImageText text;
-    EXPECT_EQ(text.GetKind(), kKindImageText);
+    EXPECT_EQ(text.GetKind(), 11);
     text.SetCharacterSet(&set);
     text.SetText(
         u"A\x1F"
@@ -350,6 +350,30 @@ TEST(ImageTextTest, DrawsPrintableCharactersAndAdvancesForAll) {
     for (const Case& c : cases) EXPECT_EQ(target.GetPixel(c.x, c.y), c.colour) << c.x;
 }
 
+// (n - 1) x advance + cell, n = 0 included: cells 2 x 2 advancing by (3, 1).
+TEST(ImageTextTest, SizeFollowsTheCountOfCharacters) {
+    SolidCharacterSet set;
+    TImageText text;
+    text.SetText(u"AB");
+    EXPECT_EQ(text.GetSize(), TPoint(0, 0)) << "no set";
+    text.SetCharacterSet(&set);
+    const struct {
+        std::u16string text;
+        TPoint size;
+    } cases[] = {
+        {u"", TPoint(-1, 1)},
+        {u"A", TPoint(2, 2)},
+        {u"AB", TPoint(5, 3)},
+        {u"A\x1F"
+         u"B",
+         TPoint(8, 4)},
+    };
+    for (const auto& c : cases) {
+        text.SetText(c.text);
+        EXPECT_EQ(text.GetSize(), c.size) << c.text.size();
+    }
+}
+
 TEST(ImageTextTest, AlphaGoesToEveryDrawnCharacterAndResetForgetsTheSet) {
     SolidCharacterSet set;
     TImageText text;
@@ -366,8 +390,6 @@ TEST(ImageTextTest, AlphaGoesToEveryDrawnCharacterAndResetForgetsTheSet) {
     EXPECT_EQ(text.GetSize(), TPoint(0, 0));
     text.Draw(target);  // without a set nothing is drawn
     text.SetCharacterSet(&set);
-    text.SetText(u"");
-    EXPECT_EQ(text.GetSize(), TPoint(0, 0));
     text.SetText(u"Z");
     text.SetVisible(false);
     TBitmap32 untouched;
@@ -376,7 +398,8 @@ TEST(ImageTextTest, AlphaGoesToEveryDrawnCharacterAndResetForgetsTheSet) {
     EXPECT_EQ(untouched.GetPixel(0, 0), 0xFF000000u) << "hidden";
 }
 
-TEST(ImageTextTest, SetNumberAppliesOnlyAFormatWithOneIntegerConversion) {
+// The one integer is the only argument: a format applies when it reads at most that one.
+TEST(ImageTextTest, SetNumberAppliesAFormatThatReadsAtMostTheOneInteger) {
     struct Case {
         std::u16string format;
         bool applied;
@@ -385,15 +408,16 @@ TEST(ImageTextTest, SetNumberAppliesOnlyAFormatWithOneIntegerConversion) {
     const Case cases[] = {
         {u"%d", true, u"42"},      {u"Score %05d pts", true, u"Score 00042 pts"},
         {u"%d%%", true, u"42%"},   {u"%x", true, u"2a"},
-        {u"%ld", true, u"42"},     {u"no conversion", false, u"old"},
-        {u"100%%", false, u"old"}, {u"%d/%d", false, u"old"},
-        {u"%s", false, u"old"},    {u"%d %s", false, u"old"},
-        {u"%f", false, u"old"},    {u"%*d", false, u"old"},
-        {u"%.*d", false, u"old"},  {u"%c", false, u"old"},
+        {u"%ld", true, u"42"},     {u"no conversion", true, u"no conversion"},
+        {u"100%%", true, u"100%"}, {u"", true, u""},
+        {u"%d/%d", false, u"old"}, {u"%s", false, u"old"},
+        {u"%d %s", false, u"old"}, {u"%f", false, u"old"},
+        {u"%*d", false, u"old"},   {u"%.*d", false, u"old"},
+        {u"%c", false, u"old"},
     };
     for (const Case& c : cases) {
         TFormattedImageText text;
-        EXPECT_EQ(text.GetKind(), kKindFormattedImageText);
+        EXPECT_EQ(text.GetKind(), 12);
         text.SetText(u"old");
         EXPECT_EQ(text.SetNumber(42, c.format), c.applied);
         EXPECT_EQ(text.GetText(), c.text);
