@@ -335,10 +335,13 @@ DisplayResult DisplayBackend::Blit(DisplaySurface& target, const Rect* targetRec
 }
 
 DisplayResult DisplayBackend::BlitFast(DisplaySurface& target, int32_t x, int32_t y, DisplaySurface& source,
-                                       const Rect& sourceRect) {
+                                       const Rect& sourceRect, uint32_t flags) {
     if (const DisplayResult state = Usable(target); state != DisplayResult::Ok) return state;
     if (source.lost_) return DisplayResult::SurfaceLost;
     if (!(target.Format() == source.Format())) return DisplayResult::Failed;
+    const bool sourceKeyed = (flags & kBlitFastSourceColorKey) != 0;
+    const bool destKeyed = (flags & kBlitFastDestColorKey) != 0;
+    if ((sourceKeyed && !source.sourceKey_) || (destKeyed && !target.destKey_)) return DisplayResult::Failed;
     Rect from = Cut(sourceRect, source.Width(), source.Height());
     // Move the source rectangle's cut over to the target, then cut there too.
     x += from.left - sourceRect.left;
@@ -348,11 +351,22 @@ DisplayResult DisplayBackend::BlitFast(DisplaySurface& target, int32_t x, int32_
     from.left += to.left - x;
     from.top += to.top - y;
     const int32_t bytes = BytesPerPixel(target.Format());
+    // Keys compare the pixel's own bytes.
+    const uint32_t mask = bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
     for (int32_t row = 0; row < to.Height(); ++row) {
-        std::memcpy(
-            target.bytes_.data() + static_cast<size_t>(to.top + row) * target.Pitch() + to.left * bytes,
-            source.bytes_.data() + static_cast<size_t>(from.top + row) * source.Pitch() + from.left * bytes,
-            static_cast<size_t>(to.Width()) * bytes);
+        uint8_t* out =
+            target.bytes_.data() + static_cast<size_t>(to.top + row) * target.Pitch() + to.left * bytes;
+        const uint8_t* in =
+            source.bytes_.data() + static_cast<size_t>(from.top + row) * source.Pitch() + from.left * bytes;
+        if (!sourceKeyed && !destKeyed) {
+            std::memcpy(out, in, static_cast<size_t>(to.Width()) * bytes);
+            continue;
+        }
+        for (int32_t i = 0; i < to.Width(); ++i, in += bytes, out += bytes) {
+            if (sourceKeyed && ReadRaw(in, bytes) == (*source.sourceKey_ & mask)) continue;
+            if (destKeyed && ReadRaw(out, bytes) != (*target.destKey_ & mask)) continue;
+            std::memcpy(out, in, static_cast<size_t>(bytes));
+        }
     }
     return DisplayResult::Ok;
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/window_system.h"
@@ -57,6 +58,17 @@ enum class PresentKind : int32_t {
     RedrawBlit,  // the same, for a repaint request
 };
 
+// Flags of an unscaled blit (DisplayBackend::BlitFast). A key flag whose surface has no such key
+// fails the blit. The wait flags are accepted; a busy device still answers StillDrawing, which the
+// caller retries a bounded number of times.
+enum BlitFastFlags : uint32_t {
+    kBlitFastNoColorKey = 0x0,
+    kBlitFastSourceColorKey = 0x1,  // source pixels equal to the source surface's key are skipped
+    kBlitFastDestColorKey = 0x2,    // only target pixels equal to the target surface's key are written
+    kBlitFastWait = 0x10,
+    kBlitFastDoNotWait = 0x20,
+};
+
 // Bytes of a PixelFormat's pixel as 0xAARRGGBB (alpha 0); each channel is widened to 8 bits by
 // repeating its top bits. Formats of 8 bits or less give 0.
 uint32_t PixelToArgb(const PixelFormat& format, const uint8_t* pixel);
@@ -90,6 +102,13 @@ class DisplaySurface {
     DisplayResult Restore();
     // The back end took the memory away.
     void MarkLost() { lost_ = true; }
+    // The colour keys of unscaled blits, raw pixel values of the surface's format: the source key
+    // marks the pixels a blit from this surface leaves out, the destination key the pixels a blit
+    // into it may replace. None after creation; a restore keeps them.
+    void SetColorKey(bool destination, std::optional<uint32_t> key) {
+        (destination ? destKey_ : sourceKey_) = key;
+    }
+    std::optional<uint32_t> ColorKey(bool destination) const { return destination ? destKey_ : sourceKey_; }
 
   private:
     friend class DisplayBackend;
@@ -102,6 +121,8 @@ class DisplaySurface {
     bool videoMemory_;
     bool lost_ = false;
     bool locked_ = false;
+    std::optional<uint32_t> sourceKey_;
+    std::optional<uint32_t> destKey_;
     std::vector<uint8_t> bytes_;
     // The flip chain a primary surface turns: its back buffers in order.
     std::vector<std::unique_ptr<DisplaySurface>> chain_;
@@ -182,9 +203,10 @@ class DisplayBackend {
     // scaled to fit (nearest pixel). Into a primary surface the picture is shown, with `kind`.
     DisplayResult Blit(DisplaySurface& target, const Rect* targetRect, DisplaySurface& source,
                        PresentKind kind);
-    // Copies a rectangle of `source` unscaled to (x, y) of `target`; cut to both surfaces.
+    // Copies a rectangle of `source` unscaled to (x, y) of `target`; cut to both surfaces. `flags`
+    // (BlitFastFlags) choose the colour keys that decide which pixels are written.
     DisplayResult BlitFast(DisplaySurface& target, int32_t x, int32_t y, DisplaySurface& source,
-                           const Rect& sourceRect);
+                           const Rect& sourceRect, uint32_t flags = kBlitFastNoColorKey);
     // Fills a rectangle (null: the whole surface) with a raw pixel value of the surface's format.
     DisplayResult Fill(DisplaySurface& target, const Rect* rect, uint32_t raw);
 

@@ -17,6 +17,9 @@ constexpr int32_t kDepthChain[] = {16, 24, 32, 24, 16};
 // Settling time of a new mode before the surfaces are restored.
 constexpr uint32_t kSettleMilliseconds = 500;
 
+// Entries of an 8-bit display's palette.
+constexpr size_t kPaletteEntries = 256;
+
 }  // namespace
 
 TDDrawDevice::TDDrawDevice() : factory_([](bool) { return platform::CreateDisplayBackend(); }) {}
@@ -137,6 +140,7 @@ void TDDrawDevice::Close(bool final) {
     if (PrimarySurface && clipperAttached_) DirectDraw->DetachClipper(*PrimarySurface);
     clipperAttached_ = false;
     PrimarySurface.reset();
+    Palette.clear();
     DirectDraw->ReleaseClipper();
     if (FullScreen) {
         DirectDraw->SetCooperativeLevel(Window, false);
@@ -148,8 +152,13 @@ void TDDrawDevice::Close(bool final) {
 bool TDDrawDevice::RestoreSurfaces() {
     if (!PrimarySurface || PrimarySurface->Restore() != DisplayResult::Ok) return false;
     if (!FullScreen && BackSurface && BackSurface->Restore() != DisplayResult::Ok) return false;
+    if (IsEightBit() && Palette.empty()) Palette.assign(kPaletteEntries, 0);
     if (Window) platform::SendMessage(Window, kSurfacesRestored, 0, 0);
     return true;
+}
+
+bool TDDrawDevice::IsEightBit() const {
+    return PrimarySurface && PrimarySurface->Format().bits == 8;
 }
 
 bool TDDrawDevice::Present(bool blitOnly) {
@@ -165,10 +174,10 @@ bool TDDrawDevice::Present(bool blitOnly) {
 }
 
 bool TDDrawDevice::BltFastToBack(int32_t x, int32_t y, platform::DisplaySurface* source,
-                                 const TRect& sourceRect, uint32_t) {
+                                 const TRect& sourceRect, uint32_t flags) {
     if (!DirectDraw || !BackSurface || !source) return false;
     const platform::Rect from{sourceRect.left, sourceRect.top, sourceRect.right, sourceRect.bottom};
-    return Finish(Retry([&] { return DirectDraw->BlitFast(*BackSurface, x, y, *source, from); }));
+    return Finish(Retry([&] { return DirectDraw->BlitFast(*BackSurface, x, y, *source, from, flags); }));
 }
 
 bool TDDrawDevice::FillBackRect(const TRect& rect, uint32_t colour) {
@@ -198,7 +207,11 @@ bool TDDrawDevice::IsModeAvailable(const TDisplayMode& mode) const {
 }
 
 bool TDDrawDevice::RestorePalette() {
-    return true;
+    if (!IsEightBit() || Palette.empty()) return true;
+    // Setting the palette fails only on a lost surface: restore it and set it again.
+    if (!PrimarySurface->IsLost()) return true;
+    PrimarySurface->Restore();
+    return !PrimarySurface->IsLost();
 }
 
 void TDDrawDevice::UpdateClientRect(platform::WindowHandle window) {

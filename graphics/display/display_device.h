@@ -74,6 +74,8 @@ class TDDrawDevice {
     // rectangle in a window.
     virtual bool Present(bool blitOnly);
     virtual int32_t MapError(platform::DisplayResult result, int32_t fallback) const;
+    // The source rectangle copied unscaled to (x, y) of the back surface; `flags` are the unscaled
+    // blit's (platform::BlitFastFlags: source or destination colour key, wait).
     virtual bool BltFastToBack(int32_t x, int32_t y, platform::DisplaySurface* source,
                                const TRect& sourceRect, uint32_t flags);
     // Raw pixel values of the back surface's format.
@@ -83,7 +85,8 @@ class TDDrawDevice {
     virtual bool Clear(uint32_t colour);
     virtual void FlipToGdi();
     virtual bool IsModeAvailable(const TDisplayMode& mode) const;
-    // Our surfaces are never palettised: always true.
+    // Puts the palette back on the primary surface of an 8-bit display, restoring the surface first
+    // when it was lost; false when it stays lost. True on any other display.
     virtual bool RestorePalette();
 
     // The target rectangle := the window's client area in screen coordinates.
@@ -104,8 +107,13 @@ class TDDrawDevice {
     platform::DisplaySurface* BackSurface = nullptr;  // the chain's back buffer or OffScreen
     std::unique_ptr<platform::DisplaySurface> OffScreen;
     std::vector<TDisplayMode> DisplayModes;
+    // An 8-bit display's palette: 256 entries, all 0 when made by RestoreSurfaces; empty otherwise.
+    // The platform's surfaces hold raw pixel values and no palette of their own: the device keeps it.
+    std::vector<uint32_t> Palette;
 
   private:
+    // The primary surface has 8 bits per pixel.
+    bool IsEightBit() const;
     int32_t OpenFullScreen();
     int32_t OpenWindowed();
     // Runs a step again while it answers StillDrawing, at most kBusyRetries times.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/headless/fake_clock.h"
@@ -16,11 +18,15 @@ using platform::PresentKind;
 using platform::headless::HeadlessDisplay;
 using Step = platform::DisplayBackend::Step;
 
+// What the device tells its window: WM_USER + 1000 after each restore, WM_USER + 1001 before the
+// surfaces are released.
+constexpr uint32_t kRestoredMessage = 0x7E8;
+constexpr uint32_t kReleasedMessage = 0x7E9;
+
 std::vector<uint32_t>* gMessages = nullptr;
 
 intptr_t Recording(platform::WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
-    if (gMessages && (m == TDDrawDevice::kSurfacesReleased || m == TDDrawDevice::kSurfacesRestored))
-        gMessages->push_back(m);
+    if (gMessages && (m == kReleasedMessage || m == kRestoredMessage)) gMessages->push_back(m);
     return platform::DefWindowProc(w, m, wp, lp);
 }
 
@@ -258,7 +264,7 @@ TEST_F(DisplayDeviceTest, LostSurfacesAreRestoredAndTheNextFramePresents) {
         const size_t shown = Frames().size();
         EXPECT_FALSE(device.Present(false));
         EXPECT_EQ(Frames().size(), shown);
-        EXPECT_EQ(messages, std::vector<uint32_t>{TDDrawDevice::kSurfacesRestored});
+        EXPECT_EQ(messages, std::vector<uint32_t>{kRestoredMessage});
         EXPECT_FALSE(device.BackSurface->IsLost());
         EXPECT_TRUE(device.Present(false));
         EXPECT_EQ(Frames().size(), shown + 1);
@@ -301,13 +307,87 @@ TEST_F(DisplayDeviceTest, CloseTellsTheWindowAndPutsTheDesktopModeBack) {
     ASSERT_EQ(device.Open(window, true, 640, 480, 16), 0);
     messages.clear();
     device.Close(false);
-    EXPECT_EQ(messages, std::vector<uint32_t>{TDDrawDevice::kSurfacesReleased});
+    EXPECT_EQ(messages, std::vector<uint32_t>{kReleasedMessage});
     EXPECT_EQ(device.BackSurface, nullptr);
     EXPECT_EQ(device.PrimarySurface, nullptr);
     ASSERT_NE(device.DirectDraw, nullptr);
     EXPECT_EQ(Display().DesktopRestores(), 1);
     device.Close(true);
     EXPECT_EQ(device.DirectDraw, nullptr);
+}
+
+// An 8-bit display keeps a palette (256 entries, all 0, made when its surfaces are restored).
+// Putting it back restores a lost primary surface first and fails only while the surface stays
+// lost; a display of another depth has no palette and always answers true.
+TEST_F(DisplayDeviceTest, RestorePaletteAnswersForTheEightBitPrimarySurface) {
+    const struct {
+        platform::PixelFormat desktop;
+        bool palette;
+    } cases[] = {
+        {{8, 0, 0, 0}, true},
+        {{16, 0xF800, 0x07E0, 0x001F}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktop.bits);
+        configure = [&](HeadlessDisplay& d) { d.SetDesktopFormat(c.desktop); };
+        ASSERT_EQ(device.Open(window, false, 640, 480, 16), 0);
+        EXPECT_EQ(device.Palette.size(), c.palette ? 256u : 0u);
+        EXPECT_EQ(std::count(device.Palette.begin(), device.Palette.end(), 0u),
+                  static_cast<std::ptrdiff_t>(device.Palette.size()));
+        EXPECT_TRUE(device.RestorePalette());
+
+        Display().LoseSurfaces();
+        EXPECT_TRUE(device.RestorePalette());
+        EXPECT_EQ(device.PrimarySurface->IsLost(), !c.palette) << "only the palette's surface is restored";
+
+        Display().FailStep(Step::Restore, DisplayResult::Failed);
+        Display().LoseSurfaces();
+        EXPECT_EQ(device.RestorePalette(), !c.palette);
+        device.Close(true);
+        EXPECT_TRUE(device.Palette.empty());
+    }
+}
+
+// The flags are the unscaled blit's: 1 leaves out the source pixels equal to the source surface's
+// colour key, 2 writes only over target pixels equal to the back surface's key, 0x10 and 0x20 (wait,
+// do not wait) copy every pixel; a key flag on a surface without that key fails the blit.
+TEST_F(DisplayDeviceTest, BltFastToBackHonoursItsColourKeyFlags) {
+    ASSERT_EQ(device.Open(window, false, 640, 480, 16), 0);
+    std::unique_ptr<platform::DisplaySurface> source;
+    ASSERT_EQ(device.DirectDraw->CreateOffScreen(2, 1, false, &source), DisplayResult::Ok);
+    // Source row: 0x000011 (the source key), 0x000022. Back row: 0x0000AA (the back's key), 0x0000BB.
+    const auto prepare = [&](bool sourceKey, bool backKey) {
+        ASSERT_EQ(device.DirectDraw->Fill(*source, nullptr, 0x000022), DisplayResult::Ok);
+        const platform::Rect first{0, 0, 1, 1};
+        ASSERT_EQ(device.DirectDraw->Fill(*source, &first, 0x000011), DisplayResult::Ok);
+        ASSERT_TRUE(device.FillBack(0x0000BB));
+        ASSERT_TRUE(device.FillBackRect(TRect(0, 0, 1, 1), 0x0000AA));
+        source->SetColorKey(false, sourceKey ? std::optional<uint32_t>(0x000011) : std::nullopt);
+        device.BackSurface->SetColorKey(true, backKey ? std::optional<uint32_t>(0x0000AA) : std::nullopt);
+    };
+    const auto backRow = [&] {
+        const std::vector<uint32_t> argb = platform::SurfaceToArgb(*device.BackSurface);
+        return std::vector<uint32_t>{argb[0], argb[1]};
+    };
+    const struct {
+        uint32_t flags;
+        bool sourceKey, backKey;
+        bool copied;
+        std::vector<uint32_t> row;
+    } cases[] = {
+        {0x00, true, true, true, {0x000011, 0x000022}},   {0x10, true, true, true, {0x000011, 0x000022}},
+        {0x20, true, true, true, {0x000011, 0x000022}},   {0x01, true, false, true, {0x0000AA, 0x000022}},
+        {0x02, false, true, true, {0x000011, 0x0000BB}},  {0x03, true, true, true, {0x0000AA, 0x0000BB}},
+        {0x11, true, false, true, {0x0000AA, 0x000022}},  {0x01, false, true, false, {0x0000AA, 0x0000BB}},
+        {0x02, true, false, false, {0x0000AA, 0x0000BB}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " keys " << c.sourceKey << c.backKey);
+        prepare(c.sourceKey, c.backKey);
+        EXPECT_EQ(device.BltFastToBack(0, 0, source.get(), TRect(0, 0, 2, 1), c.flags), c.copied);
+        EXPECT_EQ(backRow(), c.row);
+    }
+    source.reset();
 }
 
 TEST_F(DisplayDeviceTest, BltFastToBackCopiesACutRectangle) {
