@@ -1,6 +1,7 @@
 #include "graphics/display/layer_container.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "graphics/pixels/bitmap32.h"
 
@@ -11,16 +12,27 @@ void TLayerContainer::Draw(TBitmap32& target) {
     DrawLayers(target, GetX(), GetY());
 }
 
+// An object's Draw may change this container: add layers (the vector reallocates and moves its
+// lists), add objects to a list, or empty the lists. So the walk holds no reference into the vector:
+// layers by index, each list by an iterator to its current element, whose end is read again after
+// every draw (a list's element iterators survive the list's move). A change that may have erased
+// elements (ClearAll, fewer layers) ends the walk of the current list, whose iterator may be gone;
+// the later layers are still walked. Objects appended during the walk are drawn in it, as a walk
+// along the links of a list would draw them.
 void TLayerContainer::DrawLayers(TBitmap32& target, int32_t dx, int32_t dy) {
+    static_assert(std::is_nothrow_move_constructible_v<Layer>,
+                  "growing the layer vector must move the lists, not copy them");
     const bool moved = dx != 0 || dy != 0;
-    // By index: an object's Draw may add layers to this container.
     for (size_t i = 0; i < layers_.size(); ++i) {
-        for (TGraphicObject* object : layers_[i]) {
+        const uint64_t erasures = erasures_;
+        for (auto it = layers_[i].begin(); it != layers_[i].end(); ++it) {
+            TGraphicObject* object = *it;
             if (moved) {
                 object->DrawAt(target, dx, dy);
             } else {
                 object->Draw(target);
             }
+            if (erasures_ != erasures || i >= layers_.size()) break;
         }
     }
 }
@@ -51,11 +63,14 @@ void TLayerContainer::AddBackTo(int32_t layer, TGraphicObject* object) {
 bool TLayerContainer::SetSizeAndLayers(int32_t width, int32_t height, int32_t count) {
     width_ = width;
     height_ = height;
-    layers_.resize(static_cast<size_t>(std::max(count, 0)));
+    const size_t layers = static_cast<size_t>(std::max(count, 0));
+    if (layers < layers_.size()) ++erasures_;
+    layers_.resize(layers);
     return true;
 }
 
 void TLayerContainer::ClearAll() {
+    ++erasures_;
     for (Layer& layer : layers_) layer.clear();
 }
 

@@ -62,6 +62,9 @@ class TLayerContainer : public TGraphicObject {
     std::vector<Layer> layers_;
     int32_t width_ = 0;
     int32_t height_ = 0;
+    // Counts the changes that may erase list elements, so that a walk of the layers can tell when
+    // the list it walks was changed under it.
+    uint64_t erasures_ = 0;
 };
 
 class TScreenLayers : public TLayerContainer {

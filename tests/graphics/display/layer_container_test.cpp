@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -103,6 +104,64 @@ TEST(LayerContainer, ClearAllAndResizingKeepTheObjects) {
     layers.SetSizeAndLayers(320, 200, -3);
     EXPECT_EQ(layers.LayerCount(), 0);
     EXPECT_EQ(p.GetSize(), TPoint(10, 10));
+}
+
+// An object whose first draw changes the container it is drawn from.
+class Meddler : public Probe {
+  public:
+    Meddler(std::vector<DrawRecord>& log, std::string name, std::function<void()> act)
+        : Probe(log, std::move(name)), act_(std::move(act)) {}
+    void Draw(TBitmap32& target) override {
+        Probe::Draw(target);
+        if (!act_) return;
+        auto act = std::move(act_);
+        act_ = nullptr;
+        act();
+    }
+
+  private:
+    std::function<void()> act_;
+};
+
+// A draw may grow the layer vector (which moves every list) and append objects: the walk goes on in
+// the order of drawing, layer by layer and each list front to back, appended objects included.
+TEST(LayerContainer, ADrawThatAddsLayersAndObjectsKeepsTheOrderOfDrawing) {
+    TBitmap32 target;
+    ASSERT_TRUE(target.Create(4, 4));
+    std::vector<DrawRecord> log;
+    TLayerContainer layers;
+    ASSERT_TRUE(layers.SetSizeAndLayers(4, 4, 2));
+    Probe a(log, "a"), b(log, "b"), late(log, "late"), high(log, "high");
+    Meddler meddler(log, "meddler", [&] {
+        layers.SetSizeAndLayers(4, 4, 64);
+        layers.AddBackTo(0, &late);
+        layers.AddBackTo(40, &high);
+    });
+    layers.AddBackTo(0, &meddler);
+    layers.AddBackTo(0, &a);
+    layers.AddBackTo(1, &b);
+    layers.Draw(target);
+    EXPECT_EQ(Names(log), (Strings{"meddler", "a", "late", "b", "high"}));
+}
+
+// A draw that empties the lists ends the walk of the list it was in; what is added afterwards to a
+// later layer is still drawn.
+TEST(LayerContainer, ADrawThatEmptiesTheListsEndsTheirWalk) {
+    TBitmap32 target;
+    ASSERT_TRUE(target.Create(4, 4));
+    std::vector<DrawRecord> log;
+    TLayerContainer layers;
+    ASSERT_TRUE(layers.SetSizeAndLayers(4, 4, 3));
+    Probe a(log, "a"), b(log, "b"), c(log, "c");
+    Meddler meddler(log, "meddler", [&] {
+        layers.ClearAll();
+        layers.AddBackTo(2, &c);
+    });
+    layers.AddBackTo(0, &meddler);
+    layers.AddBackTo(0, &a);
+    layers.AddBackTo(1, &b);
+    layers.Draw(target);
+    EXPECT_EQ(Names(log), (Strings{"meddler", "c"}));
 }
 
 // ---- The screen face and its present rule ------------------------------------------------------------
