@@ -2,21 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
-#include "graphics/display/cross_fade.h"
+#include "graphics/display/display_device.h"
+#include "graphics/display/screen_canvas.h"
 #include "graphics/pixels/bitmap32.h"
 #include "graphics/stage/graphic_layer_manager.h"
 #include "graphics/stage/sprite_state.h"
+#include "platform/headless/fake_clock.h"
+#include "platform/headless/headless_backend.h"
+#include "tests/graphics/pixels/graphics_test_support.h"
 #include "tests/support/stage_services_fixture.h"
 
 namespace {
-
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
 
 // A sprite of a kind the cross-fade object cannot mix: the fade then works on each object alone.
 class PlainSprite : public TSpriteObject {
@@ -104,18 +107,14 @@ TEST_F(BlendTransitionTest, HalfWayTwoPicturesAreCrossFadedAtMix127) {
     EXPECT_EQ(effect.GetBlendObject().GetWeight(), 127);
     EXPECT_FALSE(effect.Finished());
 
+    // Two opaque pictures on top of each other at weight 127, plain form: each channel is
+    // floor((E x (255 - 127) + F x 127) / 255), red 255 x 128 / 255 = 128 and blue 127.
+    ScopedPixelForm plain(false);
     TBitmap32 drawn;
     ASSERT_TRUE(fixtures::DrawOverBlack(state, drawn, 8, 2));
-    TBitmap32 expected;
-    ASSERT_TRUE(expected.Create(8, 2));
-    expected.Fill(0xFF000000u);
-    CrossFade(expected, 0, 0, *beforePicture, 0, 0, *afterPicture, 127);
-    const uint32_t mixed = expected.GetPixel(0, 0);
-    EXPECT_NE(mixed, kRed);
-    EXPECT_NE(mixed, kBlue);
     for (int32_t y = 0; y < 2; ++y) {
         for (int32_t x = 0; x < 8; ++x)
-            EXPECT_EQ(drawn.GetPixel(x, y), expected.GetPixel(x, y)) << x << "," << y;
+            EXPECT_EQ(drawn.GetPixel(x, y) & 0xFFFFFFu, 0x80007Fu) << x << "," << y;
     }
 
     services.now = 1500;
@@ -236,6 +235,129 @@ TEST_F(BlendTransitionTest, SaveAndLoadSetThePairUpAgainAtTheSavedMix) {
 
     effect.reset();
     services.stage = nullptr;
+}
+
+// A stage shown through the headless display: each frame empties the screen's and the stage's
+// lists, runs the transition at the clock, builds the stage's lists, redraws the whole canvas (as
+// the game asks after every frame) and presents it; the frame is what the window was shown.
+class PresentedStage {
+  public:
+    PresentedStage() {
+        platform::WindowClass cls;
+        cls.name = u"BlendTransitionTest";
+        cls.procedure = platform::DefWindowProc;
+        platform::RegisterClass(cls);
+        window_ =
+            platform::CreateWindow(0, u"BlendTransitionTest", u"Stage",
+                                   platform::WS_POPUP | platform::WS_VISIBLE, 0, 0, 640, 480, nullptr, 0, 0);
+        opened_ = window_ != nullptr && device_.Open(window_, false, 640, 480, 32) == 0 &&
+                  screen_.SetSizeAndLayers(640, 480, 256) && screen_.AttachSurface(device_.BackSurface);
+        device_.UpdateClientRect(window_);
+    }
+    ~PresentedStage() { device_.Close(true); }
+    bool Opened() const { return opened_; }
+
+    std::vector<uint32_t> Frame(fixtures::StageServices& services, gGraphic& stage, GdeBlend& effect,
+                                uint32_t now) {
+        services.now = now;
+        effect.Run();
+        screen_.Layers().ClearAll();
+        stage.ClearAll();
+        stage.BuildLayerLists(false);
+        screen_.Layers().AddBackTo(0, &stage);
+        screen_.Layers().RequestFullRedraw();
+        if (!screen_.PresentTo(device_.BackSurface) || !device_.Present(false)) return {};
+        return headless_->Frames().back().argb;
+    }
+
+  private:
+    platform::headless::ScopedHeadless headless_;
+    platform::headless::ScopedFakeClocks clocks_;
+    platform::WindowHandle window_ = nullptr;
+    TDDrawDevice device_;
+    TScreenCanvas screen_;
+    bool opened_ = false;
+};
+
+// "same", or where two presented frames first differ.
+std::string FrameDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return "pixel (" + std::to_string(i % 640) + ", " + std::to_string(i / 640) +
+                   "): " + std::to_string(a[i]) + " and " + std::to_string(b[i]);
+    }
+    return "same";
+}
+
+// Saved half-way with its stage, a cross-fade loaded into a fresh stage goes on to present the same
+// frames as the one that kept running, to its end. The pictures overlap in part, so the frames hold
+// the old picture alone, the mix and the new picture alone.
+TEST_F(BlendTransitionTest, ACrossFadeSavedHalfWayContinuesAfterALoadToTheSameFrames) {
+    ScopedPixelForm plain(false);
+    services.WriteBmp("wide.bmp", 64, 48, 0xC02010);
+    services.WriteBmp("small.bmp", 48, 32, 0x1040E0);
+    PresentedStage shown;
+    ASSERT_TRUE(shown.Opened());
+    const std::function<std::unique_ptr<GdeBlend>()> makers[] = {
+        [] { return std::make_unique<GdeBlendC001>(); },
+        [] { return std::make_unique<GdeBlendC002>(); },
+        [] { return std::make_unique<GdeBlendC003>(); },
+    };
+    const uint32_t rest[] = {1250, 1400, 1499, 1500, 1600};
+    for (const auto& make : makers) {
+        gGraphic stage;
+        ASSERT_TRUE(stage.Init(640, 480));
+        stage.ClearStage();
+        services.stage = &stage;
+        gSprite& slot = stage.GetSprite(5);
+        slot.LoadImage(u"wide.bmp", 0, 0, 0);
+        std::unique_ptr<GdeBlend> running = make();
+        SCOPED_TRACE(running->JobCode());
+        running->SetTime(500);
+        std::unique_ptr<TSpriteObject> after = CreateGraphicObject(u"small.bmp");
+        after->SetPosition(24, 20);
+        running->Start(slot, std::move(after));
+        shown.Frame(services, stage, *running, 1000);  // the first update starts the clock
+        shown.Frame(services, stage, *running, 1200);
+
+        TMemoryStream stream;
+        {
+            TStateArchive out(&stream, true, false);
+            stage.Serialize(out);
+            running->Serialize(out);
+        }
+        std::vector<std::vector<uint32_t>> kept;
+        for (uint32_t now : rest) kept.push_back(shown.Frame(services, stage, *running, now));
+        EXPECT_TRUE(running->Finished());
+        ASSERT_EQ(kept.front().size(), 640u * 480u);
+        EXPECT_NE(FrameDifference(kept.front(), kept.back()), "same") << "the fade moves";
+        if (running->JobCode() == 0xC001) {
+            // At 1250 the mix is 250 x 255 / 500 = 127: (30, 25) lies in both pictures.
+            const uint32_t want = ((0xC0 * 128 + 0x10 * 127) / 255) << 16 |
+                                  ((0x20 * 128 + 0x40 * 127) / 255) << 8 | ((0x10 * 128 + 0xE0 * 127) / 255);
+            EXPECT_EQ(kept.front()[25 * 640 + 30], want);
+        }
+
+        gGraphic loadedStage;
+        ASSERT_TRUE(loadedStage.Init(640, 480));
+        loadedStage.ClearStage();
+        services.stage = &loadedStage;
+        services.now = 1200;
+        std::unique_ptr<GdeBlend> loaded = make();
+        ASSERT_TRUE(stream.Seek(0, kSeekBegin));
+        {
+            TStateArchive in(&stream, false, false);
+            loadedStage.Serialize(in);
+            loaded->Serialize(in);
+        }
+        for (size_t i = 0; i < std::size(rest); ++i) {
+            EXPECT_EQ(FrameDifference(shown.Frame(services, loadedStage, *loaded, rest[i]), kept[i]), "same")
+                << "at " << rest[i];
+        }
+        EXPECT_TRUE(loaded->Finished());
+        services.stage = nullptr;
+    }
 }
 
 TEST_F(BlendTransitionTest, ADamagedMixLoadsHeldToItsRange) {
