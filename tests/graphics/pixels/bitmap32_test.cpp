@@ -79,13 +79,13 @@ TEST(Bitmap32, FillsClipToTheCanvasAndTheClipRectangle) {
     EXPECT_EQ(b.GetPixel(1, 1), 0xFF111111u);
     EXPECT_EQ(b.GetPixel(2, 1), 0xFF000000u);
     b.SetClip(TRect::FromEdges(3, 0, 100, 2));
-    EXPECT_TRUE(b.Flags() & TBitmap32::kClipFlag);
+    EXPECT_TRUE(b.Flags() & 0x10000u);
     b.FillRect(TRect::FromEdges(0, 0, 6, 4), 0xFF222222u);
     EXPECT_EQ(Row(b, 0), (std::vector<uint32_t>{0xFF111111u, 0xFF111111u, 0xFF000000u, 0xFF222222u,
                                                 0xFF222222u, 0xFF222222u}));
     EXPECT_EQ(b.GetPixel(3, 2), 0xFF000000u);
     b.ResetClip();
-    EXPECT_FALSE(b.Flags() & TBitmap32::kClipFlag);
+    EXPECT_FALSE(b.Flags() & 0x10000u);
     b.FillRect(TRect::FromEdges(4, 4, 2, 6), 0xFF333333u);  // inverted: nothing
     EXPECT_EQ(b.GetPixel(3, 3), 0xFF000000u);
 }
@@ -163,13 +163,13 @@ TEST(Bitmap32, HalfTransparentLinesAndFramesComposite) {
     b.FillRect(TRect(0, 2, 4, 2), 0xFF204060u);
     b.VLine(1, 0, 3, 0x80FF0000u);
     EXPECT_EQ(b.GetPixel(1, 0), 0x80FF0000u);  // over transparent: the colour unchanged
-    EXPECT_EQ(b.GetPixel(1, 2), BlendArgb(255, 0xFF204060u, 128, 0x80FF0000u));
+    EXPECT_EQ(b.GetPixel(1, 2), ref::BlendArgb(255, 0xFF204060u, 128, 0x80FF0000u));
 
     TBitmap32 f;
     f.CreateFilled(3, 3, 0xFF000000u);
     f.FrameRect(0, 0, 2, 2, 0x80FFFFFFu);
-    const uint32_t once = BlendArgb(255, 0xFF000000u, 128, 0x80FFFFFFu);
-    const uint32_t twice = BlendArgb(255, once, 128, 0x80FFFFFFu);
+    const uint32_t once = ref::BlendArgb(255, 0xFF000000u, 128, 0x80FFFFFFu);
+    const uint32_t twice = ref::BlendArgb(255, once, 128, 0x80FFFFFFu);
     EXPECT_EQ(f.GetPixel(0, 0), twice);
     EXPECT_EQ(f.GetPixel(1, 0), once);
     EXPECT_EQ(f.GetPixel(1, 1), 0xFF000000u);
@@ -238,7 +238,7 @@ TEST(Bitmap32, PixelAccessOutsideTheCanvas) {
     EXPECT_EQ(b.GetPixel(-1, 0), 0u);
     EXPECT_EQ(b.GetPixel(0, 2), 0u);
     b.SetPixel(1, 1, 0x80FFFFFFu);
-    EXPECT_EQ(b.GetPixel(1, 1), BlendArgb(255, 0xFF000000u, 128, 0x80FFFFFFu));
+    EXPECT_EQ(b.GetPixel(1, 1), ref::BlendArgb(255, 0xFF000000u, 128, 0x80FFFFFFu));
 }
 
 }  // namespace

@@ -50,10 +50,10 @@ TEST(DibConversion, PalettePictureWithACornerKey) {
     EXPECT_EQ(Pixels(keyed), (std::vector<uint32_t>{0, 0xFF102030u, 0, 0xFF00FF00u, 0, 0xFF102030u}));
 
     TTransparency byIndex;
-    byIndex.TransFlag = TTransparency::kIndex;
+    byIndex.TransFlag = 2;  // by palette index
     byIndex.TransIndex = 2;
     TTransparency byColour;
-    byColour.TransFlag = TTransparency::kColour;
+    byColour.TransFlag = 1;  // by colour
     byColour.TransColor = Win32(0x102030);
     TBitmap32 a, b;
     a.CreateFromDib(dib, &byIndex);
@@ -123,7 +123,7 @@ TEST(DibConversion, TrueColourPictures) {
     dib24.SetPixel(0, 0, Win32(0x123456));
     dib24.SetPixel(1, 0, Win32(0xABCDEF));
     TTransparency key;
-    key.TransFlag = TTransparency::kColour;
+    key.TransFlag = 1;  // by colour
     key.TransColor = Win32(0xABCDEF);
     TBitmap32 b24;
     ASSERT_TRUE(b24.CreateFromDib(dib24, &key));

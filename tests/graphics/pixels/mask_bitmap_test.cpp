@@ -56,16 +56,16 @@ TEST(MaskTable, RampsAndOpacity) {
     for (int i = 0; i < 256; ++i) ASSERT_EQ(t.Table()[i], i);
     t.SetSlope(8);
     t.SetPosition(300);
-    t.SetMode(TMaskTable::kRamp);
+    t.SetMode(1);  // ramp
     for (int i = 0; i < 256; ++i) {
         const int want = std::clamp(300 - 8 * i, 0, 255);
         ASSERT_EQ(t.Table()[i], want) << i;
     }
     EXPECT_EQ(t.Table()[5], 255);
     EXPECT_EQ(t.Table()[38], 0);
-    t.SetMode(TMaskTable::kInvertedRamp);
+    t.SetMode(2);  // inverted ramp
     for (int i = 0; i < 256; ++i) ASSERT_EQ(t.Table()[i], 255 - std::clamp(300 - 8 * i, 0, 255)) << i;
-    t.SetMode(TMaskTable::kRamp);
+    t.SetMode(1);  // ramp
 
     // Drawing at another opacity folds it into the table.
     TMaskBitmap bits;
@@ -76,7 +76,7 @@ TEST(MaskTable, RampsAndOpacity) {
     t.ApplyColor(target, 0, 0, 0xFFFFFFFFu, TRect(0, 0, 1, 1), 128);
     EXPECT_EQ(t.Opacity(), 128);
     for (int i = 0; i < 256; ++i) ASSERT_EQ(t.Table()[i], std::clamp(300 - 8 * i, 0, 255) * 128 / 255) << i;
-    EXPECT_EQ(target.GetPixel(0, 0), BlendOpaque(0xFF000000u, 0xFFFFFFFFu, 255 * 128 / 255));
+    EXPECT_EQ(target.GetPixel(0, 0), ref::BlendOpaque(0xFF000000u, 0xFFFFFFFFu, 255 * 128 / 255));
 }
 
 TEST(MaskPicture, ApplyColorWeightsByTheMaskAndTheOpacity) {

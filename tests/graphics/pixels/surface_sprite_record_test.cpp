@@ -43,7 +43,7 @@ TEST(SurfaceSprite, UnstretchedWaysLeaveTheStretchBitClear) {
     s.ZoomX(3.0);
     s.SetSrcRect(TRect(0, 0, 10, 6));
     EXPECT_TRUE(unstretched());
-    EXPECT_FALSE(s.GetFlag() & TSurfaceSprite::kSubRect);
+    EXPECT_FALSE(s.GetFlag() & 0x100u);
     s.SetDestSize(TPoint(4, 4));
     s.SetSrcWhole();
     EXPECT_TRUE(unstretched());
@@ -63,7 +63,7 @@ TEST(SurfaceSprite, Zooms) {
     // Any source rectangle discards a zoom.
     s.SetSrcRect(TRect(1, 1, 5, 5));
     EXPECT_FALSE(s.IsStretched());
-    EXPECT_TRUE(s.GetFlag() & TSurfaceSprite::kSubRect);
+    EXPECT_TRUE(s.GetFlag() & 0x100u);
     EXPECT_EQ(s.GetDestWidth(), 5);
 }
 

@@ -29,7 +29,7 @@ class BackgroundCenterTest : public fixtures::StageTest {
         services_.WriteBmp("red.bmp", 8, 8, 0xFF0000);
         services_.WriteBmp("blue.bmp", 8, 8, 0x0000FF);
         background_ = std::make_unique<gBgsCenter>();
-        background_->SetNo(gBgsCenter::kNumber);
+        background_->SetNo(256);  // the background's number
         background_->Clear();
     }
     void TearDown() override { background_.reset(); }
@@ -202,7 +202,7 @@ TEST_F(BackgroundCenterTest, LoadingRebuildsTheComposedPictureFromTheLoadedParts
 
     stream.Seek(0, kSeekBegin);
     gBgsCenter loaded;
-    loaded.SetNo(gBgsCenter::kNumber);
+    loaded.SetNo(256);  // the background's number
     loaded.Clear();
     TStateArchive in(&stream, false, false);
     loaded.SerializeSection(in);
@@ -233,10 +233,10 @@ TEST_F(BackgroundCenterTest, APartIdOutsideThePartsFailsTheLoad) {
 
     stream.Seek(0, kSeekBegin);
     gBgsCenter loaded;
-    loaded.SetNo(gBgsCenter::kNumber);
+    loaded.SetNo(256);  // the background's number
     loaded.Clear();
     TStateArchive in(&stream, false, false);
-    EXPECT_EQ(ErrorCode([&] { loaded.SerializeSection(in); }), kErrorArchiveMismatch);
+    EXPECT_EQ(ErrorCode([&] { loaded.SerializeSection(in); }), 0x100D) << "the archive's mismatch error";
     // What was loaded before the damage belongs to the background and goes with it.
     EXPECT_EQ(services_.References(u"red.bmp"), 2);
 }

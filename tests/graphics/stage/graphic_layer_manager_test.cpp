@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/core/state_archive.h"
@@ -277,8 +278,8 @@ TEST_F(GraphicLayerManagerTest, ResetReleasesTheObjectsAndKeepsTheValues) {
     // A running transition that hands its object down to the base slot when it ends.
     stage_.SetBaseSprite(3);
     gSprite& moving = stage_.GetSprite(7);
-    moving.Flag = gSpriteState::kFlagTakeOver;
-    moving.LoadImage(u"red.bmp", 0, 0, gSpriteState::kFlagTakeOver);
+    moving.Flag = 4;  // take over at the end
+    moving.LoadImage(u"red.bmp", 0, 0, 4);
     CountedEffect effect;
     effect.Start(moving, CreateGraphicObject(u"blue.bmp"));
     stage_.BuildLayerLists(true);
@@ -400,11 +401,53 @@ TEST_F(GraphicLayerManagerTest, ASlotNumberOutsideTheSlotsFailsTheLoad) {
     }
     stream.Seek(0, kSeekBegin);
     TStateArchive in(&stream, false, false);
-    EXPECT_EQ(ErrorCode([&] { stage_.Serialize(in); }), kErrorArchiveMismatch);
+    EXPECT_EQ(ErrorCode([&] { stage_.Serialize(in); }), 0x100D) << "the archive's mismatch error";
     // Slot 2 was loaded before the damage and is the stage's to release.
     EXPECT_EQ(services_.References(u"red.bmp"), 2);
     stage_.Reset();
     EXPECT_EQ(services_.References(u"red.bmp"), 1);
+}
+
+// Tick steps the fader by the game clock. The screen's lists are emptied every frame and the fader's
+// box is put back into its layer each time (as the engine core does when it joins the screen), so a
+// fade, and the cover a finished fade-out leaves, stays on screen.
+TEST_F(GraphicLayerManagerTest, TickStepsTheFadeWhoseBoxJoinsItsScreenLayerEveryFrame) {
+    TBitmap32 canvas;
+    TScreenLayers screen(canvas);
+    ASSERT_TRUE(screen.SetSizeAndLayers(640, 480, 256));
+    const auto layered = [&] {
+        std::vector<std::pair<int32_t, const TGraphicObject*>> found;
+        for (int32_t i = 0; i < screen.LayerCount(); ++i) {
+            for (const TGraphicObject* object : *screen.GetLayer(i)) found.emplace_back(i, object);
+        }
+        return found;
+    };
+    TScreenFader& fader = stage_.GetFader();
+    fader.AddToLayer();
+    EXPECT_TRUE(layered().empty()) << "no fade yet";
+
+    fader.StartAt(1000, 1, 200, 0xFF00FF00u, 250);  // fade out to green in layer 250
+    const TGraphicObject* box = &fader.ColorBox();
+    struct Frame {
+        uint32_t now;
+        uint32_t alpha;
+    };
+    // 100 ms of 200: 100 x 255 / 200 = 127; then the end (255), kept once the fader is idle.
+    for (const Frame& f : {Frame{1100, 127}, Frame{1200, 255}, Frame{1300, 255}}) {
+        SCOPED_TRACE(f.now);
+        screen.ClearAll();
+        services_.now = f.now;
+        stage_.Tick();
+        fader.AddToLayer();
+        ASSERT_EQ(layered(), (std::vector<std::pair<int32_t, const TGraphicObject*>>{{250, box}}));
+        EXPECT_EQ(fader.ColorBox().GetAlpha(), f.alpha);
+    }
+    EXPECT_EQ(fader.GetState(), 3) << "idle";
+    canvas.Fill(0xFF000000u);
+    screen.RequestFullRedraw();
+    screen.Present();
+    EXPECT_EQ(canvas.GetPixel(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(canvas.GetPixel(639, 479), 0xFF00FF00u);
 }
 
 }  // namespace

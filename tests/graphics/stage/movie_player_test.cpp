@@ -78,15 +78,18 @@ TEST_F(MoviePlayerTest, NamesThatCannotBePlayedLeaveItClosedWithTheNameKept) {
     }
 }
 
+// A name travels in a buffer of 260 characters with its terminating 0.
+constexpr size_t kLongestName = 259;
+
 TEST_F(MoviePlayerTest, AnOverlongNameIsRefusedNotCut) {
     // A clip whose name is exactly the longest accepted; one more unit must not reach it.
     const std::u16string base = folder.Win(u"");
-    const size_t padding = TMoviePlayer::kMaxNameLength - base.size() - std::u16string(u"\\c.mpg").size();
+    const size_t padding = kLongestName - base.size() - std::u16string(u"\\c.mpg").size();
     const std::string folderName(padding, 'd');
     std::filesystem::create_directories(folder.Host(folderName));
     ASSERT_EQ(fixtures::WriteClip(folder.Host(folderName + "/c.mpg"), fixtures::ColourClip(2, false)), "");
     const std::u16string longest = base + std::u16string(folderName.begin(), folderName.end()) + u"\\c.mpg";
-    ASSERT_EQ(longest.size(), TMoviePlayer::kMaxNameLength);
+    ASSERT_EQ(longest.size(), kLongestName);
 
     EXPECT_EQ(player.Open(longest + u"x"), 0);
     EXPECT_FALSE(player.IsOpen());

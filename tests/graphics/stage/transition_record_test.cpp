@@ -70,8 +70,8 @@ TEST_F(TransitionRecordTest, StartTakesTheFlagsFromTheStateAndReleasesHeldOnesUn
         int releases;
     } cases[] = {
         {0, true, false, 1},
-        {gSpriteState::kFlagNoBlock, false, false, 1},
-        {gSpriteState::kFlagHold, true, true, 0},
+        {1, false, false, 1},  // bit 0: does not block
+        {2, true, true, 0},    // bit 1: held
     };
     for (const Case& c : cases) {
         gSprite& slot = stage_.GetSprite(3);
@@ -129,7 +129,7 @@ TEST_F(TransitionRecordTest, ScreenEffectOffOrSkippingFinishesOnTheFirstUpdate) 
 TEST_F(TransitionRecordTest, TakeOverFlagMovesTheNewObjectToTheBaseSlot) {
     stage_.SetBaseSprite(4);
     gSprite& slot = stage_.GetSprite(6);
-    slot.Flag = gSpriteState::kFlagTakeOver;
+    slot.Flag = 4;  // bit 2: take over at the end
     PlainEffect effect;
     effect.Time = 500;
     auto incoming = services_.PictureSprite(u"new.bmp");

@@ -20,7 +20,7 @@ class TextStyleTest : public ::testing::Test {
 TEST_F(TextStyleTest, DefaultStyleMakesTheMappedGothicFace) {
     TTextStyle style;
     EXPECT_EQ(style.face, u"ＭＳ ゴシック");
-    EXPECT_EQ(style.flags, TTextStyle::kGray);
+    EXPECT_EQ(style.flags, 0x200u);  // grey-level glyphs only
     EXPECT_EQ(style.size, 24);
     EXPECT_TRUE(style.fontDirty);
     ASSERT_TRUE(style.CreateFont());

@@ -236,7 +236,7 @@ TEST_F(MaskTransitionTest, AlphaPictureWipeTurnsDarkPixelsFirst) {
         Slot().LoadImage(u"old.bmp", 0, 0, 0);
         GdeAMask effect;
         effect.SetImage(&image);
-        effect.SetTime(GdeAMask::kTotal);
+        effect.SetTime(2304);  // (slope 8 + 1) x range 256: one step per millisecond
         services_.now = 50;
         effect.Start(Slot(), CreateGraphicObject(u"new.bmp"));
         effect.Run();

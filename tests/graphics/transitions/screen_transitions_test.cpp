@@ -91,7 +91,7 @@ TEST_F(ScreenTransitionsTest, HeldTransitionsWaitAndStartWithTheNextOneThatIsNot
     std::unique_ptr<GrDwarfEffect> effects[3];
     for (int i = 0; i < 3; ++i) {
         gSprite& slot = stage_.GetSprite(20 + i);
-        slot.Flag = i < 2 ? gSpriteState::kFlagHold : 0;
+        slot.Flag = i < 2 ? 2 : 0;  // bit 1: held
         effects[i] = MakeEffect(codes[i]);
         ASSERT_NE(effects[i], nullptr);
         effects[i]->Time = 1000;

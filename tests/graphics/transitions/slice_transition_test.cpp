@@ -105,7 +105,7 @@ TEST_F(SliceTransitionTest, HalfwayAlternateLinesSitHalfAScreenToEitherSide) {
         }
         // The strip gave the canvas its clip back.
         EXPECT_EQ(canvas.ClipRect(), TRect(0, 0, 640, 480));
-        EXPECT_EQ(canvas.Flags() & TBitmap32::kClipFlag, 0u);
+        EXPECT_EQ(canvas.Flags() & 0x10000u, 0u);
         c.effect->Finish();
         slot.Clear();
     }
@@ -128,7 +128,7 @@ TEST_F(SliceTransitionTest, TheStripKeepsInsideTheClipTheTargetHad) {
     EXPECT_EQ(canvas.GetPixel(399, 1), kBlack);
     EXPECT_EQ(canvas.GetPixel(500, 1), kBlack);
     EXPECT_EQ(canvas.ClipRect(), dirty);
-    EXPECT_NE(canvas.Flags() & TBitmap32::kClipFlag, 0u);
+    EXPECT_NE(canvas.Flags() & 0x10000u, 0u);
 }
 
 TEST_F(SliceTransitionTest, SavedMidwayItLoadsAndGoesOnFromTheSavedProgress) {
