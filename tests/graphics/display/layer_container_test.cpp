@@ -123,45 +123,44 @@ class Meddler : public Probe {
     std::function<void()> act_;
 };
 
-// A draw may grow the layer vector (which moves every list) and append objects: the walk goes on in
-// the order of drawing, layer by layer and each list front to back, appended objects included.
-TEST(LayerContainer, ADrawThatAddsLayersAndObjectsKeepsTheOrderOfDrawing) {
-    TBitmap32 target;
-    ASSERT_TRUE(target.Create(4, 4));
-    std::vector<DrawRecord> log;
-    TLayerContainer layers;
-    ASSERT_TRUE(layers.SetSizeAndLayers(4, 4, 2));
-    Probe a(log, "a"), b(log, "b"), late(log, "late"), high(log, "high");
-    Meddler meddler(log, "meddler", [&] {
-        layers.SetSizeAndLayers(4, 4, 64);
-        layers.AddBackTo(0, &late);
-        layers.AddBackTo(40, &high);
-    });
-    layers.AddBackTo(0, &meddler);
-    layers.AddBackTo(0, &a);
-    layers.AddBackTo(1, &b);
-    layers.Draw(target);
-    EXPECT_EQ(Names(log), (Strings{"meddler", "a", "late", "b", "high"}));
-}
-
-// A draw that empties the lists ends the walk of the list it was in; what is added afterwards to a
-// later layer is still drawn.
-TEST(LayerContainer, ADrawThatEmptiesTheListsEndsTheirWalk) {
-    TBitmap32 target;
-    ASSERT_TRUE(target.Create(4, 4));
-    std::vector<DrawRecord> log;
-    TLayerContainer layers;
-    ASSERT_TRUE(layers.SetSizeAndLayers(4, 4, 3));
-    Probe a(log, "a"), b(log, "b"), c(log, "c");
-    Meddler meddler(log, "meddler", [&] {
-        layers.ClearAll();
-        layers.AddBackTo(2, &c);
-    });
-    layers.AddBackTo(0, &meddler);
-    layers.AddBackTo(0, &a);
-    layers.AddBackTo(1, &b);
-    layers.Draw(target);
-    EXPECT_EQ(Names(log), (Strings{"meddler", "c"}));
+// An object's draw may change the container it is drawn from. Growing the layer vector moves every
+// list; the walk goes on in the order of drawing, appended objects included. Emptying the lists ends
+// the walk of the list it was in; what is added afterwards to a later layer is still drawn.
+TEST(LayerContainer, ADrawMayChangeTheContainerItIsDrawnFrom) {
+    using Act = std::function<void(TLayerContainer&, Probe & x, Probe & y)>;
+    const struct {
+        const char* what;
+        Act act;
+        Strings drawn;
+    } cases[] = {
+        {"grows and appends",
+         [](TLayerContainer& layers, Probe& x, Probe& y) {
+             layers.SetSizeAndLayers(4, 4, 64);
+             layers.AddBackTo(0, &x);
+             layers.AddBackTo(40, &y);
+         },
+         {"meddler", "a", "x", "b", "y"}},
+        {"empties",
+         [](TLayerContainer& layers, Probe& x, Probe&) {
+             layers.ClearAll();
+             layers.AddBackTo(2, &x);
+         },
+         {"meddler", "x"}},
+    };
+    for (const auto& c : cases) {
+        TBitmap32 target;
+        ASSERT_TRUE(target.Create(4, 4));
+        std::vector<DrawRecord> log;
+        TLayerContainer layers;
+        ASSERT_TRUE(layers.SetSizeAndLayers(4, 4, 3));
+        Probe a(log, "a"), b(log, "b"), x(log, "x"), y(log, "y");
+        Meddler meddler(log, "meddler", [&] { c.act(layers, x, y); });
+        layers.AddBackTo(0, &meddler);
+        layers.AddBackTo(0, &a);
+        layers.AddBackTo(1, &b);
+        layers.Draw(target);
+        EXPECT_EQ(Names(log), c.drawn) << c.what;
+    }
 }
 
 // ---- The screen face and its present rule ------------------------------------------------------------
