@@ -96,16 +96,16 @@ inline void ExpectHeadlessFramesMatch(const std::string& exe, const std::string&
     EXPECT_FALSE(std::filesystem::is_empty(dir.Path() + "/data"));
 }
 
-// An unknown option is refused with one line naming it.
+// An unknown option is refused with exit code 2: one line naming it, then the usage.
 inline void ExpectUnknownOptionRefused(const std::string& exe) {
     sdltest::TempDir dir;
     ASSERT_FALSE(dir.Path().empty());
     sdltest::Child demo({exe, "--bogus"}, {{"TESSALY_PLATFORM", "headless"}, {"DISPLAY", ""}},
                         dir.Path() + "/log.txt");
-    EXPECT_NE(demo.WaitExit(), 0);
+    EXPECT_EQ(demo.WaitExit(), 2);
     const std::string log = demo.Log();
-    EXPECT_NE(log.find("--bogus"), std::string::npos) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.substr(0, log.find('\n')).find("--bogus"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nusage: "), std::string::npos) << log;
 }
 
 // Runs the demo with `args` in a real window on its own Xvfb (with --hold it keeps showing its last

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -139,8 +140,6 @@ TEST_F(ScriptRunTest, AFileTheEngineRefusesGivesItsCodeAndExitCode1) {
     // And one whose memory definition ends early.
     folder_.WriteHost("short/data/main.q8", EmptyScriptFile());
     folder_.WriteHost("short/data/main.q8m", EmptyMemoryDefinition().substr(0, 20));
-    // Writing into a constant is a fatal script error.
-    const std::string fatal = Listing("fatal.q8s", "label START\n    push.i 3\n    push.i 4\n    set\n");
     const std::string badListing = Listing("bad.q8s", "label START\n    frobnicate 1\n");
 
     struct Case {
@@ -152,7 +151,6 @@ TEST_F(ScriptRunTest, AFileTheEngineRefusesGivesItsCodeAndExitCode1) {
         {"missing folder", folder_.Host("no-such-game"), "error 100b: "},
         {"broken script", folder_.Host("broken"), "error 1008: "},
         {"short memory definition", folder_.Host("short"), "error 100b: "},
-        {"fatal script error", fatal, "error 1004: "},
         {"listing that does not assemble", badListing, "bad.q8s:2: "},
     };
     for (const Case& c : cases) {
@@ -166,7 +164,62 @@ TEST_F(ScriptRunTest, AFileTheEngineRefusesGivesItsCodeAndExitCode1) {
     }
 }
 
-TEST_F(ScriptRunTest, AScriptThatRunsOutOfFramesStopsWithExitCode2) {
+TEST_F(ScriptRunTest, AFatalScriptErrorStillPrintsTheValuesStoredBeforeIt) {
+    // Writing into a constant is a fatal script error; the two stores before it stay.
+    const std::string fatal = Listing("fatal.q8s", R"(
+int game before
+str game text = "kept"
+int game after
+label START
+    push before
+    push.i 5
+    set
+    drop
+    push.i 3
+    push.i 4
+    set
+    push after
+    push.i 1
+    set
+    drop
+)");
+    const RunResult run = Run({fatal, "before", "text", "after", "nope"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "before=5\ntext=kept\nafter=0\n");
+    // The unknown name, then the error that ended the run, last.
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), "nope: unknown variable\n");
+    EXPECT_TRUE(run.err.ends_with("\n") && run.err.find("\nq8run: error 1004: ") != std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+}
+
+TEST_F(ScriptRunTest, StringValuesArePrintedWithEscapesOnOneLine) {
+    const std::string listing = Listing("text.q8s", R"(
+str game lines = "one\ntwo\r\tthree\\four\u0001five"
+str game plain = "こんにちは"
+label START
+)");
+    const RunResult run = Run({listing, "lines", "plain"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "lines=one\\ntwo\\r\\tthree\\\\four\\x01five\nplain=こんにちは\n");
+}
+
+TEST_F(ScriptRunTest, TheDataFolderItselfIsRefusedNamingTheGameFolderAboveIt) {
+    folder_.WriteHost("game/Data/MAIN.Q8", EmptyScriptFile());
+    folder_.WriteHost("game/Data/main.q8m", EmptyMemoryDefinition());
+    for (const std::string& given : {folder_.Host("game/Data"), folder_.Host("game/Data/")}) {
+        SCOPED_TRACE(given);
+        const RunResult run = Run({given});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "q8run: " + folder_.Host("game/Data") +
+                               " is a data folder: give the game folder above it (" + folder_.Host("game") +
+                               "), which holds data\\main.q8\n");
+    }
+    const RunResult run = Run({folder_.Host("game")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST_F(ScriptRunTest, AScriptThatRunsOutOfFramesStopsWithExitCode3) {
     // Each pass counts and then yields at a save point: one pass per frame.
     const std::string listing = Listing("forever.q8s", R"(
 int game passes
@@ -181,14 +234,14 @@ again:
     jmp @again
 )");
     const RunResult run = Run({"--frames", "5", listing, "passes"});
-    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.out, "passes=5\n");
     EXPECT_EQ(run.err, "q8run: the script did not end within 5 frames\n");
 
     // A loop that never yields never ends its frame: the real-time limit ends the run.
     const std::string spin = Listing("spin.q8s", "label START\nspin:\n    jmp @spin\n");
     const RunResult stuck = Run({"--frame-timeout", "1", spin, "passes"});
-    EXPECT_EQ(stuck.exitCode, 2);
+    EXPECT_EQ(stuck.exitCode, 3);
     EXPECT_EQ(stuck.out, "");
     EXPECT_EQ(stuck.err,
               "q8run: frame 0 did not end within 1 s of real time (a script loop that never yields?)\n");
@@ -202,9 +255,15 @@ TEST_F(ScriptRunTest, MalformedCommandLinesAndInputFilesAreRefused) {
     EXPECT_EQ(badInput.exitCode, 1);
     EXPECT_NE(badInput.err.find("input.txt:4: "), std::string::npos) << badInput.err;
 
-    EXPECT_EQ(Run({"--frames", "0", listing}).exitCode, 1);
-    EXPECT_EQ(Run({"--frames"}).exitCode, 1);
-    EXPECT_EQ(Run({}).exitCode, 1);
+    // A command line q8run does not take: the reason, then the usage.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--frames", "0", listing}, {"--frames"}, {}, {"--fames", "3", listing}}) {
+        const RunResult run = Run(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("q8run: ")) << run.err;
+        EXPECT_NE(run.err.find("\nusage: q8run "), std::string::npos) << run.err;
+    }
 }
 
 // Each pass stores the pointer and the pad bits and yields at a save point, until a button is held.
@@ -250,7 +309,7 @@ TEST_F(ScriptRunTest, ScriptedInputReachesTheScriptBeforeTheFrameItNames) {
 
     // Without input the pointer rests at the picture's corner and the script runs out of frames.
     const RunResult idle = Run({"--frames", "3", listing, "x", "y", "passes"});
-    EXPECT_EQ(idle.exitCode, 2);
+    EXPECT_EQ(idle.exitCode, 3);
     EXPECT_EQ(idle.out, "x=0\ny=0\npasses=3\n");
 }
 

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window_backend.h"
+#include "tools/command_line/command_line.h"
 #include "tools/demo_support/demo_support.h"
 
 namespace demo {
@@ -35,7 +36,7 @@ bool WriteFrame(const std::filesystem::path& folder, long frame, const std::vect
 }
 
 // Empty on success, else the reason.
-std::string ParseOptions(int argc, char** argv, Options& options, std::string_view usage,
+std::string ParseOptions(int argc, char** argv, Options& options,
                          const std::function<bool(std::string_view flag)>& flag) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -43,17 +44,20 @@ std::string ParseOptions(int argc, char** argv, Options& options, std::string_vi
         if (arg == "--frames" && hasValue) {
             char* end = nullptr;
             options.frames = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || options.frames < 0) return "--frames needs a count of 0 or more";
+            if (*argv[i] == '\0' || *end != '\0' || options.frames < 0)
+                return "--frames needs a count of 0 or more";
         } else if (arg == "--out" && hasValue) {
             options.out = argv[++i];
         } else if (arg == "--data" && hasValue) {
             options.data = argv[++i];
+        } else if (arg == "--frames" || arg == "--out" || arg == "--data") {
+            return std::string(arg) + " needs a value";
         } else if (arg == "--windowed") {
             options.windowed = true;
         } else if (arg == "--hold") {
             options.hold = true;
         } else if (!flag || !flag(arg)) {
-            return "unknown option " + std::string(arg) + "; usage: " + std::string(usage);
+            return (tool_cli::IsOption(arg) ? "unknown option " : "unknown argument ") + std::string(arg);
         }
     }
     return {};
@@ -84,6 +88,15 @@ int FailLine(const std::string& program, const std::string& reason) {
 }
 
 }  // namespace
+
+const char kOptionsHelp[] =
+    "  --frames N   play N frames (default: to the demo's end, or until the window is closed)\n"
+    "  --out DIR    write each presented frame as DIR/frame_000.png, frame_001.png, ...\n"
+    "  --data DIR   where the generated data goes (default: a temporary folder, removed afterwards)\n"
+    "  --windowed   use the SDL back end (a window) even with --out\n"
+    "  --hold       after the frames keep showing the last one until the window is closed\n"
+    "Without --windowed the demo runs headless when --out is given or TESSALY_PLATFORM=headless.\n"
+    "exit codes: 0 played, 1 a failure (one line on stderr), 2 a wrong command line\n";
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -123,7 +136,7 @@ int FrameDemo::Present(long frame) {
 }
 
 int FrameDemo::Finish(long frame, int result) {
-    if (result == 0 && options_.hold && !platform::headless::Current()) {
+    if (result == 0 && (options_.hold || options_.frames < 0) && !platform::headless::Current()) {
         while (PumpMessages(window_)) {
             device_.UpdateClientRect(window_);
             device_.Present(false);
@@ -140,11 +153,11 @@ int FrameDemo::Finish(long frame, int result) {
 int RunFrameDemo(int argc, char** argv, const DemoSpec& spec, std::string_view usage,
                  const std::function<bool(std::string_view flag)>& flag,
                  const std::function<int(FrameDemo& demo)>& play) {
+    const tool_cli::TUsage usageText{spec.program, usage};
+    if (tool_cli::AsksForHelp(argc, argv)) return tool_cli::PrintHelp(usageText);
     Options options;
-    if (const std::string error = ParseOptions(argc, argv, options, usage, flag); !error.empty()) {
-        FailLine(spec.program, error);
-        return 2;
-    }
+    if (const std::string error = ParseOptions(argc, argv, options, flag); !error.empty())
+        return tool_cli::UsageError(usageText, error);
     // The back end is chosen on first use of the window system, so the choice is made here first.
     const char* platformEnv = std::getenv("TESSALY_PLATFORM");
     const bool headlessAsked = platformEnv && std::string_view(platformEnv) == "headless";

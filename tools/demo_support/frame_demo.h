@@ -7,8 +7,10 @@
 //   [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold] plus the demo's own flags.
 //
 // Without --windowed a demo runs headless when --out is given or TESSALY_PLATFORM=headless, else in
-// a window; --windowed asks for the SDL back end. Without --frames it runs until the window is
-// closed; with --hold it keeps showing the last frame after N frames until then.
+// a window; --windowed asks for the SDL back end. Without --frames it plays to the demo's own end
+// (a demo without one: until the window is closed) and then, in a window, keeps showing the last
+// frame until the window is closed; with --hold it does the same after N frames. --help prints the
+// usage; a command line the demo does not take gives the usage on stderr and exit code 2.
 
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +35,9 @@ struct Options {
     bool windowed = false;
     bool hold = false;
 };
+
+// The lines of the usage text on the options every demo takes.
+extern const char kOptionsHelp[];
 
 struct Rgb {
     uint8_t r, g, b;
@@ -86,12 +91,15 @@ class FrameDemo {
     bool Pump();
     // Whether the frame loop goes on to frame n.
     bool WantsFrame(long n) const { return options_.frames < 0 || n < options_.frames; }
+    // Whether the demo's own end ends the frame loop (no --frames given).
+    bool EndsWithTheDemo() const { return options_.frames < 0; }
     // Shows the frame the canvas's layers hold and writes it when asked: 1 after the failure's line
     // when the frame cannot be written, -1 when the back surface was lost (restored for the next
     // frame), else 0.
     int Present(long frame);
-    // After the frames: held, the last frame stays on screen until the window is closed; a window
-    // closed before the frames asked for were written is a failure. Answers the demo's exit code.
+    // After the frames: held (--hold, or no --frames), the last frame stays on screen until the
+    // window is closed; a window closed before the frames asked for were written is a failure.
+    // Answers the demo's exit code.
     int Finish(long frame, int result);
 
   private:
@@ -105,7 +113,8 @@ class FrameDemo {
 // Parses the options (the demo's own flags through `flag`, which answers whether it took one),
 // picks the back end, makes the data and output folders, writes the data, opens the resource
 // manager over the data folder (BMP and PNG), the window, the display and the screen canvas, and
-// plays. Answers the exit code: 0, 1 after one line on stderr, 2 for bad options.
+// plays. `usage` is the whole usage text. Answers the exit code: 0 (also after --help), 1 after one
+// line on stderr, 2 for bad options.
 int RunFrameDemo(int argc, char** argv, const DemoSpec& spec, std::string_view usage,
                  const std::function<bool(std::string_view flag)>& flag,
                  const std::function<int(FrameDemo& demo)>& play);

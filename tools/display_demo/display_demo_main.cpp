@@ -7,13 +7,12 @@
 // surface read back as ARGB, or the headless back end's captured frame) is written after the first
 // frame, or after the last one when --frames is given. The pixel form follows TESSALY_PIXEL_FORM.
 
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graphics/display/cross_fade.h"
@@ -29,10 +28,22 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/window_backend.h"
 #include "platform/window_system.h"
+#include "tools/command_line/command_line.h"
 #include "tools/demo_support/demo_support.h"
 #include "tools/testcard/test_card.h"
 
 namespace {
+
+const tool_cli::TUsage kUsage{
+    "tessaly_display_demo",
+    "usage: tessaly_display_demo [--frames N] [--out FILE.bmp|FILE.png]\n"
+    "Shows one scene of the display layers in a window: picture sprites with alpha, a cross-fade, a\n"
+    "shrunk thumbnail, Latin and Japanese text with shadow, outline and bold, a screen fade.\n"
+    "  --frames N   stop after N frames (default: when the window is closed)\n"
+    "  --out FILE   write the presented frame (after the first frame, or the last with --frames)\n"
+    "TESSALY_PLATFORM=headless runs it without a display; TESSALY_PIXEL_FORM=plain|simd picks the pixel "
+    "form.\n"
+    "exit codes: 0 shown, 1 a failure (one line), 2 a wrong command line\n"};
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -197,16 +208,25 @@ bool WriteFrame(const std::string& path, const std::vector<uint32_t>& argb, int 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tool_cli::AsksForHelp(argc, argv)) return tool_cli::PrintHelp(kUsage);
     long frames = -1;
     std::string out;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            frames = std::strtol(argv[++i], nullptr, 10);
-        } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--frames" && hasValue) {
+            char* end = nullptr;
+            frames = std::strtol(argv[++i], &end, 10);
+            if (*argv[i] == '\0' || *end != '\0' || frames < 0)
+                return tool_cli::UsageError(kUsage, "--frames needs a count of 0 or more");
+        } else if (arg == "--out" && hasValue) {
             out = argv[++i];
+        } else if (arg == "--frames" || arg == "--out") {
+            return tool_cli::UsageError(kUsage, std::string(arg) + " needs a value");
         } else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--out FILE.bmp|FILE.png]\n", argv[0]);
-            return 2;
+            return tool_cli::UsageError(
+                kUsage,
+                (tool_cli::IsOption(arg) ? "unknown option " : "unknown argument ") + std::string(arg));
         }
     }
 

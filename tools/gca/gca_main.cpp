@@ -1,7 +1,12 @@
 // tessaly_gca: packs a folder into a GCA or GCE archive, lists an archive, extracts its entries, and
 // writes the fuzzer's seed corpus. Paths on the command line are host paths.
+//
+// A packed archive begins with the GCAX (GCEX) record unless --no-x is given: the archive filters
+// through which the file manager, and so the programs, reach archive entries recognise an archive
+// by that record's magic alone, while the archive library reads both forms.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -12,15 +17,19 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "tools/command_line/command_line.h"
 #include "tools/gca/archive_tool.h"
 
 namespace {
 
-const char kUsage[] =
+const tool_cli::TUsage kUsage{
+    "tessaly_gca",
     "usage:\n"
     "  tessaly_gca pack [options] <folder> <archive>\n"
     "      --format gca0|gca1|gca3|gca3-solid|gce0|gce3   container (default gca0)\n"
-    "      --x                   leading GCAX/GCEX record\n"
+    "      --no-x                no leading GCAX/GCEX record: the archive library reads such an\n"
+    "                            archive, but the archive filters (and so the game) do not\n"
+    "      --x                   leading GCAX/GCEX record (the default)\n"
     "      --blocks stored|gcf0|gcf1|gcf2|gce0|gce1        entry packing (default: not packed)\n"
     "      --model WORD          GCF2 model word (e.g. 0x11236500)\n"
     "      --block-size BYTES    block size (GCA up to 1 MiB, GCE up to 256 KiB)\n"
@@ -29,7 +38,25 @@ const char kUsage[] =
     "      --password-file FILE  password in the first line of FILE (GCA; default: the default key)\n"
     "  tessaly_gca list [--password-file FILE] <archive>\n"
     "  tessaly_gca extract [--password-file FILE] <archive> <folder> [entry names...]\n"
-    "  tessaly_gca seeds <folder>\n";
+    "  tessaly_gca seeds <folder>\n"
+    "Packs a folder into a GCA or GCE archive, lists an archive, extracts its entries (never outside\n"
+    "the folder), or writes the fuzzer's seed archives.\n"
+    "exit codes: 0 done, 1 a failure (one line), 2 a wrong command line\n"};
+
+// A command line the program does not take: the reason and the usage on stderr, exit code 2.
+[[noreturn]] void UsageFail(const std::string& reason) {
+    std::exit(tool_cli::UsageError(kUsage, reason));
+}
+
+// A number as strtoul reads it with base 0 (decimal, 0x hexadecimal, 0 octal), the whole text.
+uint64_t ParseCount(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || errno != 0 || text.front() == '-')
+        UsageFail(option + " needs a number");
+    return value;
+}
 
 [[noreturn]] void Fail(const std::string& message) {
     std::cerr << "tessaly_gca: " << message << '\n';
@@ -54,7 +81,7 @@ struct Arguments {
     std::string format = "gca0";
     std::string blocks = "stored";
     std::string password;
-    bool extended = false;
+    bool extended = true;
     bool packDirectory = false;
     bool encipher = false;
     uint32_t model = 0;
@@ -67,28 +94,34 @@ Arguments Parse(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) Fail("missing value after " + arg);
+            if (i + 1 >= argc) UsageFail(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--format") {
+        if (arg == "--") {
+            for (++i; i < argc; ++i) a.positional.push_back(argv[i]);
+        } else if (arg == "--format") {
             a.format = value();
         } else if (arg == "--x") {
             a.extended = true;
+        } else if (arg == "--no-x") {
+            a.extended = false;
         } else if (arg == "--blocks") {
             a.blocks = value();
         } else if (arg == "--model") {
-            a.model = static_cast<uint32_t>(std::stoul(value(), nullptr, 0));
+            const uint64_t model = ParseCount(arg, value());
+            if (model > 0xFFFFFFFFu) UsageFail("--model needs a 32-bit word");
+            a.model = static_cast<uint32_t>(model);
             a.modelGiven = true;
         } else if (arg == "--block-size") {
-            a.blockSize = std::stoul(value(), nullptr, 0);
+            a.blockSize = static_cast<size_t>(ParseCount(arg, value()));
         } else if (arg == "--pack-directory") {
             a.packDirectory = true;
         } else if (arg == "--encipher") {
             a.encipher = true;
         } else if (arg == "--password-file") {
             a.password = ReadPassword(value());
-        } else if (arg.starts_with("--")) {
-            Fail("unknown option " + arg);
+        } else if (tool_cli::IsOption(arg)) {
+            UsageFail("unknown option " + arg);
         } else {
             a.positional.push_back(arg);
         }
@@ -113,13 +146,13 @@ archive_writer::Packing PackingFor(const Arguments& a, bool gce) {
         p.kind = archive_writer::GcfKind::Gcf2;
         if (a.modelGiven) p.model = OrbGcfModel::FromWord(a.model);
     } else {
-        Fail("block kind " + a.blocks + " does not fit the format " + a.format);
+        UsageFail("block kind " + a.blocks + " does not fit the format " + a.format);
     }
     return p;
 }
 
 int Pack(const Arguments& a) {
-    if (a.positional.size() != 2) Fail("pack needs a folder and an archive");
+    if (a.positional.size() != 2) UsageFail("pack needs a folder and an archive");
     const std::vector<archive_writer::Entry> entries = archive_tool::CollectFolder(Win(a.positional[0]));
     std::vector<uint8_t> bytes;
     const bool gce = a.format.starts_with("gce");
@@ -138,7 +171,7 @@ int Pack(const Arguments& a) {
         else if (a.format == "gce3")
             o.version = 3;
         else
-            Fail("unknown format " + a.format);
+            UsageFail("unknown format " + a.format);
         o.extendedRecord = a.extended;
         o.entries = packing;
         o.directory = directory;
@@ -154,7 +187,7 @@ int Pack(const Arguments& a) {
         else if (a.format == "gca3-solid")
             o.version = 3, o.solid = true;
         else
-            Fail("unknown format " + a.format);
+            UsageFail("unknown format " + a.format);
         o.extendedRecord = a.extended;
         o.entries = packing;
         o.directory = directory;
@@ -175,7 +208,7 @@ std::unique_ptr<OrbArchive> Open(const Arguments& a) {
 }
 
 int Seeds(const Arguments& a) {
-    if (a.positional.size() != 1) Fail("seeds needs a folder");
+    if (a.positional.size() != 1) UsageFail("seeds needs a folder");
     const std::u16string folder = Win(a.positional[0]);
     platform::CreateDirectory(folder);
     for (const auto& [name, bytes] : archive_tool::SeedArchives()) {
@@ -188,22 +221,23 @@ int Seeds(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << kUsage;
-        return 2;
-    }
+    if (tool_cli::AsksForHelp(argc, argv)) return tool_cli::PrintHelp(kUsage);
+    if (argc < 2) return tool_cli::UsageError(kUsage, "");
     const std::string command = argv[1];
+    if (command != "pack" && command != "seeds" && command != "list" && command != "extract")
+        return tool_cli::UsageError(
+            kUsage, (tool_cli::IsOption(command) ? "unknown option " : "unknown command ") + command);
     try {
         const Arguments a = Parse(argc, argv);
         if (command == "pack") return Pack(a);
         if (command == "seeds") return Seeds(a);
         if (command == "list") {
-            if (a.positional.size() != 1) Fail("list needs an archive");
+            if (a.positional.size() != 1) UsageFail("list needs an archive");
             archive_tool::List(*Open(a), std::cout);
             return 0;
         }
         if (command == "extract") {
-            if (a.positional.size() < 2) Fail("extract needs an archive and a folder");
+            if (a.positional.size() < 2) UsageFail("extract needs an archive and a folder");
             // Entry names are given as UTF-8, with '/' or '\' between folders.
             std::vector<std::string> names;
             for (size_t i = 2; i < a.positional.size(); ++i) {
@@ -217,6 +251,5 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         Fail(e.what());
     }
-    std::cerr << kUsage;
-    return 2;
+    return tool_cli::UsageError(kUsage, "");
 }

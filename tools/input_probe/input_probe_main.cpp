@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/pictures/file_manager.h"
 #include "game/engine_program.h"
@@ -24,9 +25,18 @@
 #include "sound_input/input/input_manager.h"
 #include "sound_input/input/virtual_pad.h"
 #include "tests/support/utf16_text.h"
+#include "tools/command_line/command_line.h"
 #include "tools/script_data/script_data_writer.h"
 
 namespace {
+
+const tool_cli::TUsage kUsage{
+    "tessaly_input_probe",
+    "usage: tessaly_input_probe <folder>\n"
+    "Writes an empty script with its settings into the folder, runs the engine application on it in a\n"
+    "window and prints \"ready\", then one line whenever the input manager's snapshot changes:\n"
+    "  pad=<held bits> pressed=<bits pressed this frame> mouse=<x>,<y>\n"
+    "It runs until its window is closed.\n"};
 
 constexpr char16_t kProduct[] = u"Tessaly Input Probe";
 constexpr char16_t kWindowClass[] = u"VELTRA TSY PROBE CLASS";
@@ -134,11 +144,9 @@ class TProbeApplication : public TProgramApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tessaly_input_probe <folder>\n");
-        return 2;
-    }
-    const std::filesystem::path folder = std::filesystem::absolute(argv[1]);
+    std::vector<std::string> args;
+    if (const auto exit = tool_cli::TakePlainArguments(argc, argv, kUsage, 1, 1, args)) return *exit;
+    const std::filesystem::path folder = std::filesystem::absolute(args[0]);
     if (!WriteDataFolder(folder)) {
         std::fprintf(stderr, "tessaly_input_probe: cannot write the data into %s\n", folder.string().c_str());
         return 1;

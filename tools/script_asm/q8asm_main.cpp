@@ -5,18 +5,30 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "tools/command_line/command_line.h"
 #include "tools/script_asm/assembler.h"
 #include "tools/script_asm/binary_files.h"
 
+namespace {
+
+const tool_cli::TUsage kUsage{
+    "q8asm",
+    "usage: q8asm <listing.q8s> <script.q8> [<memory.q8m>]\n"
+    "Assembles a script listing (the language is described in tools/script_asm/assembler.h) into a\n"
+    "compiled script and its memory definition (default: the script's name with \"m\" appended).\n"
+    "exit codes: 0 written, 1 a bad listing or a file that cannot be read or written, 2 a wrong command "
+    "line\n"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: q8asm <listing.q8s> <script.q8> [<memory.q8m>]\n");
-        return 2;
-    }
-    const std::string listingPath = argv[1];
-    const std::string scriptPath = argv[2];
-    const std::string memoryPath = argc == 4 ? argv[3] : scriptPath + "m";
+    std::vector<std::string> args;
+    if (const auto exit = tool_cli::TakePlainArguments(argc, argv, kUsage, 2, 3, args)) return *exit;
+    const std::string listingPath = args[0];
+    const std::string scriptPath = args[1];
+    const std::string memoryPath = args.size() == 3 ? args[2] : scriptPath + "m";
     std::string source;
     if (!ReadBinaryFile(listingPath, source)) {
         std::fprintf(stderr, "%s: cannot be read\n", listingPath.c_str());

@@ -5,27 +5,39 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "tools/command_line/command_line.h"
 #include "tools/script_asm/binary_files.h"
 #include "tools/script_asm/disassembler.h"
 
+namespace {
+
+const tool_cli::TUsage kUsage{
+    "q8dis",
+    "usage: q8dis <script.q8> [<memory.q8m>]\n"
+    "Prints a compiled script (with the variables of its memory definition when given) as a listing\n"
+    "that q8asm turns back into the same files.\n"
+    "exit codes: 0 listed, 1 a file that cannot be read or listed, 2 a wrong command line\n"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: q8dis <script.q8> [<memory.q8m>]\n");
-        return 2;
-    }
+    std::vector<std::string> args;
+    if (const auto exit = tool_cli::TakePlainArguments(argc, argv, kUsage, 1, 2, args)) return *exit;
+    const bool withMemory = args.size() == 2;
     std::string script, memory;
-    if (!ReadBinaryFile(argv[1], script)) {
-        std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
+    if (!ReadBinaryFile(args[0], script)) {
+        std::fprintf(stderr, "%s: cannot be read\n", args[0].c_str());
         return 1;
     }
-    if (argc == 3 && !ReadBinaryFile(argv[2], memory)) {
-        std::fprintf(stderr, "%s: cannot be read\n", argv[2]);
+    if (withMemory && !ReadBinaryFile(args[1], memory)) {
+        std::fprintf(stderr, "%s: cannot be read\n", args[1].c_str());
         return 1;
     }
     std::string listing, error;
-    if (!DisassembleScript(script, argc == 3 ? &memory : nullptr, listing, error)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+    if (!DisassembleScript(script, withMemory ? &memory : nullptr, listing, error)) {
+        std::fprintf(stderr, "%s: %s\n", args[0].c_str(), error.c_str());
         return 1;
     }
     std::fwrite(listing.data(), 1, listing.size(), stdout);

@@ -7,6 +7,10 @@
 // engine runs on the headless back end with a clock that moves only from frame to frame, so a run is
 // the same every time; the script's random generator is seeded from a fixed wall time for the same
 // reason. No settings file is read or written.
+//
+// The variables asked for are printed after the run, also after a fatal script error (their values
+// as the error left them). String values are printed with C escapes (\\, \n, \r, \t, \xHH for the
+// other control characters), so every value stays on its line.
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +44,7 @@
 #include "platform/window_system.h"
 #include "script/engine/engine_core.h"
 #include "script/vm/variable_memory.h"
+#include "tools/command_line/command_line.h"
 #include "tools/script_asm/assembler.h"
 
 namespace headless = platform::headless;
@@ -47,27 +52,31 @@ namespace headless = platform::headless;
 namespace {
 
 constexpr int kExitError = 1;
-constexpr int kExitOutOfFrames = 2;
+constexpr int kExitOutOfFrames = 3;
 // Without --frames a script that never ends still stops here.
 constexpr uint32_t kDefaultFrameCap = 100000;
 
-const char kUsage[] =
-    "usage: q8run [options] <data folder | listing.q8s> [NAME ...]\n"
-    "  <data folder>    a game folder holding data\\main.q8 and data\\main.q8m\n"
+const tool_cli::TUsage kUsage{
+    "q8run",
+    "usage: q8run [options] <game folder | listing.q8s> [NAME ...]\n"
+    "Runs a game's script headless on a clock that moves only from frame to frame and prints the\n"
+    "variables asked for as name=value (strings with C escapes such as \\n), also after a fatal error.\n"
+    "  <game folder>    a folder holding data\\main.q8 and data\\main.q8m (not the data folder itself)\n"
     "  listing.q8s      a listing, assembled into a temporary game folder first\n"
     "  NAME, NAME[k]    variables printed as name=value after the run (a bare array name prints\n"
     "                   every element as NAME[k]=value)\n"
     "  --frames N       at most N frames (default: until the script ends, at most 100000);\n"
-    "                   a script still running after them ends the run with exit code 2\n"
+    "                   a script still running after them ends the run with exit code 3\n"
     "  --frame-ms MS    milliseconds the clock moves per frame (default 16)\n"
     "  --frame-timeout S  seconds of real time one frame may take (default 10, 0: no limit); a\n"
-    "                   script looping without ever yielding ends the run with exit code 2\n"
+    "                   script looping without ever yielding ends the run with exit code 3\n"
     "  --input FILE     scripted input, one event a line, applied before the frame it names:\n"
     "                     <frame> key <name> down|up\n"
     "                     <frame> mouse <x> <y> [left|right down|up]\n"
     "                   keys: a-z 0-9 f1-f12 enter escape space tab backspace shift ctrl alt\n"
     "                   left up right down pageup pagedown home end insert delete\n"
-    "exit codes: 0 the script ended, 1 an error, 2 out of frames (the variables are still printed)\n";
+    "exit codes: 0 the script ended, 1 an error, 2 a wrong command line, 3 out of frames (the\n"
+    "variables are still printed)\n"};
 
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "q8run: %s\n", message.c_str());
@@ -106,7 +115,11 @@ bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) 
             optionsDone = true;
             continue;
         }
-        if (!optionsDone && arg.starts_with("--")) {
+        if (!optionsDone && tool_cli::IsOption(arg)) {
+            if (arg != "--frames" && arg != "--frame-ms" && arg != "--frame-timeout" && arg != "--input") {
+                error = "unknown option " + std::string(arg);
+                return false;
+            }
             if (i + 1 >= argc) {
                 error = std::string(arg) + " needs a value";
                 return false;
@@ -127,11 +140,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) 
                     error = "--frame-timeout needs a number of seconds";
                     return false;
                 }
-            } else if (arg == "--input") {
-                options.inputFile = value;
             } else {
-                error = "unknown option " + std::string(arg);
-                return false;
+                options.inputFile = value;
             }
             continue;
         }
@@ -328,6 +338,31 @@ bool SplitName(const std::string& text, std::string& name, std::optional<int32_t
     return true;
 }
 
+// The text with C escapes for the backslash and the control characters, so that it stays on one line
+// and reads back unambiguously.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto unit = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (unit < 0x20 || unit == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", unit);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string ValueText(gMemory& memory, const TVarNameEntry& entry, std::u16string_view name, int32_t k) {
     switch (entry.Type) {
         case 0:
@@ -335,7 +370,7 @@ std::string ValueText(gMemory& memory, const TVarNameEntry& entry, std::u16strin
         case 1:
             return memory.GetBool(name, k) ? "1" : "0";
         default:
-            return platform::Utf16ToUtf8(memory.GetString(name, k));
+            return Escaped(platform::Utf16ToUtf8(memory.GetString(name, k)));
     }
 }
 
@@ -497,7 +532,10 @@ class TRunnerApplication : public TEngineApplication {
           outcome_(outcome),
           clocks_(clocks),
           backend_(backend),
-          watchdog_(watchdog) {}
+          watchdog_(watchdog) {
+        // In a window, as the game with Windowed=1: the pointer's coordinates are the picture's.
+        windowed_ = true;
+    }
 
     bool SetupFileSystem() override {
         if (!TEngineApplication::SetupFileSystem()) return false;
@@ -561,10 +599,11 @@ class TRunnerApplication : public TEngineApplication {
         return true;
     }
 
-    // The variables are read while the engine still holds them: the shutdown empties the memory.
+    // The variables are read while the engine still holds them: the shutdown empties the memory. After
+    // a fatal script error they hold what the script had stored until then.
     void KillAllAndClear() override {
         gMemory* memory = GetEngineCore()->GetMemory();
-        if (outcome_.started && outcome_.error.empty() && memory != nullptr) {
+        if (outcome_.started && memory != nullptr) {
             for (const std::string& name : options_.names) ReportVariable(*memory, name, outcome_.variables);
         }
         TEngineApplication::KillAllAndClear();
@@ -653,6 +692,17 @@ bool BuildGameFolder(const std::string& listing, const TScratchFolder& scratch, 
     return true;
 }
 
+// Answers the reason when the folder is no game folder but its data folder: it holds main.q8 itself
+// and no data\main.q8 (names in any letter case, as the engine finds them).
+std::string DataFolderGiven(const std::filesystem::path& folder) {
+    const std::u16string win = platform::FromHostPath(folder.string());
+    if (platform::GetAttributes(win + u"\\data\\main.q8") != platform::kInvalidAttributes) return {};
+    const uint32_t script = platform::GetAttributes(win + u"\\main.q8");
+    if (script == platform::kInvalidAttributes || (script & platform::kAttributeDirectory) != 0) return {};
+    return folder.string() + " is a data folder: give the game folder above it (" +
+           folder.parent_path().string() + "), which holds data\\main.q8";
+}
+
 bool IsListing(const std::string& target) {
     std::string extension = std::filesystem::path(target).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -666,13 +716,10 @@ int main(int argc, char** argv) {
     // Every device of the platform layer (windows, input, sound) follows this switch: a run never
     // opens a display or a sound card.
     setenv("TESSALY_PLATFORM", "headless", 1);
+    if (tool_cli::AsksForHelp(argc, argv)) return tool_cli::PrintHelp(kUsage);
     TOptions options;
     std::string error;
-    if (!ParseOptions(argc, argv, options, error)) {
-        PrintError(error);
-        std::fputs(kUsage, stderr);
-        return kExitError;
-    }
+    if (!ParseOptions(argc, argv, options, error)) return tool_cli::UsageError(kUsage, error);
     std::vector<TInputEvent> events;
     if (!options.inputFile.empty() && !ReadInputFile(options.inputFile, events, error)) {
         PrintError(error);
@@ -690,7 +737,16 @@ int main(int argc, char** argv) {
         gameFolder = scratch->Path();
     }
     std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(gameFolder, ignored);
+    const std::filesystem::path absolute = std::filesystem::absolute(gameFolder, ignored).lexically_normal();
+    if (!scratch) {
+        // A trailing separator would leave an empty last name: "game/data/" is "game/data".
+        std::filesystem::path folder = absolute;
+        if (!folder.has_filename() && folder.has_parent_path()) folder = folder.parent_path();
+        if (const std::string reason = DataFolderGiven(folder); !reason.empty()) {
+            PrintError(reason);
+            return kExitError;
+        }
+    }
 
     TRunOutcome outcome;
     {
@@ -715,13 +771,13 @@ int main(int argc, char** argv) {
         if (outcome.error.empty() && !outcome.started) outcome.error = "the engine did not start";
     }
 
+    for (const std::string& line : outcome.variables.lines) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    for (const std::string& line : outcome.variables.errors) std::fprintf(stderr, "%s\n", line.c_str());
     if (!outcome.error.empty()) {
         PrintError(outcome.error);
         return kExitError;
     }
-    for (const std::string& line : outcome.variables.lines) std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-    for (const std::string& line : outcome.variables.errors) std::fprintf(stderr, "%s\n", line.c_str());
     if (outcome.outOfFrames) {
         PrintError("the script did not end within " + std::to_string(outcome.frames) + " frames");
     }

@@ -5,18 +5,26 @@
 // exists and prints the answer. The real-window tests drive it under a virtual X server.
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/resources.h"
 #include "platform/window_system.h"
+#include "tools/command_line/command_line.h"
 #include "tools/sdl_probe/probe_frame.h"
 
 namespace {
 
 using namespace platform;
+
+const tool_cli::TUsage kUsage{
+    "sdl_probe",
+    "usage: sdl_probe [box]\n"
+    "Opens one window on the platform layer alone, presents a known picture every 16 ms and prints the\n"
+    "messages it gets, until the window is closed; a second copy asks the first to come forward and\n"
+    "exits. With \"box\" it only asks a yes/no question before any window exists and prints the answer.\n"};
 
 const char* MessageName(uint32_t message) {
     switch (message) {
@@ -114,11 +122,14 @@ struct WindowSystemRun {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    if (const auto exit = tool_cli::TakePlainArguments(argc, argv, kUsage, 0, 1, args)) return *exit;
+    if (!args.empty() && args[0] != "box") return tool_cli::UsageError(kUsage, "unknown argument " + args[0]);
     // Line by line, so that a test reading the output sees each line when it is written.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     WindowSystemRun run;
     // "box": a question before any window exists, answered by the native box.
-    if (argc > 1 && std::strcmp(argv[1], "box") == 0) {
+    if (!args.empty()) {
         const int answer = MessageBox(nullptr, u"Probe question", u"Probe Box", MB_YESNO | MB_ICONQUESTION);
         std::printf("probe: answer %d\n", answer);
         return 0;

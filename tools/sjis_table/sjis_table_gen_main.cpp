@@ -1,9 +1,24 @@
 // Prints the checked-in Shift-JIS table (platform/sjis_table.cpp), derived from iconv's CP932.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/codepage.h"
+#include "tools/command_line/command_line.h"
 
-int main() {
+namespace {
+
+const tool_cli::TUsage kUsage{
+    "sjis_table_gen",
+    "usage: sjis_table_gen > platform/sjis_table.cpp\n"
+    "Prints the Shift-JIS table of the code-page layer, derived from iconv's CP932.\n"
+    "exit codes: 0 printed, 1 iconv has no CP932, 2 a wrong command line\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    if (const auto exit = tool_cli::TakePlainArguments(argc, argv, kUsage, 0, 0, args)) return *exit;
     std::array<char16_t, 256> singles{};
     std::vector<platform::SjisPair> pairs;
     if (!platform::BuildSjisTableFromIconv(singles, pairs)) {

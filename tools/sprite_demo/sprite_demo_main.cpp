@@ -350,7 +350,11 @@ int main(int argc, char** argv) {
                               WriteDemoData};
     return demo::RunFrameDemo(
         argc, argv, spec,
-        "tessaly_sprite_demo [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold] [--message]",
+        "usage: tessaly_sprite_demo [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold] [--message]\n"
+        "Plays a generated SPD sprite definition (one step per frame) and an animation script on a clock\n"
+        "that advances 1000/60 ms per frame; the animations loop, so it has no end of its own.\n"
+        "  --message    show message window 0 with Japanese text, ruby, colours and text styles instead\n" +
+            std::string(demo::kOptionsHelp),
         [&message](std::string_view flag) { return flag == "--message" && (message = true); },
         [&message](demo::FrameDemo& demo) { return message ? PlayMessage(demo) : PlayScene(demo); });
 }

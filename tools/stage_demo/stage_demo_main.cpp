@@ -19,9 +19,10 @@
 // --out DIR writes each presented frame as DIR/frame_000.png, frame_001.png, ...; --data DIR is where
 // the generated pictures go (a temporary folder, removed afterwards, by default). Without --windowed
 // the demo runs headless when --out is given or TESSALY_PLATFORM=headless, else in a window;
-// --windowed asks for the SDL back end. Without --frames it runs until the window is closed; with
-// --hold it keeps showing the last frame after N frames until then. Exit 0; on failure one line on
-// stderr.
+// --windowed asks for the SDL back end. Without --frames it plays the sequence to its end (the last
+// step's result shown for as many frames as every step's) and then, in a window, keeps showing the
+// last frame until the window is closed; with --hold it does the same after N frames. Exit 0; on
+// failure one line on stderr.
 
 #include <cstdio>
 #include <cstdlib>
@@ -335,6 +336,10 @@ class DemoScript {
         return {};
     }
 
+    // Whether the sequence is over: the last step has ended and its result has been shown for as
+    // many frames as every step's.
+    bool Finished() const { return next_ > kLastStep && services_.Idle() && rested_ >= kRestFrames; }
+
     // Starts the next step once the previous one has ended and rested; empty on success.
     std::string BeforeFrame() {
         if (!services_.Idle()) {
@@ -445,6 +450,7 @@ int PlayStage(demo::FrameDemo& demo) {
     int result = 0;
     for (; demo.WantsFrame(frame); ++frame) {
         if (!demo.Pump()) break;
+        if (demo.EndsWithTheDemo() && script.Finished()) break;
         services.SetNow(ClockAt(frame));
         if (const std::string failed = script.BeforeFrame(); !failed.empty()) {
             result = demo.Fail(failed);
@@ -477,6 +483,10 @@ int main(int argc, char** argv) {
     const demo::DemoSpec spec{"tessaly_stage_demo", u"TessalyStageDemo", u"Tessaly Stage Demo", 1,
                               WriteDemoData};
     return demo::RunFrameDemo(
-        argc, argv, spec, "tessaly_stage_demo [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold]",
+        argc, argv, spec,
+        "usage: tessaly_stage_demo [--frames N] [--out DIR] [--data DIR] [--windowed] [--hold]\n"
+        "Plays the stage on a fixed clock: a composed background, sprite slots, the 18\n"
+        "transition styles in turn, a background split, a move-and-zoom and a fade.\n" +
+            std::string(demo::kOptionsHelp),
         {}, PlayStage);
 }

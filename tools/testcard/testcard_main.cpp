@@ -8,15 +8,24 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "graphics/pixels/bitmap32.h"
 #include "graphics/pixels/blit.h"
 #include "graphics/pixels/mask_bitmap.h"
 #include "graphics/pixels/pixel_rules.h"
 #include "graphics/pixels/surface_sprite_record.h"
+#include "tools/command_line/command_line.h"
 #include "tools/testcard/test_card.h"
 
 namespace {
+
+const tool_cli::TUsage kUsage{
+    "tessaly_testcard",
+    "usage: tessaly_testcard OUTPUT.bmp [--form plain|simd]\n"
+    "Renders every drawing operation of the pixel engine into one BMP file and prints its CRC-32.\n"
+    "Without --form the processor test chooses the form (TESSALY_PIXEL_FORM=plain forces the plain one).\n"
+    "exit codes: 0 written, 1 the file cannot be written, 2 a wrong command line\n"};
 
 class EnginePainter {
   public:
@@ -102,22 +111,37 @@ class EnginePainter {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.bmp [--form plain|simd]\n", argv[0]);
-        return 2;
+    if (tool_cli::AsksForHelp(argc, argv)) return tool_cli::PrintHelp(kUsage);
+    std::string output;
+    std::string_view form;
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsDone && arg == "--") {
+            optionsDone = true;
+        } else if (!optionsDone && arg == "--form") {
+            form = i + 1 < argc ? argv[++i] : "";
+            if (form != "plain" && form != "simd")
+                return tool_cli::UsageError(kUsage, "--form needs plain or simd");
+        } else if (!optionsDone && tool_cli::IsOption(arg)) {
+            return tool_cli::UsageError(kUsage, "unknown option " + std::string(arg));
+        } else if (output.empty()) {
+            output = arg;
+        } else {
+            return tool_cli::UsageError(kUsage, "too many arguments");
+        }
     }
+    if (output.empty()) return tool_cli::UsageError(kUsage, "no output file given");
     EnginePainter painter;  // creates the first canvas, which runs the processor test
-    for (int i = 2; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--form") == 0) SetMmxFlag(std::strcmp(argv[i + 1], "simd") == 0 ? 1 : 0);
-    }
+    if (!form.empty()) SetMmxFlag(form == "simd" ? 1 : 0);
     testcard::PaintCard(painter);
     const TBitmap32& card = painter.Card();
     const std::vector<uint32_t> pixels(card.Pixels(), card.Pixels() + card.Width() * card.Height());
     const std::vector<uint8_t> bmp = testcard::EncodeBmp(pixels, card.Width(), card.Height());
-    std::ofstream out(argv[1], std::ios::binary);
+    std::ofstream out(output, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
     if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "tessaly_testcard: cannot write %s\n", output.c_str());
         return 1;
     }
     std::printf("%s form, crc32 %08x\n", MmxFlag() ? "simd" : "plain", testcard::Crc32(bmp));

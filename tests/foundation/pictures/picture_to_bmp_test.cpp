@@ -57,10 +57,10 @@ TEST(PictureToBmp, ReadsArchiveEntriesAndReportsFailures) {
     EXPECT_EQ(RunTool(base + "--password pz 'data.gca\\pic\\grey.jpg' " + Quoted(folder.Host("grey.bmp"))),
               0);
     EXPECT_EQ(folder.ReadHost("grey.bmp").size(), 14u + 40 + 1024 + 16);
-    EXPECT_EQ(RunTool(base + "--password no 'data.gca\\pic\\grey.jpg' " + Quoted(folder.Host("x.bmp"))), 2);
-    EXPECT_EQ(RunTool(base + "missing.png " + Quoted(folder.Host("x.bmp"))), 2);
+    EXPECT_EQ(RunTool(base + "--password no 'data.gca\\pic\\grey.jpg' " + Quoted(folder.Host("x.bmp"))), 1);
+    EXPECT_EQ(RunTool(base + "missing.png " + Quoted(folder.Host("x.bmp"))), 1);
     EXPECT_EQ(RunTool(base + "--password pz 'data.gca\\pic\\grey.jpg' /nonexistent-folder/x.bmp"), 3);
-    EXPECT_EQ(RunTool("only-one-argument"), 1);
+    EXPECT_EQ(RunTool("only-one-argument"), 2);
 }
 
 }  // namespace
