@@ -292,18 +292,19 @@ bool IsNameSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
-// Windows drops trailing dots and blanks of a component, so "...", ".. " and the like climb like
-// "..": a component of only dots and blanks with two or more dots is taken for the parent folder.
-bool IsParentComponent(std::u16string_view component) {
-    size_t dots = 0;
+// The dots of a component made only of dots and blanks (empty included), or -1 for any other
+// component. Windows drops trailing dots and blanks of a component, so "...", ".. " and the like
+// climb like "..": two or more dots are taken for the parent folder, fewer for the folder itself.
+int DotComponent(std::u16string_view component) {
+    int dots = 0;
     for (char16_t unit : component) {
         if (unit == u'.') {
             ++dots;
         } else if (unit != u' ') {
-            return false;
+            return -1;
         }
     }
-    return dots >= 2;
+    return dots;
 }
 
 }  // namespace
@@ -312,11 +313,19 @@ bool IsContainedDataName(std::u16string_view name) {
     if (name.empty()) return false;
     if (IsNameSeparator(name.front())) return false;
     if (name.find(u':') != std::u16string_view::npos) return false;
+    // Folders entered so far; "." and empty components stay where they are.
+    size_t depth = 0;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = start;
         while (end < name.size() && !IsNameSeparator(name[end])) ++end;
-        if (IsParentComponent(name.substr(start, end - start))) return false;
+        const int dots = DotComponent(name.substr(start, end - start));
+        if (dots >= 2) {
+            if (depth == 0) return false;
+            --depth;
+        } else if (dots < 0) {
+            ++depth;
+        }
         start = end + 1;
     }
     return true;

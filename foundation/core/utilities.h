@@ -155,10 +155,12 @@ bool IsFile(std::u16string_view path);
 // afterwards. False at once when a component is a file, and for a missing path over 511 units.
 bool CreateDirectoryPath(std::u16string_view path);
 // True when a name taken from a data file (a script name, a texture list entry, a save name of the
-// settings file) stays inside the folder it is resolved against: not empty, no leading "\" or "/",
-// no drive or device prefix (no ":" anywhere, which also keeps out "C:name" and stream suffixes),
-// and no component ("\" and "/" both separate) made only of dots and blanks with two or more dots:
-// Windows reads "..." and ".. " as "..".
+// settings file) resolves to a place inside the folder it is resolved against: not empty, no
+// leading "\" or "/", no drive or device prefix (no ":" anywhere, which also keeps out "C:name" and
+// stream suffixes), and, walking its components ("\" and "/" both separate), no parent step that
+// climbs above where the name started ("data\..\x.png" stays inside, "data\..\..\x.png" does
+// not). A component made only of dots and blanks with two or more dots is a parent step: Windows
+// reads "..." and ".. " as "..".
 bool IsContainedDataName(std::u16string_view name);
 
 // ---------------------------------------------------------------------------------------------

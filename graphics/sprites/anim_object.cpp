@@ -200,7 +200,7 @@ TRect AnisObj::CurrentRect() const {
 }
 
 std::u16string AnisObj::PicturePath(std::u16string_view name) const {
-    if (!IsContainedImageSpec(name)) return std::u16string();
+    if (!IsContainedImageSpec(name, GetFolder())) return std::u16string();
     // Without a folder the name stands alone: "\" + name would be the root of the drive.
     if (GetFolder().empty()) return std::u16string(name);
     return GetFolder() + u"\\" + std::u16string(name);
@@ -351,8 +351,7 @@ bool AnisObj::BranchHolds(const TAsBranch& branch) {
             value = static_cast<int32_t>(GetOpacity());
             break;
         case kAsSelectRandom:
-            // The output taken unsigned: 0-99 for every output, with no sign to strip.
-            value = static_cast<int32_t>(NextAnisRandom() % 100);
+            value = AnisRandomPercent(NextAnisRandom());
             break;
         default:
             return false;
@@ -417,6 +416,12 @@ void TickAnisObjs(int32_t syncId, uint32_t now) {
 
 size_t LiveAnisObjCount() {
     return Registry().live;
+}
+
+int32_t AnisRandomPercent(uint32_t output) {
+    // Widened before the sign is dropped: the absolute value of INT32_MIN does not fit 32 bits.
+    const int64_t value = static_cast<int32_t>(output);
+    return static_cast<int32_t>((value < 0 ? -value : value) % 100);
 }
 
 uint32_t NextAnisRandom() {

@@ -162,9 +162,10 @@ class AnisObj : public TAnimScript, public SprObj {
 
   protected:
     // The path of a picture named by the script: folder + "\" + name (the name alone when the
-    // script has no folder). Empty for a name that could leave the game's folders (absolute, with a
-    // drive, rooted, or with a ".." component); subclasses show nothing then. Options after a ";"
-    // are kept as they are: they name no file.
+    // script has no folder). Empty for a name that is absolute (rooted or with a drive) or whose
+    // path, resolved against the folder, leaves the game's folders (IsContainedImageSpec: from
+    // "data\ui", "..\common\x.bmp" stays inside); subclasses show nothing then. Options after a
+    // ";" are kept as they are: they name no file.
     std::u16string PicturePath(std::u16string_view name) const;
 
   private:
@@ -186,6 +187,9 @@ class AnisObj : public TAnimScript, public SprObj {
 void TickAnisObjs(int32_t syncId, uint32_t now);
 // The number of live animation objects.
 size_t LiveAnisObjCount();
+// The random branch's number for a generator output: the absolute value of the output taken as a
+// signed 32-bit number, modulo 100 (INT32_MIN, whose absolute value is 2^31, gives 48).
+int32_t AnisRandomPercent(uint32_t output);
 // The next output of the generator shared by all animation objects.
 uint32_t NextAnisRandom();
 // Seeds the shared generator (tests make the random branch repeatable with it; live objects are

@@ -1,7 +1,5 @@
 #include "graphics/sprites/graphic_banks.h"
 
-#include <limits>
-
 #include "foundation/core/state_archive.h"
 #include "foundation/resources/resource_manager.h"
 #include "graphics/sprites/engine_services.h"
@@ -16,28 +14,6 @@ bool SameTransparency(const TTransparency& a, const TTransparency& b) {
 
 void WarnBankReference(std::u16string_view text) {
     if (TEngineServices* services = GetEngineServices()) services->Warning(kWarningBankReference, text);
-}
-
-// The id of a "<SPD:n>" name: n must be a plain decimal number within int32 (an optional '-'); any
-// other text answers false rather than some partial number.
-bool ParseSpdId(std::u16string_view text, int32_t& id) {
-    bool negative = false;
-    if (!text.empty() && text.front() == u'-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return false;
-    int64_t value = 0;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9') return false;
-        value = value * 10 + (c - u'0');
-        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) return false;
-    }
-    if (negative) value = -value;
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        return false;
-    id = static_cast<int32_t>(value);
-    return true;
 }
 
 constexpr std::u16string_view kSpdIdPrefix = u"<SPD:";
@@ -156,7 +132,11 @@ TBitmap32* SurfaceBank::Add(TBitmap32* canvas) {
     }
     std::unique_ptr<TBitmap32> handed = TakeHandedOver(canvas);
     if (handed == nullptr) return nullptr;
-    return Add(std::move(handed));
+    // The holder that handed the canvas over keeps it as a reference of its own (its Release now
+    // drops that reference instead of deleting the canvas); the caller gets the second one.
+    Add(std::move(handed));
+    ++FindByObject(canvas)->references;
+    return canvas;
 }
 
 bool SurfaceBank::Preload(std::u16string_view name, const TTransparency& transparency) {
@@ -293,9 +273,11 @@ TBankedSpdData* SpdBank::Load(std::u16string_view name) {
     const bool byId = name.substr(0, kSpdIdPrefix.size()) == kSpdIdPrefix;
     if (byId) {
         const size_t close = name.find(u'>');
-        int32_t id = 0;
         if (close == std::u16string_view::npos) return nullptr;
-        if (!ParseSpdId(name.substr(kSpdIdPrefix.size(), close - kSpdIdPrefix.size()), id)) return nullptr;
+        // Read as wcstol reads base 10: blanks and a sign before the digits, anything after them
+        // ignored ("<SPD: 12>" and "<SPD:12x>" name id 12), no digits reading 0.
+        const int32_t id =
+            platform::WideToLong(name.substr(kSpdIdPrefix.size(), close - kSpdIdPrefix.size()), 10);
         entry = FindIdEntry(id);
     } else {
         entry = FindIf([name](const TSpdBankEntry& e) { return e.name == name; });

@@ -206,8 +206,9 @@ class SurfaceBank : public TGraphicBankList<TSurfaceBankEntry, TBitmap32> {
     // Registers a canvas made elsewhere as a new nameless entry with one reference; the bank owns it
     // from then on.
     TBitmap32* Add(std::unique_ptr<TBitmap32> canvas);
-    // A canvas an entry holds gets one more reference; a handed-over canvas becomes an entry of its
-    // own. Null for any other pointer: the bank takes nothing it was not given.
+    // A canvas an entry holds gets one more reference. A handed-over canvas becomes an entry of its
+    // own with two references: the one its holder had (who gives it back with Release as before)
+    // and the caller's. Null for any other pointer: the bank takes nothing it was not given.
     TBitmap32* Add(TBitmap32* canvas);
     // Caches a picture without a reference (an existing entry moves to the front); false when it
     // cannot be loaded.

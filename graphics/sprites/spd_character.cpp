@@ -43,6 +43,16 @@ void TChipGroup::Invalidate() {
     for (const TChipSprite& chip : chips_) TGraphicObject::InvalidateRect(chip.GetRect());
 }
 
+void TChipGroup::InvalidateRect(const TRect& rect) {
+    for (const TChipSprite& chip : chips_) {
+        const int32_t x = chip.GetX();
+        const int32_t y = chip.GetY();
+        TGraphicObject::InvalidateRect(TRect::FromEdges(AddClamped(rect.left, x), AddClamped(rect.top, y),
+                                                        AddClamped(rect.right, x),
+                                                        AddClamped(rect.bottom, y)));
+    }
+}
+
 TPoint TChipGroup::GetSize() const {
     const TRect local = GetLocalRect();
     return TPoint(local.Width(), local.Height());

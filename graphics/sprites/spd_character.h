@@ -22,6 +22,9 @@ class TChipGroup : public TSpriteObject {
 
     // Every chip's rectangle, placed at the group's position.
     void Invalidate() override;
+    // Every chip invalidates the rectangle in its own coordinates: the rectangle moved by the chip's
+    // position, placed at the group's position (as Invalidate places the chips' rectangles).
+    void InvalidateRect(const TRect& rect) override;
     TPoint GetSize() const override;
     // The smallest rectangle holding (0, 0) and every chip's rectangle (position and size).
     TRect GetLocalRect() const override;

@@ -101,12 +101,8 @@ TBitmap32* TSpdData::LoadTexture(std::u16string_view folder, std::u16string_view
 void TSpdData::ReleaseTexture(TBitmap32* /*texture*/) {}
 
 TBitmap32* TSpdData::LoadContainedTexture(std::u16string_view folder, std::u16string_view name) {
-    if (!IsContainedImageSpec(name)) return nullptr;
-    TBitmap32* texture = LoadTexture(folder, name);
-    // Definitions written for the game's base folder name their textures from there; the file's own
-    // folder only comes first so that textures lying beside the file are found as well.
-    if (!texture && !folder.empty()) texture = LoadTexture(u"", name);
-    return texture;
+    if (!IsContainedImageSpec(name, folder)) return nullptr;
+    return LoadTexture(folder, name);
 }
 
 bool TSpdData::ParseSpdFile(TStream& stream, std::u16string_view folder) {
@@ -116,26 +112,29 @@ bool TSpdData::ParseSpdFile(TStream& stream, std::u16string_view folder) {
     if (reader.GetString(u"kind", u"") != u"WSD") return false;
     ClearContents();
 
-    // Every entry the file really describes needs at least one line of its own, so larger counts
-    // can only add empty entries; holding them to the line count keeps a count like 0x7fffffff from
-    // asking for gigabytes.
-    const size_t lines = reader.GetLineCount();
-    const size_t textureCount = HeldCount(reader.GetInt(u"numTexture", 0), lines);
-    const size_t characterCount = HeldCount(reader.GetInt(u"numCharactor", 0), lines);
-    const size_t animationCount = HeldCount(reader.GetInt(u"numAnimation", 0), lines);
+    // The counts are taken as written: the keys are numbered, so "File15" may stand on any line of
+    // the file. Only the memory ceiling holds a count like 0x7fffffff back.
+    const size_t textureCount = HeldCount(reader.GetInt(u"numTexture", 0), kMaxCount);
+    const size_t characterCount = HeldCount(reader.GetInt(u"numCharactor", 0), kMaxCount);
+    const size_t animationCount = HeldCount(reader.GetInt(u"numAnimation", 0), kMaxCount);
 
-    reader.SetSection(u"Texture");
-    textures_.reserve(textureCount);
-    for (size_t n = 0; n < textureCount; ++n) {
-        const std::u16string name = reader.GetString(Numbered(u"File", n), u"");
-        textures_.push_back(LoadContainedTexture(folder, name));
+    // Without a section of keys every name is empty, and an empty name loads nothing.
+    textures_.assign(textureCount, nullptr);
+    if (reader.HasSection(u"Texture")) {
+        reader.SetSection(u"Texture");
+        for (size_t n = 0; n < textureCount; ++n) {
+            textures_[n] = LoadContainedTexture(folder, reader.GetString(Numbered(u"File", n), u""));
+        }
     }
 
     characters_.resize(characterCount);
-    size_t chipBudget = lines;
+    size_t chipBudget = kMaxChips;
     std::vector<std::u16string> pieces;
     for (size_t n = 0; n < characterCount; ++n) {
-        reader.SetSection(Numbered(u"Charactor_", n));
+        // A character without a section of keys has no chips: its lookups would all give defaults.
+        const std::u16string section = Numbered(u"Charactor_", n);
+        if (!reader.HasSection(section)) continue;
+        reader.SetSection(section);
         const size_t chipCount = HeldCount(reader.GetInt(u"numChip", 0), chipBudget);
         chipBudget -= chipCount;
         std::deque<TChipSprite>& chips = characters_[n].GetChips();
@@ -155,15 +154,19 @@ bool TSpdData::ParseSpdFile(TStream& stream, std::u16string_view folder) {
 
     animations_.reserve(animationCount);
     for (size_t n = 0; n < animationCount; ++n) {
-        reader.SetSection(Numbered(u"Animation_", n));
-        reader.GetString(u"comment", u"");
         auto steps = std::make_unique<TSpdStepList>();
-        // Every step has a line of its own, so the loop ends within the file's lines.
-        for (size_t k = 0;; ++k) {
-            pieces.clear();
-            if (reader.GetFields(Numbered(u"Step", k), pieces) == 0) break;
-            TSpdStep step;
-            if (BuildStep(pieces, step)) steps->push_back(step);
+        // An animation without a section of keys has no steps.
+        const std::u16string section = Numbered(u"Animation_", n);
+        if (reader.HasSection(section)) {
+            reader.SetSection(section);
+            reader.GetString(u"comment", u"");
+            // Every step has a line of its own, so the loop ends within the file's lines.
+            for (size_t k = 0;; ++k) {
+                pieces.clear();
+                if (reader.GetFields(Numbered(u"Step", k), pieces) == 0) break;
+                TSpdStep step;
+                if (BuildStep(pieces, step)) steps->push_back(step);
+            }
         }
         animations_.push_back(std::move(steps));
     }
@@ -177,10 +180,8 @@ bool TSpdData::Load(std::u16string_view name) {
     std::unique_ptr<TStream> stream = files->OpenStream(name);
     if (!stream) return false;
     if (stream->ReadU16() != 0xFEFF) return false;
-    const size_t slash = name.rfind(u'\\');
-    const std::u16string_view folder =
-        slash == std::u16string_view::npos ? std::u16string_view() : name.substr(0, slash);
-    return ParseSpdFile(*stream, folder);
+    // Texture names are the game's names, taken from its base folder whatever folder the file is in.
+    return ParseSpdFile(*stream, u"");
 }
 
 bool TSpdData::LoadWithTextureSet(std::u16string_view name, TTextureSet* set) {

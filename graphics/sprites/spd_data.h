@@ -46,6 +46,12 @@ using TSpdStepList = std::vector<TSpdStep>;
 
 class TSpdData {
   public:
+    // The ceilings of the counts a file gives: real definitions hold tens of textures, characters
+    // and animations and a few chips per character. A hostile count stops here (a few megabytes and
+    // a few hundredths of a second to parse) instead of asking for gigabytes.
+    static constexpr size_t kMaxCount = 0x1000;
+    static constexpr size_t kMaxChips = 0x4000;
+
     TSpdData() = default;
     TSpdData(const TSpdData&) = delete;
     TSpdData& operator=(const TSpdData&) = delete;
@@ -59,15 +65,15 @@ class TSpdData {
     // Reads a definition from a stream positioned after the byte-order mark; false (definition
     // unchanged) unless FileInfo/kind is "WSD". What was held before is released first.
     //
-    // The counts of the file are held to what the file can hold: none is larger than the number of
-    // its lines, and all characters together have no more chips than that either. Texture names
-    // that could leave the game's folders (absolute, drive, "..") load nothing and stay null. A
-    // texture is looked for in `folder` first and, when not found there, as the name stands. A chip
-    // whose texture index lies outside the list is left a default chip, and a step that lacks the
-    // numbers its word needs is dropped.
+    // The counts of the file are taken as written ("0x10" is sixteen textures, whatever the number
+    // of lines), held only to a memory ceiling far above any real file: kMaxCount each, and kMaxChips
+    // for all characters together. Texture names that are absolute or whose path, resolved against
+    // `folder`, leaves the game's folders load nothing and stay null. A chip whose texture index
+    // lies outside the list is left a default chip, and a step that lacks the numbers its word needs
+    // is dropped.
     virtual bool ParseSpdFile(TStream& stream, std::u16string_view folder);
     // Opens the named file through the file manager; false when it is missing or lacks the mark.
-    // The folder handed to the texture loads is the name's part before its last backslash.
+    // Textures are resolved from the base folder (an empty folder), not beside the file.
     virtual bool Load(std::u16string_view name);
     virtual bool LoadWithTextureSet(std::u16string_view name, TTextureSet* set);
     // Releases the textures and empties every list and the name; the texture set stays attached.
@@ -88,8 +94,7 @@ class TSpdData {
   protected:
     // Releases the textures and empties the three lists; the name and the texture set stay.
     void ClearContents();
-    // LoadTexture in the folder, then as the name stands; null for names that could leave the
-    // game's folders.
+    // LoadTexture, or null for a name that could leave the game's folders.
     TBitmap32* LoadContainedTexture(std::u16string_view folder, std::u16string_view name);
 
     std::u16string name_;

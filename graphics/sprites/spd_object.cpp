@@ -166,7 +166,7 @@ int32_t SpdObj::GetFlag(int32_t n) const {
 
 void SpdObj::SetFlag(int32_t n, int32_t value) {
     if (n < 0 || n >= TSpdPlayState::kFlagCount) return;
-    play_.flags[n] = value != 0 ? 1 : 0;
+    play_.flags[n] = static_cast<uint8_t>(value);
 }
 
 void SpdObj::SetColorRGB(uint32_t r, uint32_t g, uint32_t b) {

@@ -99,7 +99,8 @@ class SpdObj : public TSpriteObject {
     virtual bool IsPlaying() const { return status_ == kPlaying; }
     // Shows the definition from now on and enters the set; selection and play state stay.
     virtual void AttachData(TSpdData* data);
-    // Flags 0-7 become 0 or 1; other numbers are ignored.
+    // Flag n (0-7) takes the value as given, into its byte (the "flag" steps give 0 or 1); other
+    // numbers are ignored.
     virtual void SetFlag(int32_t n, int32_t value);
     // The alpha byte is kept.
     virtual void SetColorRGB(uint32_t r, uint32_t g, uint32_t b);

@@ -133,6 +133,7 @@ bool TImageSpec::ApplyTo(TSurfaceSprite& sprite) {
     if (picture == nullptr) return false;
     sprite.SetSubBlend(0);
     sprite.SetPicture(picture);
+    ShownBy(sprite, picture);
     if (hasSrcRect_) {
         sprite.SetSrcRect(srcRect_);
         return true;
@@ -156,6 +157,17 @@ TBitmap32* TImageSpec::LoadPicture(std::u16string_view name, const TTransparency
                                              ? manager->LoadPictureWithMask(name, transparency, false)
                                              : manager->LoadPictureWithMask(name, false);
     if (!picture) return nullptr;
-    loaded_.push_back(std::move(picture));
-    return loaded_.back().get();
+    loaded_.push_back(LoadedPicture{std::move(picture), nullptr});
+    return loaded_.back().picture.get();
+}
+
+void TImageSpec::ShownBy(const TSurfaceSprite& sprite, const TBitmap32* picture) {
+    // The entries of a sprite that was destroyed stay until a sprite at the same address is given a
+    // picture here; they go then, which is right, since nobody shows them any more.
+    for (LoadedPicture& loaded : loaded_) {
+        if (loaded.picture.get() == picture) loaded.shownBy = &sprite;
+    }
+    std::erase_if(loaded_, [&](const LoadedPicture& loaded) {
+        return loaded.shownBy == &sprite && loaded.picture.get() != picture;
+    });
 }

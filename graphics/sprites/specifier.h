@@ -44,8 +44,10 @@ class TImageSpec {
     // grid cell); false leaves the sprite untouched.
     virtual bool ApplyTo(TSurfaceSprite& sprite);
     // The picture for a name and transparency, or null. The base class loads through the resource
-    // manager without the alpha companion and keeps the pictures it loaded until it is destroyed;
-    // subclasses answer pictures owned by their caches.
+    // manager without the alpha companion and keeps each picture while a sprite shows it: once
+    // ApplyTo gives a sprite another picture, the one this specifier loaded for it before goes (a
+    // picture fetched here without ApplyTo stays until the specifier goes). Subclasses answer
+    // pictures owned by their caches.
     virtual TBitmap32* LoadPicture(std::u16string_view name, const TTransparency& transparency);
 
     const std::u16string& GetName() const { return name_; }
@@ -67,5 +69,14 @@ class TImageSpec {
     TTransparency transparency_;
 
   private:
-    std::vector<std::unique_ptr<TBitmap32>> loaded_;
+    // A picture the base LoadPicture made, and the sprite ApplyTo last gave it to (null: none yet).
+    struct LoadedPicture {
+        std::unique_ptr<TBitmap32> picture;
+        const TSurfaceSprite* shownBy = nullptr;
+    };
+
+    // The sprite shows `picture` now: the pictures loaded here that it showed before are deleted.
+    void ShownBy(const TSurfaceSprite& sprite, const TBitmap32* picture);
+
+    std::vector<LoadedPicture> loaded_;
 };

@@ -6,6 +6,7 @@
 #include "foundation/core/stream.h"
 #include "foundation/resources/resource_manager.h"
 #include "graphics/sprites/data_names.h"
+#include "graphics/sprites/spd_data.h"
 #include "graphics/sprites/wsd_reader.h"
 #include "platform/clock.h"
 
@@ -176,19 +177,18 @@ bool TTextureSet::RequestSpdTextures(std::u16string_view path) {
     reader.Open(*stream);
     reader.SetSection(u"FileInfo");
     if (reader.GetString(u"kind", u"") != u"WSD") return false;
-    // Each texture of the file has a line of its own; a damaged count beyond the line count would
-    // only queue empty names, so the queue stops there.
-    const int64_t lines = static_cast<int64_t>(reader.GetLineCount());
-    const int32_t count =
-        static_cast<int32_t>(std::clamp<int64_t>(reader.GetInt(u"numTexture", 0), 0, lines));
+    // The count as written ("File15" may stand on any line), held to the same memory ceiling as a
+    // definition's.
+    const int32_t count = static_cast<int32_t>(
+        std::clamp<int64_t>(reader.GetInt(u"numTexture", 0), 0, static_cast<int64_t>(TSpdData::kMaxCount)));
 
     reader.SetSection(u"Texture");
     requests_.push_back(RequestItem{0, folder});
     for (int32_t n = 0; n < count; ++n) {
         std::u16string spec = reader.GetString(FormatWide(u"File%d", n), u"");
-        // A texture name from the file may not reach outside the game's folders; such a texture is
-        // not queued, as its definition would not load it either.
-        if (!IsContainedImageSpec(spec)) continue;
+        // A texture whose path, resolved against the file's folder, leaves the game's folders is not
+        // queued.
+        if (!IsContainedImageSpec(spec, folder)) continue;
         requests_.push_back(RequestItem{1, std::move(spec)});
     }
     return true;

@@ -73,6 +73,11 @@ std::u16string TWsdReader::GetString(std::u16string_view key, std::u16string_vie
     return line.substr(key.size() + 1);
 }
 
+bool TWsdReader::HasSection(std::u16string_view name) const {
+    const auto section = index_.find(std::u16string(name));
+    return section != index_.end() && !section->second.empty();
+}
+
 int32_t TWsdReader::GetInt(std::u16string_view key, int32_t fallback) {
     const std::u16string value = GetString(key, u"");
     if (value.empty()) return fallback;

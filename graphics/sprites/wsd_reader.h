@@ -31,6 +31,9 @@ class TWsdReader {
     virtual int32_t GetFields(std::u16string_view key, std::vector<std::u16string>& list);
 
     size_t GetLineCount() const { return lines_.size(); }
+    // Whether a header of that name has a key line after it (a section without keys answers every
+    // lookup with the default, like a missing one).
+    bool HasSection(std::u16string_view name) const;
 
   private:
     // Key -> index of the first line that gives it, per section name.

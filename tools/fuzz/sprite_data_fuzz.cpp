@@ -9,6 +9,7 @@
 //
 // Build and a short run: tools/fuzz/smoke.sh (the test "fuzz_smoke" runs it).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,10 @@ namespace {
 
 // Enough ticks to run through loops, tweens and waits of small definitions and scripts.
 constexpr int kTicks = 96;
+// Playing costs about ticks x chips of the character shown (a tick may invalidate the whole
+// character, a draw visits every chip). The parser takes counts as written up to its ceilings, so a
+// few bytes can ask for thousands of chips; such definitions are played for fewer ticks.
+constexpr size_t kChipTicks = size_t{1} << 16;
 
 // Shows no picture: the harness has no files.
 class QuietAnisObj : public AnisObj {
@@ -55,12 +60,17 @@ void FuzzSpd(const uint8_t* data, size_t size) {
     for (size_t n = 0; n < definition.GetTextureCount(); ++n) {
         if (definition.GetTexture(n)) __builtin_trap();
     }
+    size_t largest = 0;
+    for (size_t n = 0; n < definition.GetCharacterCount(); ++n) {
+        largest = std::max(largest, definition.GetCharacter(n).GetChips().size());
+    }
+    const int ticks = static_cast<int>(std::clamp<size_t>(kChipTicks / (largest + 1), 1, kTicks));
     SpdObj object(&definition);
     // One number selects an animation, else a character, else a texture; try a few of each.
     for (int32_t selection : {0, 1, 2, -1, 7}) {
         object.SetSeqNo(selection);
         object.Start();
-        for (int tick = 0; tick < kTicks; ++tick) {
+        for (int tick = 0; tick < ticks; ++tick) {
             TickAllSpdObjs();
             if (tick % 8 == 0) object.Draw(Target());
         }

@@ -66,6 +66,13 @@ int main(int argc, char** argv) {
     spinning.animations = {SpdFixtureAnimation{{u"mark", u"until"}, u""},
                            SpdFixtureAnimation{{u"time,-2,0", u"blend,300,-1", u"zoom,0,0,0", u"next"}, u""}};
     Write(folder, "spd_spinning", 0, RenderSpdFile(spinning));
+    // Counts far beyond the lines: taken as written up to the parser's memory ceiling.
+    SpdFixture hostile = full;
+    hostile.numTexture = u"0x7fffffff";
+    hostile.numCharactor = u"2147483647";
+    hostile.numAnimation = u"0x10000000";
+    hostile.characters[0].numChip = u"0x7fffffff";
+    Write(folder, "spd_hostile_counts", 0, RenderSpdFile(hostile));
 
     TAnimScriptWriter script;
     script.Comment(u"seed")

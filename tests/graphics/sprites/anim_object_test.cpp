@@ -13,6 +13,7 @@
 #include "foundation/pictures/file_manager.h"
 #include "graphics/display/screen_canvas.h"
 #include "graphics/pixels/bitmap32.h"
+#include "platform/text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/sprite_data/anim_script_writer.h"
 
@@ -159,7 +160,25 @@ TEST_F(AnimObjectTest, BranchComparesTheSelectedValue) {
     }
 }
 
-TEST_F(AnimObjectTest, RandomBranchUsesTheUnsignedOutputModulo100) {
+// The random number is |output taken as signed 32-bit| modulo 100; INT32_MIN, whose absolute value
+// does not fit, counts as 2^31.
+TEST(AnisRandomPercentTest, AbsoluteValueOfTheSignedOutputModulo100) {
+    struct Case {
+        uint32_t output;
+        int32_t percent;
+    };
+    const Case cases[] = {
+        {0u, 0},           {1234u, 34}, {0x7FFFFFFFu, 47},  // 2147483647
+        {0xFFFFFFFFu, 1},                                   // -1
+        {0xFFFFFF9Cu, 0},                                   // -100 (unsigned it would give 96)
+        {0xFFFFFF85u, 23},                                  // -123 (unsigned: 73)
+        {0x80000000u, 48},                                  // INT32_MIN: 2147483648 % 100
+        {0x80000001u, 47},                                  // -2147483647
+    };
+    for (const Case& c : cases) EXPECT_EQ(AnisRandomPercent(c.output), c.percent) << std::hex << c.output;
+}
+
+TEST_F(AnimObjectTest, RandomBranchTakesTheSignedOutput) {
     auto anis = Playing(
         TAnimScriptWriter().Branch(0, u"r", u"<", 30, 100).Image(0, u"no", 0, 0).Image(100, u"yes", 0, 0));
     SeedAnisRandom(20261217);
@@ -171,8 +190,8 @@ TEST_F(AnimObjectTest, RandomBranchUsesTheUnsignedOutputModulo100) {
         anis->Start();
         anis->Update(1000);
         if (anis->current == u"yes") ++taken;
-        // An output of 2^31 or more taken as signed would give a different remainder.
-        if (reference.Next() % 100 < 30) ++expected;
+        const int64_t signedOutput = static_cast<int32_t>(reference.Next());
+        if ((signedOutput < 0 ? -signedOutput : signedOutput) % 100 < 30) ++expected;
     }
     EXPECT_EQ(taken, expected);
     EXPECT_GT(taken, 250);
@@ -320,20 +339,43 @@ TEST_F(AnimObjectTest, PositionArithmeticSaturates) {
     EXPECT_EQ(anis->GetPosition().x, INT32_MAX);
 }
 
-TEST_F(AnimObjectTest, PicturePathsStayInsideTheScriptFolder) {
-    RecordingAnis anis(&picture_);
-    ASSERT_TRUE(anis.Parse(TAnimScriptWriter().Wait(0)));
-    EXPECT_EQ(anis.PicturePath(u"a.png"), u"C:\\game\\anim\\a.png");
-    EXPECT_EQ(anis.PicturePath(u"sub\\a.png;2,1"), u"C:\\game\\anim\\sub\\a.png;2,1");
-    for (const char16_t* refused :
-         {u"..\\a.png", u"sub\\..\\..\\a.png", u"C:\\a.png", u"\\a.png", u"/a.png", u""})
-        EXPECT_EQ(anis.PicturePath(refused), u"") << static_cast<int>(refused[0]);
-
-    RecordingAnis bare(&picture_);
-    const std::string bytes = TAnimScriptWriter().Wait(0).Bytes().substr(2);
-    TMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), kEncodingUtf16);
-    ASSERT_TRUE(bare.ParseScript(stream, u""));
-    EXPECT_EQ(bare.PicturePath(u"a.png"), u"a.png");
+TEST_F(AnimObjectTest, PicturePathsMayClimbButNotLeaveTheGame) {
+    // The file manager's base folder is the game; script folders are relative to it or absolute.
+    TFileManager files;
+    files.SetBaseFolder(u"C:\\game");
+    struct Case {
+        const char16_t* folder;
+        const char16_t* name;
+        const char16_t* path;  // empty: refused
+    };
+    const Case cases[] = {
+        {u"data\\ui", u"a.png", u"data\\ui\\a.png"},
+        {u"data\\ui", u"sub\\a.png;2,1", u"data\\ui\\sub\\a.png;2,1"},
+        {u"data\\ui", u"..\\common\\x.bmp", u"data\\ui\\..\\common\\x.bmp"},
+        {u"data\\ui", u"..\\..\\x.bmp", u"data\\ui\\..\\..\\x.bmp"},
+        {u"data\\ui", u"..\\..\\..\\x.bmp", u""},
+        {u"data\\ui", u"...\\..\\..\\x.bmp", u""},
+        {u"C:\\game\\anim", u"..\\a.png", u"C:\\game\\anim\\..\\a.png"},
+        {u"c:\\GAME\\anim", u"..\\a.png", u"c:\\GAME\\anim\\..\\a.png"},
+        {u"C:\\game\\anim", u"..\\..\\a.png", u""},
+        {u"C:\\elsewhere", u"a.png", u"C:\\elsewhere\\a.png"},
+        {u"C:\\elsewhere", u"..\\a.png", u""},
+        {u"C:\\gamex\\anim", u"..\\a.png", u""},
+        {u"", u"a.png", u"a.png"},
+        {u"", u"..\\a.png", u""},
+        {u"data\\ui", u"C:\\a.png", u""},
+        {u"data\\ui", u"\\a.png", u""},
+        {u"data\\ui", u"/a.png", u""},
+        {u"data\\ui", u"", u""},
+    };
+    for (const Case& c : cases) {
+        RecordingAnis anis(&picture_);
+        const std::string bytes = TAnimScriptWriter().Wait(0).Bytes().substr(2);
+        TMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), kEncodingUtf16);
+        ASSERT_TRUE(anis.ParseScript(stream, c.folder));
+        EXPECT_EQ(anis.PicturePath(c.name), c.path)
+            << platform::Utf16ToUtf8(c.folder) << " + " << platform::Utf16ToUtf8(c.name);
+    }
 }
 
 TEST_F(AnimObjectTest, LoadReadsAScriptFileAndKeepsItsFolder) {

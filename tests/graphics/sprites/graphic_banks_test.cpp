@@ -345,8 +345,15 @@ TEST_F(GraphicBanksTest, AddTakesOnlyCanvasesItWasGiven) {
     TBitmap32* raw = surface_.HandOver(std::move(handed));
     EXPECT_EQ(surface_.Add(raw), raw);
     ASSERT_NE(surface_.FindEntry(raw), nullptr);
+    // Two holders now: the one that handed the canvas over and the caller of Add. Each gives its
+    // reference back; only then is the entry cached (and may be purged), not deleted.
+    EXPECT_EQ(surface_.FindEntry(raw)->references, 2);
     surface_.Release(raw);
-    EXPECT_EQ(surface_.FindEntry(raw)->references, 0);  // now an entry: cached, not deleted
+    surface_.Purge(0);
+    ASSERT_NE(surface_.FindEntry(raw), nullptr);
+    EXPECT_EQ(raw->Width(), 1);
+    surface_.Release(raw);
+    EXPECT_EQ(surface_.FindEntry(raw)->references, 0);
 }
 
 TEST_F(GraphicBanksTest, AlphaChBankFreesOnlyHandedOverImages) {
@@ -584,18 +591,31 @@ TEST_F(SpdBankTest, DefinitionsTakeTheirTexturesFromTheSurfaceBank) {
 TEST_F(SpdBankTest, IdNamesFindTheEntryWithThatId) {
     TBankedSpdData* data = spd_.LoadWithId(1005, u"a.spd");
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(spd_.Load(u"<SPD:1005>"), data);
-    EXPECT_EQ(spd_.FindEntry(data)->references, 2);
-    const int32_t next = spd_.GetNextId();
-    for (std::u16string_view bad : {u"<SPD:1005", u"<SPD:>", u"<SPD:10a5>", u"<SPD:abc>", u"<SPD: 1005>",
-                                    u"<SPD:99999999999999999999>", u"<SPD:-2147483649>"}) {
-        EXPECT_EQ(spd_.Load(bad), nullptr) << std::string(bad.begin(), bad.end());
+    // The number reads as wcstol reads base 10: blanks and a sign first, trailing text ignored.
+    int32_t references = 1;
+    for (std::u16string_view name :
+         {u"<SPD:1005>", u"<SPD: 1005>", u"<SPD:1005x>", u"<SPD:+1005>", u"<SPD:\t01005 junk>"}) {
+        EXPECT_EQ(spd_.Load(name), data) << std::string(name.begin(), name.end());
+        EXPECT_EQ(spd_.FindEntry(data)->references, ++references);
     }
+    const int32_t next = spd_.GetNextId();
+    EXPECT_EQ(spd_.Load(u"<SPD:1005"), nullptr);  // no '>': null before any id is taken
     EXPECT_EQ(spd_.GetNextId(), next);
-    EXPECT_EQ(spd_.Load(u"<SPD:7>"), nullptr);  // no such id: null, an id used up
-    EXPECT_EQ(spd_.GetNextId(), next + 1);
+    // Ids no entry has: null, an id used up each.
+    for (std::u16string_view name : {u"<SPD:7>", u"<SPD:10a5>", u"<SPD:99999999999999999999>", u"<SPD:>"}) {
+        EXPECT_EQ(spd_.Load(name), nullptr) << std::string(name.begin(), name.end());
+    }
+    EXPECT_EQ(spd_.GetNextId(), next + 4);
     EXPECT_EQ(spd_.GetCount(), 1u);
     EXPECT_EQ(spd_.Load(u"missing.spd"), nullptr);
+
+    // Without digits the number reads 0, the first id after a clear.
+    spd_.Clear();
+    TBankedSpdData* first = spd_.Load(u"a.spd");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(spd_.FindEntry(first)->id, 0);
+    EXPECT_EQ(spd_.Load(u"<SPD:>"), first);
+    EXPECT_EQ(spd_.Load(u"<SPD:abc>"), first);
 }
 
 TEST_F(SpdBankTest, LoadWithIdSharesByIdAndRenumbersAnotherName) {

@@ -281,17 +281,54 @@ TEST_F(SavableSpritesTest, AnimationPicturesKeepTheirReferencesBalanced) {
     EXPECT_TRUE(first.IsStopped());
     EXPECT_EQ(first.GetBitmap(), nullptr);
     EXPECT_EQ(services_.References(u"anim\\b.bmp"), 1);
+}
 
-    // A picture name that would leave the game's folders is neither cached nor shown, even where a
-    // picture of that name exists (anim\..\p.bmp).
-    services_.folder.WriteHost("anim/escape.as", fixtures::TextFile({u"0 i ..\\p.bmp 0 0", u"100 w"}));
-    AnisObjEx escape;
+TEST_F(SavableSpritesTest, AnimationPictureNamesMayClimbButNotLeaveTheGame) {
+    // The game is the folder "game"; a script in data\ui names a picture of data\common, and one
+    // that lies beside the game.
+    services_.resources.SetBaseFolder(services_.folder.Win(u"game"));
+    services_.WriteBmp("game/data/common/x.bmp", 3, 1, 0x10FF10);
+    services_.WriteBmp("outside.bmp", 2, 2, 0xFF1010);
+    services_.folder.WriteHost("game/data/ui/up.as",
+                               fixtures::TextFile({u"0 i ..\\common\\x.bmp 0 0", u"100 w"}));
+    services_.folder.WriteHost("game/data/ui/out.as",
+                               fixtures::TextFile({u"0 i ..\\..\\..\\outside.bmp 0 0", u"100 w"}));
+
+    AnisObjEx up;
+    ASSERT_TRUE(up.Load(u"data\\ui\\up.as"));
+    EXPECT_EQ(services_.References(u"data\\ui\\..\\common\\x.bmp"), 0);  // cached by the load
+    up.Start();
+    up.Update(100);
+    ASSERT_NE(up.GetBitmap(), nullptr);
+    EXPECT_EQ(up.GetBitmap()->Width(), 3);
+    EXPECT_EQ(services_.References(u"data\\ui\\..\\common\\x.bmp"), 1);
+
+    AnisObjEx out;
     const size_t entries = services_.surfaceBank.GetCount();
-    ASSERT_TRUE(escape.Load(u"anim\\escape.as"));
-    escape.Start();
-    escape.Update(100);
-    EXPECT_EQ(escape.GetBitmap(), nullptr);
+    ASSERT_TRUE(out.Load(u"data\\ui\\out.as"));
+    out.Start();
+    out.Update(100);
+    EXPECT_EQ(out.GetBitmap(), nullptr);
     EXPECT_EQ(services_.surfaceBank.GetCount(), entries);
+}
+
+TEST_F(SavableSpritesTest, CloneOfAHandedOverCanvasHoldsAReferenceOfItsOwn) {
+    // A canvas made elsewhere and handed over to the bank (as the composed background is), shown by
+    // a picture sprite that is cloned: each holder gives its own reference back, so the canvas stays
+    // while the clone shows it, even through a purge of everything unreferenced.
+    auto made = std::make_unique<TBitmap32>();
+    ASSERT_TRUE(made->CreateFilled(3, 2, 0xFF102030u));
+    TBitmap32* canvas = services_.surfaceBank.HandOver(std::move(made));
+    auto sprite = std::make_unique<SprObjEx>();
+    sprite->SetPicture(canvas);
+    std::unique_ptr<TGraphicObject> clone = sprite->Clone();
+    DeleteGraphicObject(sprite.release());
+    services_.surfaceBank.Purge(0);
+    ASSERT_NE(services_.surfaceBank.FindEntry(canvas), nullptr);
+    EXPECT_EQ(services_.surfaceBank.FindEntry(canvas)->references, 1);
+    EXPECT_EQ(static_cast<SprObjEx&>(*clone).GetBitmap()->GetPixel(2, 1), 0xFF102030u);
+    DeleteGraphicObject(clone.release());
+    EXPECT_EQ(services_.surfaceBank.FindEntry(canvas)->references, 0);
 }
 
 TEST_F(SavableSpritesTest, LoadingReplacesAnObjectOfAnotherKindAndReusesOneOfTheSame) {

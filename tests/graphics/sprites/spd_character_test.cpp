@@ -71,6 +71,27 @@ TEST_F(SpdCharacterTest, ChipListsFollowTheirTables) {
     EXPECT_EQ(character_.GetLocalRect(), TRect());
 }
 
+// Keeps the dirty rectangles added to the screen.
+class RecordingScreen : public TScreenLayers {
+  public:
+    using TScreenLayers::TScreenLayers;
+    void AddDirtyRect(const TRect& rect) override { rects.push_back(rect); }
+    std::vector<TRect> rects;
+};
+
+TEST_F(SpdCharacterTest, ASubRectangleIsInvalidatedByEveryChip) {
+    // Each chip takes the rectangle in its own coordinates (moved by the chip's position), and the
+    // group places it at its own position.
+    const TChipPlace records[] = {{u"p1.png", 0, 0}, {u"p2.png", 10, 20}, {nullptr, 0, 0}};
+    character_.SetChips(records, set_);
+    character_.SetPosition(100, 50);
+    TBitmap32 canvas;
+    RecordingScreen screen(canvas);
+    character_.InvalidateRect(TRect::FromEdges(1, 2, 3, 4));
+    EXPECT_EQ(screen.rects,
+              (std::vector<TRect>{TRect::FromEdges(101, 52, 103, 54), TRect::FromEdges(111, 72, 113, 74)}));
+}
+
 TEST_F(SpdCharacterTest, ChipsGoIntoLayersByTheirDepth) {
     const TChipPlaceDepth records[] = {{0, u"p1.png", 0, 0}, {2, u"p2.png", 0, 0}, {0, nullptr, 0, 0}};
     character_.SetChipsDepth(records, set_);

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/utf16_text.h"
 #include "tools/sprite_data/spd_writer.h"
 
 namespace {
@@ -99,7 +100,46 @@ TEST_F(SpdDataTest, CountsReadAsIntegersWithBase0) {
     }
 }
 
-TEST_F(SpdDataTest, CountsAreHeldToWhatTheFileCanHold) {
+TEST_F(SpdDataTest, CountsAreExactWhereverTheNumberedKeysStand) {
+    // Fourteen lines, written out as they stand in the file (no line end after the last). The counts
+    // are larger than the line count, and the keys of the last texture, character and animation
+    // stand early: "File15" on line 7.
+    const std::u16string lines[] = {
+        u"[FileInfo]",      u"kind=WSD",   u"numTexture=0x10",      u"numCharactor=20",
+        u"numAnimation=18", u"[Texture]",  u"File15=t1.png",        u"File0=t0.png",
+        u"[Charactor_19]",  u"numChip=16", u"Chip0=15,1,2,0,0,8,4", u"[Animation_17]",
+        u"Step0=time,2,19", u"Step1=end",
+    };
+    std::u16string text;
+    for (const std::u16string& line : lines) text += (text.empty() ? u"" : u"\r\n") + line;
+    folder_.WriteHost("game/hand.spd", Utf16LeBytes(text));
+    ASSERT_TRUE(data_.LoadWithTextureSet(u"hand.spd", &set_));
+
+    ASSERT_EQ(data_.GetTextureCount(), 16u);
+    ASSERT_NE(data_.GetTexture(0), nullptr);
+    EXPECT_EQ(data_.GetTexture(0)->Width(), 4);
+    for (size_t n = 1; n < 15; ++n) EXPECT_EQ(data_.GetTexture(n), nullptr) << n;
+    ASSERT_NE(data_.GetTexture(15), nullptr);
+    EXPECT_EQ(data_.GetTexture(15)->Width(), 8);
+
+    ASSERT_EQ(data_.GetCharacterCount(), 20u);
+    const auto& chips = data_.GetCharacter(19).GetChips();
+    ASSERT_EQ(chips.size(), 16u);
+    EXPECT_EQ(chips[0].GetBitmap(), data_.GetTexture(15));
+    EXPECT_EQ(chips[0].GetPosition(), TPoint(1, 2));
+    EXPECT_EQ(chips[0].GetSrcRect(), TRect::FromEdges(0, 0, 8, 4));
+    EXPECT_EQ(chips[1].GetBitmap(), nullptr);
+    EXPECT_TRUE(data_.GetCharacter(18).GetChips().empty());
+
+    ASSERT_EQ(data_.GetAnimationCount(), 18u);
+    const TSpdStepList& steps = data_.GetAnimation(17);
+    ASSERT_EQ(TSpdData::GetStepCount(steps), 2u);
+    EXPECT_EQ(steps[0].opcode, TSpdStep::kTime);
+    EXPECT_EQ(steps[0].number, 19);
+    EXPECT_EQ(steps[1].opcode, TSpdStep::kEnd);
+}
+
+TEST_F(SpdDataTest, HostileCountsStopAtAMemoryCeiling) {
     SpdFixture fixture;
     fixture.textures = {u"t0.png"};
     fixture.numTexture = u"0x7fffffff";
@@ -109,15 +149,13 @@ TEST_F(SpdDataTest, CountsAreHeldToWhatTheFileCanHold) {
     fixture.characters[0].numChip = u"0x7fffffff";
     fixture.characters[1].numChip = u"0x7fffffff";
     fixture.characters[0].chips = {SpdChipValue(0, 0, 0, 0, 0, 4, 2)};
-    const size_t lines = 14;  // the fixture's lines and the empty one after the last line end
     ASSERT_TRUE(LoadFixture(fixture));
-    EXPECT_LE(data_.GetTextureCount(), lines);
-    EXPECT_LE(data_.GetCharacterCount(), lines);
-    EXPECT_LE(data_.GetAnimationCount(), lines);
-    ASSERT_GE(data_.GetCharacterCount(), 2u);
+    EXPECT_EQ(data_.GetTextureCount(), TSpdData::kMaxCount);
+    EXPECT_EQ(data_.GetCharacterCount(), TSpdData::kMaxCount);
+    EXPECT_EQ(data_.GetAnimationCount(), TSpdData::kMaxCount);
     size_t chips = 0;
     for (size_t n = 0; n < data_.GetCharacterCount(); ++n) chips += data_.GetCharacter(n).GetChips().size();
-    EXPECT_LE(chips, lines);
+    EXPECT_EQ(chips, TSpdData::kMaxChips);
     // What the file does describe is still read.
     EXPECT_NE(data_.GetTexture(0), nullptr);
     EXPECT_EQ(data_.GetCharacter(0).GetChips().at(0).GetBitmap(), data_.GetTexture(0));
@@ -248,25 +286,34 @@ TEST_F(SpdDataTest, TextureNamesStayInsideTheGameFolders) {
     SpdFixture fixture;
     const std::u16string absolute = folder_.Win(u"game\\t0.png");
     fixture.textures = {u"..\\outside.png",          absolute,  u"C:t0.png",          u"\\t0.png",
-                        u"sub\\..\\..\\outside.png", u"t0.png", u"sub\\beside.png;t", u"missing.png"};
+                        u"sub\\..\\..\\outside.png", u"t0.png", u"sub\\beside.png;t", u"missing.png",
+                        u"sub\\..\\t0.png"};
     ASSERT_TRUE(LoadFixture(fixture));
-    ASSERT_EQ(data_.GetTextureCount(), 8u);
+    ASSERT_EQ(data_.GetTextureCount(), 9u);
     for (size_t n = 0; n < 5; ++n) EXPECT_EQ(data_.GetTexture(n), nullptr) << n;
     EXPECT_NE(data_.GetTexture(5), nullptr);
     EXPECT_NE(data_.GetTexture(6), nullptr);
     EXPECT_EQ(data_.GetTexture(7), nullptr);
+    EXPECT_NE(data_.GetTexture(8), nullptr);  // climbs, but stays inside the game
 }
 
-TEST_F(SpdDataTest, TexturesBesideTheFileOrFromTheBaseFolder) {
+TEST_F(SpdDataTest, TexturesResolveFromTheBaseFolderNotBesideTheFile) {
+    // The file lies in sub; its texture names are the game's names.
     SpdFixture fixture;
-    fixture.textures = {u"beside.png", u"t1.png"};
+    fixture.textures = {u"beside.png", u"t1.png", u"sub\\beside.png", u"sub\\..\\t0.png"};
     Write("sub/b.spd", fixture);
+    set_.SetBaseFolder(u"elsewhere");
     ASSERT_TRUE(data_.LoadWithTextureSet(u"sub\\b.spd", &set_));
-    ASSERT_EQ(data_.GetTextureCount(), 2u);
-    ASSERT_NE(data_.GetTexture(0), nullptr);
-    EXPECT_EQ(data_.GetTexture(0)->Width(), 3);
+    ASSERT_EQ(data_.GetTextureCount(), 4u);
+    EXPECT_EQ(data_.GetTexture(0), nullptr);
     ASSERT_NE(data_.GetTexture(1), nullptr);
     EXPECT_EQ(data_.GetTexture(1)->Width(), 8);
+    ASSERT_NE(data_.GetTexture(2), nullptr);
+    EXPECT_EQ(data_.GetTexture(2)->Width(), 3);
+    ASSERT_NE(data_.GetTexture(3), nullptr);
+    EXPECT_EQ(data_.GetTexture(3)->Width(), 4);
+    // The attached set's base folder is the one the loads set: the empty folder.
+    EXPECT_EQ(set_.GetBaseFolder(), u"");
 }
 
 TEST_F(SpdDataTest, ClearEmptiesTheListsAndKeepsTheTextureSet) {

@@ -154,9 +154,12 @@ TEST_F(SpdObjTest, HideShowAndFlagStepsTakeOneFrameEach) {
     EXPECT_TRUE(object.IsPlaying());
     EXPECT_TRUE(object.RunSpdSteps());
     object.SetFlag(8, 1);
-    object.SetFlag(7, 5);
     EXPECT_EQ(object.GetFlag(8), 0);
-    EXPECT_EQ(object.GetFlag(7), 1);
+    // SetFlag stores the value as given: the "flag" steps give 0 or 1, a caller any byte.
+    for (int32_t value : {5, 2, 255, 1, 0}) {
+        object.SetFlag(7, value);
+        EXPECT_EQ(object.GetFlag(7), value);
+    }
 }
 
 TEST_F(SpdObjTest, OneNumberSelectsAnAnimationElseACharacterElseATexture) {

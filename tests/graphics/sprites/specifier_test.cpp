@@ -236,6 +236,25 @@ TEST_F(ImageSpecApplyTest, MissingPictureLeavesTheSpriteAlone) {
     EXPECT_EQ(sprite.GetSubBlend(), TSurfaceSprite::kSubtractive);
 }
 
+TEST_F(ImageSpecApplyTest, KeepsOnlyThePicturesSpritesStillShow) {
+    const int live = TBitmap32::LiveCount();
+    TSurfaceSprite first;
+    TSurfaceSprite second;
+    ASSERT_TRUE(spec_.LoadInto(first, u"data\\small.png"));
+    ASSERT_TRUE(spec_.LoadInto(second, u"data\\sheet.png"));
+    // Each load replaces the first sprite's picture: the one it showed before goes.
+    for (int n = 0; n < 3; ++n) ASSERT_TRUE(spec_.LoadInto(first, u"data\\small.png;t"));
+    EXPECT_EQ(TBitmap32::LiveCount(), live + 2);
+    ASSERT_NE(first.GetBitmap(), nullptr);
+    EXPECT_EQ(first.GetBitmap()->Width(), 4);
+    ASSERT_NE(second.GetBitmap(), nullptr);
+    EXPECT_EQ(second.GetBitmap()->Width(), 256);
+    // A load that fails leaves the sprite, and the picture it shows, alone.
+    EXPECT_FALSE(spec_.LoadInto(first, u"data\\none.png"));
+    EXPECT_EQ(TBitmap32::LiveCount(), live + 2);
+    EXPECT_EQ(first.GetBitmap()->Width(), 4);
+}
+
 TEST(ImageSpecWithoutManager, LoadsNothing) {
     ASSERT_EQ(GetResourceManager(), nullptr);
     TImageSpec spec;

@@ -197,22 +197,28 @@ TEST_F(TextureSetTest, SpdFilesThatAreNoWsdFilesQueueNothing) {
 }
 
 TEST_F(TextureSetTest, SpdTextureNamesOutsideTheGameFoldersAreNotQueued) {
-    folder_.WriteHost("outside.png", Png(5, 1));
+    // The game is the base folder; the file lies in spd, so "..\\top.png" is the game's top.png,
+    // while "..\\..\\top.png" would leave the game.
+    folder_.WriteHost("top.png", Png(5, 1));
     folder_.WriteHost("spd/escape.spd",
-                      Utf16LeBytes(u"[FileInfo]\r\nkind=WSD\r\nnumTexture=4\r\n[Texture]\r\n"
-                                   u"File0=..\\outside.png\r\n"
+                      Utf16LeBytes(u"[FileInfo]\r\nkind=WSD\r\nnumTexture=5\r\n[Texture]\r\n"
+                                   u"File0=..\\..\\top.png\r\n"
                                    u"File1=" +
-                                   folder_.Win(u"outside.png") +
+                                   folder_.Win(u"top.png") +
                                    u"\r\n"
-                                   u"File2=\\outside.png;t\r\n"
-                                   u"File3=tex0.png\r\n"));
+                                   u"File2=\\top.png;t\r\n"
+                                   u"File3=tex0.png\r\n"
+                                   u"File4=..\\top.png\r\n"));
     folder_.WriteHost("spd/tex0.png", Png(6, 1));
     ASSERT_TRUE(set_.RequestSpdTextures(u"spd\\escape.spd"));
     int calls = 0;
     while (!set_.ProcessRequests(0)) ++calls;
-    EXPECT_EQ(calls, 2);  // the folder and the one contained texture
-    EXPECT_EQ(set_.GetPictureCount(), 1u);
+    EXPECT_EQ(calls, 3);  // the folder and the two contained textures
+    EXPECT_EQ(set_.GetPictureCount(), 2u);
     EXPECT_NE(set_.Find(u"tex0.png", TTransparency{}), nullptr);
+    const TBitmap32* top = set_.Find(u"..\\top.png", TTransparency{});
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->Width(), 5);
 }
 
 TEST_F(TextureSetTest, DamagedTextureCountsQueueABoundedNumber) {
@@ -224,8 +230,20 @@ TEST_F(TextureSetTest, DamagedTextureCountsQueueABoundedNumber) {
     ASSERT_TRUE(set_.RequestSpdTextures(u"huge.spd"));
     int calls = 0;
     while (!set_.ProcessRequests(0) && calls < 100) ++calls;
-    EXPECT_LE(calls, 5);  // the folder and at most one texture per line (a last empty line counts)
+    EXPECT_EQ(calls, 1);  // the folder alone: the empty names of missing keys are not queued
     EXPECT_EQ(set_.GetPictureCount(), 0u);
+}
+
+TEST_F(TextureSetTest, SpdTextureCountIsTakenAsWritten) {
+    // Six lines, sixteen textures: the numbered key of the last one stands on the fifth line.
+    folder_.WriteHost("spd/sixteen.spd", Utf16LeBytes(u"[FileInfo]\r\nkind=WSD\r\nnumTexture=0x10\r\n"
+                                                      u"[Texture]\r\nFile15=tex0.png\r\nFile0=tex0.png;t"));
+    folder_.WriteHost("spd/tex0.png", Png(6, 1));
+    ASSERT_TRUE(set_.RequestSpdTextures(u"spd\\sixteen.spd"));
+    while (!set_.ProcessRequests(0)) {
+    }
+    EXPECT_NE(set_.Find(u"tex0.png", TTransparency{}), nullptr);  // File15
+    EXPECT_NE(set_.Find(u"tex0.png", Corner()), nullptr);         // File0
 }
 
 // ---- chip sprites ----
