@@ -348,25 +348,16 @@ TEST_F(AnimObjectTest, PicturePathsMayClimbButNotLeaveTheGame) {
         const char16_t* name;
         const char16_t* path;  // empty: refused
     };
+    // The rule itself is IsContainedImageSpec's (data_names_test); here the joining and the refusal.
     const Case cases[] = {
-        {u"data\\ui", u"a.png", u"data\\ui\\a.png"},
         {u"data\\ui", u"sub\\a.png;2,1", u"data\\ui\\sub\\a.png;2,1"},
         {u"data\\ui", u"..\\common\\x.bmp", u"data\\ui\\..\\common\\x.bmp"},
-        {u"data\\ui", u"..\\..\\x.bmp", u"data\\ui\\..\\..\\x.bmp"},
         {u"data\\ui", u"..\\..\\..\\x.bmp", u""},
-        {u"data\\ui", u"...\\..\\..\\x.bmp", u""},
+        {u"data\\ui", u"C:\\a.png", u""},
         {u"C:\\game\\anim", u"..\\a.png", u"C:\\game\\anim\\..\\a.png"},
-        {u"c:\\GAME\\anim", u"..\\a.png", u"c:\\GAME\\anim\\..\\a.png"},
         {u"C:\\game\\anim", u"..\\..\\a.png", u""},
-        {u"C:\\elsewhere", u"a.png", u"C:\\elsewhere\\a.png"},
-        {u"C:\\elsewhere", u"..\\a.png", u""},
-        {u"C:\\gamex\\anim", u"..\\a.png", u""},
         {u"", u"a.png", u"a.png"},
         {u"", u"..\\a.png", u""},
-        {u"data\\ui", u"C:\\a.png", u""},
-        {u"data\\ui", u"\\a.png", u""},
-        {u"data\\ui", u"/a.png", u""},
-        {u"data\\ui", u"", u""},
     };
     for (const Case& c : cases) {
         RecordingAnis anis(&picture_);
