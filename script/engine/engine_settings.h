@@ -19,10 +19,11 @@
 //   must hold exactly one integer conversion (%d, %i, %u, %x, %X or %o with flags "-+ #0", a width
 //   and a precision of at most two digits each, and an optional h or l), and "%%" may appear anywhere.
 //   "SaveCommon", "SaveMemory" and "SaveImgDisp" are plain names: no conversion at all ("%%" is
-//   allowed). Every save name must stay inside the program's folder: relative, no drive or ':'
-//   anywhere, no control character, not rooted at '\' or '/', and no ".." component (nor any component made
-//   only of dots and blanks with two or more dots, which Windows reads as ".."). "SaveCommon" must not be
-//   empty; "SaveMemory" and "SaveImgDisp" may be (no separate file). A name that breaks a rule is ignored and
+//   allowed). Every save name must resolve to a place inside the program's folder: relative, no drive
+//   or ':' anywhere, no control character, not rooted at '\' or '/', and no ".." step that climbs above
+//   the folder (a component made only of dots and blanks with two or more dots counts as "..", as
+//   Windows reads it; "save\..\x.sav" stays inside). "SaveCommon" must not be empty; "SaveMemory" and
+//   "SaveImgDisp" may be (no separate file). A name that breaks a rule is ignored and
 //   the field keeps its value.
 
 #include <cstdint>

@@ -150,15 +150,17 @@ TEST_F(EngineSettingsTest, EveryKeyIsReadFromItsSection) {
     for (const KeyCase& c : kKeyCases) EXPECT_EQ(c.get(settings), c.readValue) << Narrow(c.key);
 }
 
+// A text holding "x,y" and whether it is read (or taken) with those values.
+struct PairCase {
+    const char16_t* text;
+    bool taken;
+    int32_t x;
+    int32_t y;
+};
+
 // "x,y" is read as swscanf's "%d,%d" reads it.
 TEST(ScanIntPairTest, ReadsAsPercentDCommaPercentD) {
-    struct Case {
-        const char16_t* text;
-        bool read;
-        int32_t x;
-        int32_t y;
-    };
-    const Case cases[] = {
+    const PairCase cases[] = {
         {u"640,480", true, 640, 480},
         {u"640,480abc", true, 640, 480},    // trailing text is ignored
         {u" \t-12,\n+7 px", true, -12, 7},  // blanks and a sign before each number
@@ -171,23 +173,17 @@ TEST(ScanIntPairTest, ReadsAsPercentDCommaPercentD) {
         {u"- 5,5", false, 0, 0},
         {u"", false, 0, 0},
     };
-    for (const Case& c : cases) {
+    for (const PairCase& c : cases) {
         SCOPED_TRACE(Narrow(c.text));
         int32_t x = 1;
         int32_t y = 2;
-        EXPECT_EQ(ScanIntPair(c.text, x, y), c.read);
-        EXPECT_EQ(x, c.read ? c.x : 1);
-        EXPECT_EQ(y, c.read ? c.y : 2);
+        EXPECT_EQ(ScanIntPair(c.text, x, y), c.taken);
+        EXPECT_EQ(x, c.taken ? c.x : 1);
+        EXPECT_EQ(y, c.taken ? c.y : 2);
     }
 }
 
 TEST_F(EngineSettingsTest, ScreenSizeAndMouseOffsetAreScannedThenRangeChecked) {
-    struct PairCase {
-        const char16_t* value;
-        bool taken;
-        int32_t x;
-        int32_t y;
-    };
     const PairCase cases[] = {
         {u"", false, 0, 0},
         {u"800,600", true, 800, 600},
@@ -207,8 +203,8 @@ TEST_F(EngineSettingsTest, ScreenSizeAndMouseOffsetAreScannedThenRangeChecked) {
         {u"8193,480", false, 0, 0},
     };
     for (const PairCase& c : cases) {
-        SCOPED_TRACE(Narrow(c.value));
-        WriteKeys(u"Q8Setting", {{u"ScreenSize", c.value}});
+        SCOPED_TRACE(Narrow(c.text));
+        WriteKeys(u"Q8Setting", {{u"ScreenSize", c.text}});
         TEngineSettings settings;
         ReadInto(settings);
         EXPECT_EQ(settings.screenWidth, c.taken ? c.x : 640);
@@ -221,8 +217,8 @@ TEST_F(EngineSettingsTest, ScreenSizeAndMouseOffsetAreScannedThenRangeChecked) {
         {u"0,9000", false, 0, 0},
     };
     for (const PairCase& c : offsets) {
-        SCOPED_TRACE(Narrow(c.value));
-        WriteKeys(u"Q8Setting", {{u"MouseOffset", c.value}});
+        SCOPED_TRACE(Narrow(c.text));
+        WriteKeys(u"Q8Setting", {{u"MouseOffset", c.text}});
         TEngineSettings settings;
         settings.mouseOffsetX = 5;
         settings.mouseOffsetY = 6;
@@ -272,9 +268,11 @@ TEST_F(EngineSettingsTest, SaveNamesMustFitTheirUseAndStayInsideTheProgramFolder
         {u"Save", u"\\\\server\\share\\%02d.sav", false},
         {u"Save", u"..\\save%02d.sav", false},
         {u"SaveThumbnail", u"save\\..\\..\\t%02d.img", false},
-        {u"SaveThumbnail", u"save/../t%02d.img", false},
-        {u"SaveThumbnail", u"save\\. .\\t%02d.img", false},
-        {u"SaveThumbnail", u"save\\...\\t%02d.img", false},
+        {u"SaveThumbnail", u"save\\...\\.. \\t%02d.img", false},  // "..." and ".. " climb like ".."
+        // A parent step that stays inside the folder is no escape.
+        {u"SaveThumbnail", u"save/../t%02d.img", true},
+        {u"SaveThumbnail", u"save\\. .\\t%02d.img", true},
+        {u"SaveThumbnail", u"save\\...\\t%02d.img", true},
         // Fixed names: no conversion.
         {u"SaveCommon", u"save\\common.sav", true},
         {u"SaveCommon", u"save\\100%%.sav", true},
