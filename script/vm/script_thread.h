@@ -155,7 +155,7 @@ class Thread {
     // pushes a marker of its own, so frames nest: each 0x05 removes values down to the nearest
     // marker only.
     bool FrameOpen() const { return frameOpen_; }
-    // True for a frame marker this thread pushed (a marker saved and restored is a plain 0).
+    // True for a frame marker, which only 0x06 pushes (a marker saved and restored is a plain 0).
     static bool IsFrameMarker(const TScriptValue* value);
     int32_t StackPos() const { return stackPos_; }
     int32_t Argc() const { return argc_; }

@@ -333,6 +333,32 @@ TEST_F(ScriptThreadTest, JumpsAndTheEndOfTheCode) {
     EXPECT_EQ(Results(cut), (std::vector<int32_t>{1}));
 }
 
+// A program that runs code it cannot trust bounds each step: after the limit of jumps, calls and
+// returns the step ends as if the code had yielded, and the next step goes on from there.
+TEST_F(ScriptThreadTest, AJumpLimitEndsAStepOfCodeThatNeverYields) {
+    struct Case {
+        const char* name;
+        ScriptCode code;
+        size_t addedPerStep;  // values one step of the loop leaves on the stack
+    };
+    const Case cases[] = {
+        {"jump", ScriptCode().Op(0x03, 1).Op(0x04).Op(0x07, 0), 0},
+        {"branch", ScriptCode().Op(0x03, 1).Op(0x09, 0), 0},
+        {"call", ScriptCode().Op(0x0A, 0).Op(0x14, 0), 2 * 4},  // four calls of two values each
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Thread& thread = Start(c.code);
+        thread.SetJumpLimit(4);
+        for (int step = 1; step <= 2; ++step) {
+            EXPECT_TRUE(thread.Run());
+            EXPECT_EQ(thread.Position(), 0);
+            EXPECT_FALSE(thread.Finished());
+        }
+        EXPECT_EQ(thread.Stack().Size(), 2 + 2 * c.addedPerStep);  // after the two -1 values of Start
+    }
+}
+
 TEST_F(ScriptThreadTest, BadCodeRaisesError1002) {
     const ScriptCode cases[] = {
         ScriptCode().Op(0x80),
