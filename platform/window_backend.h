@@ -64,6 +64,8 @@ class WindowBackend {
     // Makes the native window for a new top-level window (still hidden unless state.visible); false on
     // failure.
     virtual bool CreateNativeWindow(WindowHandle window, const NativeWindowState& state) = 0;
+    // Why the last CreateNativeWindow failed, in the back end's own words; empty when it did not.
+    virtual std::string NativeWindowError() const { return {}; }
     // Removes the native window.
     virtual void DestroyNativeWindow(WindowHandle window) = 0;
     // Applies a new caption.
@@ -160,6 +162,10 @@ void NotifyRestored(WindowHandle window);
 void NotifyFocus(WindowHandle window, bool gained);
 // The user asked to close the window (title-bar button, window manager). Posts WM_CLOSE.
 void NotifyCloseRequest(WindowHandle window);
+// The native window is gone without the program's doing (another client of the display destroyed
+// it): the window is destroyed as DestroyWindow does, so WM_DESTROY reaches it at once and a main
+// window ends the message loop. Asking first (WM_CLOSE) could only hang: nothing is left to answer in.
+void NotifyNativeWindowLost(WindowHandle window);
 // The client area needs painting again (exposed). Marks it; WM_PAINT follows.
 void NotifyExposed(WindowHandle window);
 // The input method's composition (pre-edit) text and caret position changed; empty text ends it.

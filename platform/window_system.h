@@ -331,6 +331,10 @@ struct CreateStruct {
 WindowHandle CreateWindow(uint32_t exStyle, std::u16string_view className, std::u16string_view caption,
                           uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
                           WindowHandle parent, uintptr_t menuOrId, intptr_t createParam);
+// Why the last top-level window could not be created, in the back end's words (the native window
+// system's own reason); empty after a top-level window was created, and when the failure was not
+// the back end's (unknown class, WM_CREATE answered -1).
+std::u16string WindowCreationFailure();
 // Destroys owned windows first, then delivers WM_DESTROY (parent before children) and WM_NCDESTROY
 // (children before parent) synchronously and frees the handle. False for an unknown handle.
 bool DestroyWindow(WindowHandle window);

@@ -27,6 +27,8 @@ struct WindowTable {
     std::mutex liveMutex;
     std::unordered_set<const NativeWindow*> live;
     uint64_t nextSerial = 1;
+    // The back end's reason when the last top-level window could not be made.
+    std::u16string creationFailure;
 };
 
 // Never destroyed: nothing of the window system runs from a static destructor (see
@@ -234,7 +236,9 @@ WindowHandle CreateWindowInternal(uint32_t exStyle, std::u16string_view classNam
         state.outer = n->outer;
         state.client = ClientInOuterSpace(n);
         state.iconId = static_cast<int>(n->classIcon);
+        t.creationFailure.clear();
         if (!Backend().CreateNativeWindow(n, state)) {
+            t.creationFailure = Utf8ToUtf16(Backend().NativeWindowError());
             n->native = false;
             FreeTree(n);
             return nullptr;
@@ -289,6 +293,10 @@ WindowHandle CreateWindow(uint32_t exStyle, std::u16string_view className, std::
                           WindowHandle parent, uintptr_t menuOrId, intptr_t createParam) {
     return core::CreateWindowInternal(exStyle, className, caption, style, x, y, width, height, parent,
                                       menuOrId, createParam, false);
+}
+
+std::u16string WindowCreationFailure() {
+    return T().creationFailure;
 }
 
 bool DestroyWindow(WindowHandle window) {
@@ -495,6 +503,10 @@ WindowHandle MainWindow() {
         if (w->native && !w->destroying) return w.get();
     }
     return nullptr;
+}
+
+void NotifyNativeWindowLost(WindowHandle window) {
+    DestroyWindow(window);
 }
 
 }  // namespace backend

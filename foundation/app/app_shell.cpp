@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "foundation/core/exceptions.h"
@@ -206,14 +207,20 @@ void TAppShell::RunGuarded(TInstanceHandle instance, std::u16string_view command
     SetMainWindow(ownedMainWindow_.get());
     ownedMainWindow_->SetCaption(instanceName_);
     const int32_t created = ownedMainWindow_->Create(nullptr, 0, 0);
-    if (created != 0) throw TException(created);
+    if (created != 0) {
+        windowFailure_ = platform::WindowCreationFailure();
+        throw TException(created);
+    }
     if (!application_ || !application_->Init(instance, ownedMainWindow_.get())) return;
     ownedMainWindow_->Show(showCommand);
     exitCode = MainLoop();
 }
 
 void TAppShell::ReportApplicationError(int32_t code) {
-    MessageBox(platform::Format(u"アプリケーションエラー (CODE:0x%x)", code), 0);
+    std::u16string text = platform::Format(u"アプリケーションエラー (CODE:0x%x)", code);
+    // A main window that could not be made says why beside the code: the display's own reason.
+    if (!windowFailure_.empty()) text += u": " + std::exchange(windowFailure_, {});
+    MessageBox(text, 0);
 }
 
 void TAppShell::Shutdown() {

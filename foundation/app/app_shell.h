@@ -156,4 +156,6 @@ class TAppShell : public TAppShellBase {
     TNamedMutex mutex_;
     std::unique_ptr<TShellApplication> application_;
     std::unique_ptr<TWindow> ownedMainWindow_;
+    // Why the main window could not be made (the window system's words), until it is reported.
+    std::u16string windowFailure_;
 };

@@ -163,6 +163,7 @@ FrameBorders HeadlessBackend::BordersFor(uint32_t style, uint32_t) {
 }
 
 bool HeadlessBackend::CreateNativeWindow(WindowHandle window, const NativeWindowState& state) {
+    if (!nativeFailure_.empty()) return false;
     natives_[window].state = state;
     return true;
 }

@@ -173,6 +173,8 @@ class HeadlessBackend final : public WindowBackend {
 
     // ---- native windows, cursor, text input ----
     const FakeWindow* Native(WindowHandle window) const;
+    // Native windows cannot be made, for this reason (empty: they can again).
+    void FailNativeWindows(std::string reason) { nativeFailure_ = std::move(reason); }
     bool CursorVisible() const { return cursorVisible_; }
     const std::vector<TextInputRecord>& TextInputLog() const { return textInput_; }
     bool TextInputOn() const { return !textInput_.empty() && textInput_.back().on; }
@@ -193,6 +195,7 @@ class HeadlessBackend final : public WindowBackend {
     FrameBorders BordersFor(uint32_t style, uint32_t exStyle) override;
     bool ButtonsSwapped() override { return swapped_; }
     bool CreateNativeWindow(WindowHandle window, const NativeWindowState& state) override;
+    std::string NativeWindowError() const override { return nativeFailure_; }
     void DestroyNativeWindow(WindowHandle window) override;
     void ApplyCaption(WindowHandle window, std::u16string_view caption) override;
     void ApplyGeometry(WindowHandle window, const Rect& outer, const Rect& client) override;
@@ -260,6 +263,7 @@ class HeadlessBackend final : public WindowBackend {
     uint64_t frameCount_ = 0;
     std::optional<CapturedFrame> nextSource_;
     std::map<WindowHandle, FakeWindow> natives_;
+    std::string nativeFailure_;
     std::vector<TextInputRecord> textInput_;
 
     std::set<std::u16string> instances_;

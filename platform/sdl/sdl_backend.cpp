@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/resources.h"
+#include "platform/sdl/x11_window.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -97,11 +98,7 @@ SdlBackend::SdlBackend() : translator_(*this) {
 
 SdlBackend::~SdlBackend() {
     input::backend::DetachInput(this);
-    for (auto& [handle, native] : windows_) {
-        if (native.texture) SDL_DestroyTexture(native.texture);
-        if (native.renderer) SDL_DestroyRenderer(native.renderer);
-        if (native.window) SDL_DestroyWindow(native.window);
-    }
+    for (auto& [handle, native] : windows_) Close(native);
     windows_.clear();
     instances_.clear();
     StopVideo();
@@ -110,7 +107,9 @@ SdlBackend::~SdlBackend() {
 
 bool SdlBackend::Start() {
     trace_ = EnvironmentFlag("TESSALY_SDL_TRACE");
-    userWmClass_ = std::getenv("SDL_VIDEO_X11_WMCLASS") != nullptr;
+    // A class given in the environment is the user's choice; SDL applies it to every window.
+    const char* userClass = std::getenv("SDL_VIDEO_X11_WMCLASS");
+    userWmClass_ = userClass && userClass[0];
     // A closed window is the program's business (the game asks first), not a reason to quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Long compositions of the input method arrive whole instead of cut at 32 bytes.
@@ -162,15 +161,6 @@ void SdlBackend::StopVideo() {
     videoUp_ = false;
 }
 
-bool SdlBackend::PrepareVideoFor(const std::u16string& className) {
-    const std::string wanted = platform::Utf16ToUtf8(className);
-    if (userWmClass_ || wanted.empty() || wanted == wmClass_ || !windows_.empty()) return StartVideo();
-    StopVideo();
-    setenv("SDL_VIDEO_X11_WMCLASS", wanted.c_str(), 1);
-    wmClass_ = wanted;
-    return StartVideo();
-}
-
 void SdlBackend::Trace(const char* what) {
     if (trace_) std::fprintf(stderr, "tessaly-sdl: %s\n", what);
 }
@@ -180,8 +170,13 @@ SdlBackend::Window* SdlBackend::Find(WindowHandle window) {
     return found == windows_.end() ? nullptr : &found->second;
 }
 
+SdlBackend::Window* SdlBackend::Live(WindowHandle window) {
+    Window* native = Find(window);
+    return native && !x11::Lost(native->window) ? native : nullptr;
+}
+
 int SdlBackend::DisplayIndex() {
-    if (Window* main = Find(backend::MainWindow())) {
+    if (Window* main = Live(backend::MainWindow())) {
         const int index = SDL_GetWindowDisplayIndex(main->window);
         if (index >= 0) return index;
     }
@@ -211,7 +206,11 @@ FrameBorders SdlBackend::BordersFor(uint32_t, uint32_t) {
 }
 
 bool SdlBackend::CreateNativeWindow(WindowHandle window, const NativeWindowState& state) {
-    if (!PrepareVideoFor(state.className)) return false;
+    windowError_.clear();
+    if (!StartVideo()) {
+        windowError_ = startError_;
+        return false;
+    }
     uint32_t flags = SDL_WINDOW_HIDDEN;
     if ((state.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
     const std::string caption = platform::Utf16ToUtf8(state.caption);
@@ -219,15 +218,18 @@ bool SdlBackend::CreateNativeWindow(WindowHandle window, const NativeWindowState
         SDL_CreateWindow(caption.c_str(), state.client.left, state.client.top,
                          std::max(1, state.client.Width()), std::max(1, state.client.Height()), flags);
     if (!sdlWindow) {
-        std::fprintf(stderr, "tessaly: cannot create a window: %s\n", SDL_GetError());
+        windowError_ = std::string("cannot create a window: ") + SDL_GetError();
         return false;
     }
     SDL_Renderer* renderer = SDL_CreateRenderer(sdlWindow, -1, 0);
     if (!renderer) {
-        std::fprintf(stderr, "tessaly: cannot draw into the window: %s\n", SDL_GetError());
+        windowError_ = std::string("cannot draw into the window: ") + SDL_GetError();
         SDL_DestroyWindow(sdlWindow);
         return false;
     }
+    // The window is still hidden: a window manager reads the class when the window is first shown.
+    if (!userWmClass_) x11::SetWindowClass(sdlWindow, platform::Utf16ToUtf8(state.className));
+    x11::Watch(sdlWindow);
     Window& native = windows_[window];
     native.window = sdlWindow;
     native.renderer = renderer;
@@ -244,19 +246,28 @@ void SdlBackend::DestroyNativeWindow(WindowHandle window) {
     Window* native = Find(window);
     if (!native) return;
     translator_.RemoveWindow(window);
-    if (native->texture) SDL_DestroyTexture(native->texture);
-    if (native->renderer) SDL_DestroyRenderer(native->renderer);
-    if (native->window) SDL_DestroyWindow(native->window);
+    Close(*native);
     windows_.erase(window);
 }
 
+void SdlBackend::Close(Window& native) {
+    if (native.texture) SDL_DestroyTexture(native.texture);
+    if (native.renderer) SDL_DestroyRenderer(native.renderer);
+    if (native.window) {
+        x11::BeforeDestroy(native.window);
+        SDL_DestroyWindow(native.window);
+        x11::Forget(native.window);
+    }
+    native = Window{};
+}
+
 void SdlBackend::ApplyCaption(WindowHandle window, std::u16string_view caption) {
-    if (Window* native = Find(window))
+    if (Window* native = Live(window))
         SDL_SetWindowTitle(native->window, platform::Utf16ToUtf8(caption).c_str());
 }
 
 void SdlBackend::ApplyGeometry(WindowHandle window, const Rect&, const Rect& client) {
-    Window* native = Find(window);
+    Window* native = Live(window);
     // A minimised window has no client area in the core's books; SDL keeps its own place for it.
     if (!native || client.Width() <= 0 || client.Height() <= 0) return;
     translator_.SetKnownClient(window, client);
@@ -269,14 +280,17 @@ void SdlBackend::ApplyGeometry(WindowHandle window, const Rect&, const Rect& cli
 }
 
 void SdlBackend::ApplyStyle(WindowHandle window, uint32_t style, uint32_t) {
-    if (Window* native = Find(window))
+    if (Window* native = Live(window))
         SDL_SetWindowBordered(native->window, (style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
 }
 
 void SdlBackend::ApplyVisibility(WindowHandle window, bool visible, bool minimized) {
-    Window* native = Find(window);
+    Window* native = Live(window);
     if (!native) return;
     translator_.SetKnownMinimized(window, minimized);
+    // SDL waits for the notification of a show or a hide, which a window destroyed meanwhile by
+    // another client never sends: the server is asked first (the window then ends at the next pump).
+    if (!x11::Alive(native->window)) return;
     if (!visible) {
         SDL_HideWindow(native->window);
         return;
@@ -289,7 +303,7 @@ void SdlBackend::ApplyVisibility(WindowHandle window, bool visible, bool minimiz
 }
 
 void SdlBackend::ApplyIcon(WindowHandle window, int iconId) {
-    Window* native = Find(window);
+    Window* native = Live(window);
     const IconImage* icon = FindIcon(iconId);
     if (!native || !icon || icon->width <= 0 || icon->height <= 0) return;
     if (icon->argb.size() < static_cast<size_t>(icon->width) * static_cast<size_t>(icon->height)) return;
@@ -302,7 +316,7 @@ void SdlBackend::ApplyIcon(WindowHandle window, int iconId) {
 }
 
 void SdlBackend::Raise(WindowHandle window) {
-    Window* native = Find(window);
+    Window* native = Live(window);
     if (!native) return;
     SDL_RaiseWindow(native->window);
     Trace("raised the main window");
@@ -312,7 +326,7 @@ void SdlBackend::PresentFrame(WindowHandle window, const uint32_t* argb, int32_t
                               int32_t pitch) {
     const FrameSource source = nextSource_;
     nextSource_ = FrameSource{};
-    Window* native = Find(window);
+    Window* native = Live(window);
     if (!native || !argb || width <= 0 || height <= 0 || pitch < width) return;
     // A display surface of the same picture goes up in its own format.
     const bool fromSurface =
@@ -344,7 +358,7 @@ void SdlBackend::SetNextFrameSource(WindowHandle window, const uint8_t* bytes, u
 }
 
 bool SdlBackend::SetFullScreen(WindowHandle window, bool on, int32_t width, int32_t height) {
-    Window* native = Find(window);
+    Window* native = Live(window);
     if (!native) return false;
     if (SDL_SetWindowFullscreen(native->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
     // The logical size scales the picture to the screen and letterboxes it; 0 x 0 turns that off.
@@ -378,9 +392,21 @@ void SdlBackend::PumpEvents() {
     if (!videoUp_) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        x11::Note(event);
         input_.Note(event);
         translator_.Translate(event);
         if (event.type == SDL_TEXTEDITING_EXT) SDL_free(event.editExt.text);
+    }
+    EndLostWindows();
+}
+
+void SdlBackend::EndLostWindows() {
+    std::vector<WindowHandle> lost;
+    for (auto& [handle, native] : windows_)
+        if (x11::Lost(native.window)) lost.push_back(handle);
+    for (WindowHandle handle : lost) {
+        Trace("a window was destroyed from outside");
+        backend::NotifyNativeWindowLost(handle);
     }
 }
 
@@ -462,7 +488,7 @@ void SdlBackend::SetCursorVisible(bool visible) {
 }
 
 void SdlBackend::SetTextInput(WindowHandle window, bool on, const Rect& candidate) {
-    if (!videoUp_ || !Find(window)) return;
+    if (!videoUp_ || !Live(window)) return;
     if (!on) {
         if (textInput_) SDL_StopTextInput();
         textInput_ = false;
@@ -497,7 +523,7 @@ int SdlBackend::NativeMessageBox(const MessageBoxRequest& request) {
         if (buttons[i].id == escapeAnswer) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back({flags, buttons[i].id, buttons[i].text});
     }
-    Window* owner = Find(request.owner);
+    Window* owner = Live(request.owner);
     const SDL_MessageBoxData box{BoxFlags(request.type) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
                                  owner ? owner->window : nullptr,
                                  caption.c_str(),
@@ -559,7 +585,7 @@ void SdlBackend::CloseRequest(WindowHandle window) {
 
 void SdlBackend::Exposed(WindowHandle window) {
     // The retained texture puts the last picture back at once; the core still gets its WM_PAINT.
-    if (Window* native = Find(window); native && native->hasFrame) ShowFrame(*native);
+    if (Window* native = Live(window); native && native->hasFrame) ShowFrame(*native);
     backend::NotifyExposed(window);
 }
 

@@ -2,10 +2,11 @@
 // The SDL back end of the window system: one SDL window per native window (not resizable), frames
 // shown through an SDL renderer with one streaming ARGB texture per window, SDL events turned into
 // window messages at each pump, SDL's own message box before a window exists, and the instance
-// lock of platform/sdl/instance_lock.h.
+// lock of platform/sdl/instance_lock.h. SDL's video starts once; on X11 each window gets its class
+// and is watched for destruction by another client through platform/sdl/x11_window.h.
 //
 // TESSALY_SDL_TRACE=1 writes a line to stderr for the steps an outside observer cannot see
-// (a raise request heard, the back end shut down).
+// (a raise request heard, a window destroyed from outside, the back end shut down).
 
 #include <SDL.h>
 
@@ -50,6 +51,7 @@ class SdlBackend final : public WindowBackend, private EventSink {
     void Raise(WindowHandle window) override;
     void PresentFrame(WindowHandle window, const uint32_t* argb, int32_t width, int32_t height,
                       int32_t pitch) override;
+    std::string NativeWindowError() const override { return windowError_; }
     void PumpEvents() override;
     bool WaitEvents(uint32_t timeoutMs) override;
     Point CursorPos() override;
@@ -107,11 +109,14 @@ class SdlBackend final : public WindowBackend, private EventSink {
     WindowHandle MainWindow() override;
 
     Window* Find(WindowHandle window);
+    // The window unless another client destroyed it: nothing more is asked of SDL for a lost window.
+    Window* Live(WindowHandle window);
     bool StartVideo();
     void StopVideo();
-    // SDL reads the X window class once, when its video starts: the first window's class name
-    // is handed over before that (unless the user set SDL_VIDEO_X11_WMCLASS).
-    bool PrepareVideoFor(const std::u16string& className);
+    // Destroys what SDL made for the window.
+    void Close(Window& native);
+    // Windows that another client of the display destroyed are destroyed in the core too.
+    void EndLostWindows();
     int DisplayIndex();
     void ShowFrame(Window& native);
     // The cursor on the desktop, as far as it is known.
@@ -122,8 +127,9 @@ class SdlBackend final : public WindowBackend, private EventSink {
     bool videoUp_ = false;
 
     std::string startError_;
+    std::string windowError_;  // why the last window could not be made
+    // SDL_VIDEO_X11_WMCLASS was set: SDL gives every window that class, and ours are left alone.
     bool userWmClass_ = false;
-    std::string wmClass_;  // the class SDL's video was started with
     bool trace_ = false;
     bool cursorVisible_ = true;
     bool textInput_ = false;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/resources.h"
+#include "platform/window_backend.h"
+#include "platform/window_system.h"
 #include "tools/sdl_probe/probe_frame.h"
 #include "tools/sdl_probe/x11_harness.h"
 
@@ -202,6 +204,49 @@ TEST_F(SdlWindowTest, BoxBeforeAnyWindowIsTheNativeOneWithWindowsAnswers) {
     }
 }
 
+// Each start of the bonus program opens its window with the program's class, not SDL's default (the
+// program's name): the class is set on the window itself, and SDL's video is never stopped and
+// started again for it (a restart now and then failed to reach the display again, "x11 not
+// available", while other clients came and went).
+TEST_F(SdlWindowTest, ThirtyStartsInARowEachOpenTheWindowWithItsOwnClass) {
+    const std::string binary = std::string(TESSALY_BINARY_DIR) + "/tessaly_extras";
+    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << binary << " is not built";
+    const std::string className = "VELTRA TSY KIRRA CLASS";
+    for (int start = 1; start <= 30; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        auto child = Launch(binary, "start-" + std::to_string(start) + ".log");
+        ASSERT_TRUE(child->Started());
+        const Window window = AwaitWindow("Pellory Day", *child);
+        ASSERT_NE(window, 0u) << child->Log();
+        EXPECT_EQ(sdltest::WindowClass(Dpy(), window), std::make_pair(className, className));
+        sdltest::SendDeleteWindow(Dpy(), window);
+        ASSERT_EQ(child->WaitExit(), 0) << child->Log();
+    }
+}
+
+// A window the program cannot make names the display's own reason (SDL refuses windows wider than
+// 16384 pixels), and the reason is gone once a window was made.
+TEST_F(SdlWindowTest, AWindowThatCannotBeMadeKeepsTheDisplaysReason) {
+    setenv("DISPLAY", xvfb_->Name().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    auto backend = platform::CreateSdlBackend();
+    ASSERT_NE(backend, nullptr);
+    platform::InstallBackend(std::move(backend));
+    platform::WindowClass cls;
+    cls.name = u"TESSALY REASON CLASS";
+    cls.procedure = platform::DefWindowProc;
+    ASSERT_TRUE(platform::RegisterClass(cls));
+    EXPECT_EQ(
+        platform::CreateWindow(0, cls.name, u"Too wide", platform::WS_POPUP, 0, 0, 20000, 100, nullptr, 0, 0),
+        nullptr);
+    EXPECT_EQ(platform::WindowCreationFailure(), u"cannot create a window: Window is too large.");
+    EXPECT_NE(platform::CreateWindow(0, cls.name, u"Fits", platform::WS_POPUP, 0, 0, 100, 100, nullptr, 0, 0),
+              nullptr);
+    EXPECT_EQ(platform::WindowCreationFailure(), u"");
+    platform::InstallBackend(nullptr);
+}
+
 TEST_F(SdlWindowTest, ProbeSecondStartRaisesTheFirstAndExits) {
     auto probe = Launch(TESSALY_SDL_PROBE, "probe.log");
     ASSERT_TRUE(probe->Started());
@@ -240,6 +285,24 @@ TEST_P(SdlProgramTest, OneWindowSecondStartRaisesItCloseEndsCleanly) {
 
     CheckSecondStartRaisesFirst(binary, program.caption, window, *first);
     CheckCloseEndsProgram(window, *first);
+}
+
+// Another client destroys the window (`xdotool windowclose`): the program ends as with a closed
+// window, with exit code 0, its orderly shutdown and no X error.
+TEST_P(SdlProgramTest, AWindowDestroyedFromOutsideEndsTheProgramAsAClosedWindow) {
+    const ProgramCase& program = GetParam();
+    const std::string binary = std::string(TESSALY_BINARY_DIR) + "/" + program.binary;
+    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << binary << " is not built";
+    if (!sdltest::FindInPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+
+    auto child = Launch(binary, "destroyed.log");
+    ASSERT_TRUE(child->Started());
+    const Window window = AwaitWindow(program.caption, *child);
+    ASSERT_NE(window, 0u) << child->Log();
+    EXPECT_EQ(sdltest::Xdotool(xvfb_->Name(), "windowclose " + std::to_string(window)), 0);
+    EXPECT_EQ(child->WaitExit(10000), 0) << child->Log();
+    EXPECT_FALSE(LogHas(*child, "X Error")) << child->Log();
+    EXPECT_TRUE(LogHas(*child, "tessaly-sdl: shut down")) << child->Log();
 }
 
 // Xlib ends the process with exit() when the display connection breaks; nothing may call into

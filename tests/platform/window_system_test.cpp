@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -99,6 +100,37 @@ TEST_F(WindowSystemTest, CreateFailsForUnknownClassAndRefusedCreate) {
     EXPECT_EQ(MakeWindow(), nullptr);
     EXPECT_EQ(Messages(), (std::vector<uint32_t>{WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
     EXPECT_EQ(headless->Frames().size(), 0u);
+}
+
+TEST_F(WindowSystemTest, ANativeWindowTheBackEndCannotMakeKeepsItsReason) {
+    headless->FailNativeWindows("the display refused");
+    EXPECT_EQ(MakeWindow(), nullptr);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(WindowCreationFailure(), u"the display refused");
+    headless->FailNativeWindows("");
+    EXPECT_NE(MakeWindow(), nullptr);
+    EXPECT_EQ(WindowCreationFailure(), u"");
+}
+
+// Nothing is left to ask in: the window is destroyed at once, without WM_CLOSE, and a main window's
+// WM_DESTROY ends the loop as usual.
+TEST_F(WindowSystemTest, ANativeWindowLostFromOutsideIsDestroyedAtOnce) {
+    WindowHandle w = MakeWindow();
+    ShowWindow(w, SW_SHOW);
+    react = [](WindowHandle, uint32_t m, uintptr_t, intptr_t) -> intptr_t {
+        if (m == WM_DESTROY) PostQuitMessage(0);
+        return INTPTR_MIN;
+    };
+    seen.clear();
+    backend::NotifyNativeWindowLost(w);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(headless->Native(w), nullptr);
+    const std::vector<uint32_t> messages = Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), WM_DESTROY), 1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), WM_CLOSE), 0);
+    Message m;
+    ASSERT_TRUE(PeekMessage(m, true));
+    EXPECT_EQ(m.message, WM_QUIT);
 }
 
 TEST_F(WindowSystemTest, DestroyOrderParentChildAndOwned) {

@@ -248,6 +248,18 @@ TEST_F(ShellTest, StartUpFailures) {
     EXPECT_EQ(log, (Log{"create window", "init", "shutdown", "deleted", "window deleted"}));
 }
 
+// The window system cannot make the main window: its reason stands beside the code, once.
+TEST_F(ShellTest, AMainWindowThatCannotBeMadeShowsTheReasonBesideTheCode) {
+    backend->FailNativeWindows("cannot create a window: x11 not available");
+    Run([](int) { return true; });
+    backend->FailNativeWindows("");
+    Run([](int) -> bool { throw TException(0x2002001); });
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{
+                  "アプリケーションエラー (CODE:0x2002001): cannot create a window: x11 not available",
+                  "アプリケーションエラー (CODE:0x2002001)"}));
+}
+
 TEST_F(ShellTest, SecondInstanceAsksTheFirstToComeForward) {
     backend->PreRegisterInstance(u"Tessaly+");
     EXPECT_EQ(Run([](int) { return true; }), 0);
