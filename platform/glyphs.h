@@ -6,7 +6,9 @@
 //
 // The engine names the system's Japanese faces ("ＭＳ ゴシック", "MS UI Gothic", "ＭＳ 明朝", ...);
 // they map to the IPA faces. Any other name is looked up as it stands, and a face that cannot be
-// found falls back to the default face rather than drawing nothing. Bold and italic are synthesised
+// found falls back to the default face rather than drawing nothing; without the IPA faces, another
+// installed font with the Japanese characters stands in, and when there is none a line on stderr
+// names the font packages to install. Bold and italic are synthesised
 // when the face has no such style. Underline and strike-out are accepted but glyph bitmaps never
 // show them.
 

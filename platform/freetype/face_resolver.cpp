@@ -2,6 +2,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -66,17 +68,41 @@ bool HasFamily(FcPattern* font, const std::string& family) {
     return false;
 }
 
-// The process's own fontconfig configuration, loaded at the first lookup (fontconfig's implicit
-// default configuration is never released, which the leak checker reports).
+using FaceKey = std::tuple<std::u16string, FontCharset, bool, bool>;
+
+// What the lookups keep for the process, under one lock: the process's own fontconfig configuration,
+// loaded at the first lookup (fontconfig's implicit default configuration is never released, which
+// the leak checker reports), the faces found per name, and whether the missing Japanese faces were
+// reported.
+struct Lookups {
+    std::mutex mutex;
+    FcConfig* config = nullptr;
+    bool configLoaded = false;
+    std::map<FaceKey, ResolvedFace> known;
+    bool japaneseReported = false;
+
+    ~Lookups() { Forget(); }
+    void Forget() {
+        if (config != nullptr) FcConfigDestroy(config);
+        config = nullptr;
+        configLoaded = false;
+        known.clear();
+        japaneseReported = false;
+    }
+};
+
+Lookups& State() {
+    static Lookups state;
+    return state;
+}
+
 FcConfig* Config() {
-    struct Holder {
-        FcConfig* config = FcInitLoadConfigAndFonts();
-        ~Holder() {
-            if (config != nullptr) FcConfigDestroy(config);
-        }
-    };
-    static Holder holder;
-    return holder.config;
+    Lookups& state = State();
+    if (!state.configLoaded) {
+        state.config = FcInitLoadConfigAndFonts();
+        state.configLoaded = true;
+    }
+    return state.config;
 }
 
 const char* LanguageOf(FontCharset charset) {
@@ -130,34 +156,103 @@ std::optional<ResolvedFace> Match(const std::string& family, bool strict, FontCh
     return resolved;
 }
 
+bool CoversLanguage(FcPattern* font, const char* language) {
+    FcLangSet* languages = nullptr;
+    return FcPatternGetLangSet(font, FC_LANG, 0, &languages) == FcResultMatch &&
+           FcLangSetHasLang(languages, Fc(language)) == FcLangEqual;
+}
+
+// The installed scalable font closest to the generic family that covers the language (fontconfig
+// knows which characters each language needs), preferring the asked weight and slant.
+std::optional<ResolvedFace> MatchCovering(const char* language, const char* generic, bool bold, bool italic) {
+    FcConfig* config = Config();
+    FcPattern* pattern = config != nullptr ? FcPatternCreate() : nullptr;
+    if (pattern == nullptr) return std::nullopt;
+    FcPatternAddString(pattern, FC_FAMILY, Fc(generic));
+    FcPatternAddString(pattern, FC_LANG, Fc(language));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (sorted == nullptr) return std::nullopt;
+
+    std::optional<ResolvedFace> resolved;
+    for (int i = 0; i < sorted->nfont && !resolved; ++i) {
+        FcPattern* font = sorted->fonts[i];
+        FcChar8* file = nullptr;
+        FcChar8* family = nullptr;
+        FcBool scalable = FcFalse;
+        FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
+        if (!scalable || !CoversLanguage(font, language) ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) {
+            continue;
+        }
+        ResolvedFace face;
+        face.info.file = reinterpret_cast<const char*>(file);
+        face.info.family = reinterpret_cast<const char*>(family);
+        int index = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        face.index = index;
+        resolved = face;
+    }
+    FcFontSetDestroy(sorted);
+    return resolved;
+}
+
+// Said once per process, when the text of the game could only show as boxes or not at all.
+void ReportMissingJapaneseFaces() {
+    Lookups& state = State();
+    if (state.japaneseReported) return;
+    state.japaneseReported = true;
+    std::fprintf(stderr,
+                 "%s: no installed font has the Japanese characters the game shows; install "
+                 "fonts-ipafont-gothic and fonts-ipafont-mincho\n",
+                 program_invocation_short_name);
+}
+
 ResolvedFace Resolve(std::u16string_view face, FontCharset charset, bool bold, bool italic) {
     const char* alias = AliasFamily(face);
     const std::string family = alias != nullptr ? alias : Utf16ToUtf8(face);
     if (!family.empty()) {
         if (auto found = Match(family, true, charset, bold, italic)) return *found;
     }
-    for (const char* fallback : {kDefaultFamily, kLastResortFamily}) {
-        if (auto found = Match(fallback, fallback == kDefaultFamily, charset, bold, italic)) {
-            found->info.fallback = true;
-            return *found;
-        }
+    std::optional<ResolvedFace> found = Match(kDefaultFamily, true, charset, bold, italic);
+    // Without the IPA faces, another installed font with the language's characters stands in
+    // (Noto Sans CJK, VL Gothic, Takao, ...); a Mincho face asks for a serif one.
+    const char* language = LanguageOf(charset);
+    if (!found && language != nullptr) {
+        const bool serif = family.find("Mincho") != std::string::npos;
+        found = MatchCovering(language, serif ? "serif" : "sans-serif", bold, italic);
+        if (!found && charset == FontCharset::ShiftJis) ReportMissingJapaneseFaces();
     }
-    return {};
+    if (!found) found = Match(kLastResortFamily, false, charset, bold, italic);
+    if (!found) return {};
+    found->info.fallback = true;
+    return *found;
 }
 
 }  // namespace
 
 ResolvedFace ResolveFaceFile(std::u16string_view face, FontCharset charset, bool bold, bool italic) {
-    using Key = std::tuple<std::u16string, FontCharset, bool, bool>;
-    static std::mutex mutex;
-    static std::map<Key, ResolvedFace> known;
-    std::lock_guard lock(mutex);
-    Key key{std::u16string(face), charset, bold, italic};
-    auto it = known.find(key);
-    if (it != known.end()) return it->second;
+    Lookups& state = State();
+    std::lock_guard lock(state.mutex);
+    FaceKey key{std::u16string(face), charset, bold, italic};
+    auto it = state.known.find(key);
+    if (it != state.known.end()) return it->second;
     ResolvedFace resolved = Resolve(face, charset, bold, italic);
-    known.emplace(std::move(key), resolved);
+    state.known.emplace(std::move(key), resolved);
     return resolved;
+}
+
+void ForgetFaces() {
+    Lookups& state = State();
+    std::lock_guard lock(state.mutex);
+    state.Forget();
 }
 
 }  // namespace platform::fonts

@@ -1,13 +1,18 @@
 // The glyph service on FreeType and fontconfig. The tests pin the fonts they measure: the IPA
-// faces of the Debian packages fonts-ipafont-gothic and fonts-ipafont-mincho.
+// faces of the Debian packages fonts-ipafont-gothic and fonts-ipafont-mincho, and for the choice of
+// a face on machines without them, a fontconfig configuration of the test's own.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/freetype/face_resolver.h"
 #include "platform/glyphs.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -204,6 +209,115 @@ TEST_F(GlyphsTest, MatrixRotatesTheGlyph) {
     // A matrix that blows the glyph up beyond any use is refused, not allocated.
     GlyphBox box;
     EXPECT_EQ(font->GlyphSize(u'一', GlyphFormat::Gray, GlyphMatrix{0x7FFFFFFF, 0, 0, 0x7FFFFFFF}, box), 0u);
+}
+
+// ---- machines without the IPA faces ----------------------------------------------------------------
+
+constexpr const char* kDejaVuSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kMissingJapaneseLine =
+    ": no installed font has the Japanese characters the game shows; install fonts-ipafont-gothic and "
+    "fonts-ipafont-mincho\n";
+
+// Each case gives fontconfig a configuration of its own that lists one folder of chosen fonts, so
+// that the answers do not depend on the fonts of the machine.
+class FontChoiceTest : public GlyphsTest {
+  protected:
+    void SetUp() override {
+        GlyphsTest::SetUp();
+        ASSERT_TRUE(std::filesystem::exists(kDejaVuSansFile)) << "fonts-dejavu-core is not installed";
+        ASSERT_FALSE(folder_.Host().empty());
+    }
+    void TearDown() override {
+        unsetenv("FONTCONFIG_FILE");
+        platform::fonts::ForgetFaces();
+    }
+
+    // Links the font files into a folder of the case's own and points fontconfig at it. With
+    // `renameGothic`, IPA Gothic is scanned under the family "Kirra Gothic": a Japanese font other
+    // than the IPA faces, as Noto Sans CJK or VL Gothic would be.
+    void UseFonts(const std::string& name, const std::vector<std::string>& files, bool renameGothic) {
+        const std::string fonts = folder_.Host(name + "/fonts");
+        std::filesystem::create_directories(fonts);
+        for (const std::string& file : files) {
+            std::filesystem::create_symlink(file,
+                                            fonts + "/" + std::filesystem::path(file).filename().string());
+        }
+        std::string config =
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+            "<fontconfig>\n<dir>" +
+            fonts + "</dir>\n<cachedir>" + folder_.Host(name + "/cache") + "</cachedir>\n";
+        if (renameGothic) {
+            config +=
+                "<match target=\"scan\"><test name=\"family\"><string>IPAGothic</string></test>"
+                "<edit name=\"family\" mode=\"assign_replace\"><string>Kirra "
+                "Gothic</string></edit></match>\n";
+        }
+        config += "</fontconfig>\n";
+        folder_.WriteHost(name + "/fonts.conf", config);
+        setenv("FONTCONFIG_FILE", folder_.Host(name + "/fonts.conf").c_str(), 1);
+        platform::fonts::ForgetFaces();
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(FontChoiceTest, AnotherJapaneseFontStandsInAndWithoutOneALineNamesThePackages) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        bool renameGothic;
+        const char* gothicFamily;  // what "ＭＳ ゴシック" resolves to; empty: nothing at all
+        const char* minchoFamily;  // and "ＭＳ 明朝"
+        const char* file;          // the file of the Gothic face
+        bool fallback;
+        bool line;  // the line naming the font packages
+    };
+    const Case cases[] = {
+        {"no fonts", {}, false, "", "", "", true, true},
+        {"DejaVu only", {kDejaVuSansFile}, false, "DejaVu Sans", "DejaVu Sans", "DejaVuSans.ttf", true, true},
+        {"another Japanese font",
+         {kDejaVuSansFile, kIpaGothicFile},
+         true,
+         "Kirra Gothic",
+         "Kirra Gothic",
+         "ipag.ttf",
+         true,
+         false},
+        {"the IPA faces",
+         {kDejaVuSansFile, kIpaGothicFile, kIpaMinchoFile},
+         false,
+         "IPAGothic",
+         "IPAMincho",
+         "ipag.ttf",
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFonts(c.name, c.files, c.renameGothic);
+        testing::internal::CaptureStderr();
+        const platform::FaceInfo gothic = platform::ResolveFace(u"ＭＳ ゴシック");
+        const platform::FaceInfo mincho = platform::ResolveFace(u"ＭＳ 明朝");
+        auto font = MakeFont(u"ＭＳ ゴシック", 24);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(gothic.family, c.gothicFamily);
+        EXPECT_EQ(mincho.family, c.minchoFamily);
+        EXPECT_EQ(std::filesystem::path(gothic.file).filename().string(), c.file);
+        if (gothic.family.empty()) {
+            EXPECT_EQ(font, nullptr);
+        } else {
+            EXPECT_EQ(gothic.fallback, c.fallback);
+            ASSERT_NE(font, nullptr);
+            EXPECT_GT(Render(*font, u'あ', GlyphFormat::Gray).size, 0u);
+        }
+        // One line for the whole run, however many fonts are asked for.
+        if (c.line) {
+            EXPECT_TRUE(said.ends_with(kMissingJapaneseLine)) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
 }
 
 }  // namespace
