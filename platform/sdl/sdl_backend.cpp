@@ -152,6 +152,7 @@ bool SdlBackend::StartVideo() {
     SDL_StopTextInput();
     textInput_ = false;
     SDL_ShowCursor(cursorVisible_ ? SDL_ENABLE : SDL_DISABLE);
+    Trace("video started");
     return true;
 }
 

@@ -6,7 +6,7 @@
 // and is watched for destruction by another client through platform/sdl/x11_window.h.
 //
 // TESSALY_SDL_TRACE=1 writes a line to stderr for the steps an outside observer cannot see
-// (a raise request heard, a window destroyed from outside, the back end shut down).
+// (video started, a raise request heard, a window destroyed from outside, the back end shut down).
 
 #include <SDL.h>
 

@@ -221,6 +221,7 @@ TEST_F(SdlWindowTest, ThirtyStartsInARowEachOpenTheWindowWithItsOwnClass) {
         EXPECT_EQ(sdltest::WindowClass(Dpy(), window), std::make_pair(className, className));
         sdltest::SendDeleteWindow(Dpy(), window);
         ASSERT_EQ(child->WaitExit(), 0) << child->Log();
+        EXPECT_EQ(Occurrences(child->Log(), "tessaly-sdl: video started\n"), 1u) << child->Log();
     }
 }
 
