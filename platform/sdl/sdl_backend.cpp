@@ -215,9 +215,12 @@ bool SdlBackend::CreateNativeWindow(WindowHandle window, const NativeWindowState
     uint32_t flags = SDL_WINDOW_HIDDEN;
     if ((state.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
     const std::string caption = platform::Utf16ToUtf8(state.caption);
+    // Another client may destroy the window as soon as it exists: it is watched from the start.
+    x11::BeginCreate();
     SDL_Window* sdlWindow =
         SDL_CreateWindow(caption.c_str(), state.client.left, state.client.top,
                          std::max(1, state.client.Width()), std::max(1, state.client.Height()), flags);
+    x11::EndCreate(sdlWindow);
     if (!sdlWindow) {
         windowError_ = std::string("cannot create a window: ") + SDL_GetError();
         return false;
@@ -225,12 +228,13 @@ bool SdlBackend::CreateNativeWindow(WindowHandle window, const NativeWindowState
     SDL_Renderer* renderer = SDL_CreateRenderer(sdlWindow, -1, 0);
     if (!renderer) {
         windowError_ = std::string("cannot draw into the window: ") + SDL_GetError();
-        SDL_DestroyWindow(sdlWindow);
+        Window made;
+        made.window = sdlWindow;
+        Close(made);
         return false;
     }
     // The window is still hidden: a window manager reads the class when the window is first shown.
     if (!userWmClass_) x11::SetWindowClass(sdlWindow, platform::Utf16ToUtf8(state.className));
-    x11::Watch(sdlWindow);
     Window& native = windows_[window];
     native.window = sdlWindow;
     native.renderer = renderer;

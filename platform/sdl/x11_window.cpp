@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace platform::sdl::x11 {
@@ -22,6 +24,21 @@ std::vector<Watched>& WatchedWindows() {
     return watched;
 }
 
+// While SDL makes a window: the ids that BadWindow or BadDrawable named meanwhile.
+struct Creation {
+    bool active = false;
+    std::vector<XID> gone;
+};
+
+Creation& Creating() {
+    static Creation creation;
+    return creation;
+}
+
+bool SaysGone(const XErrorEvent* error) {
+    return error->error_code == BadWindow || error->error_code == BadDrawable;
+}
+
 // The handler found when ours went in: SDL's own (which puts the desktop's mode back and then
 // calls Xlib's default, ending the process) or Xlib's default.
 XErrorHandler& PreviousHandler() {
@@ -34,15 +51,17 @@ int OnXError(Display* display, XErrorEvent* error) {
     for (Watched& watched : WatchedWindows()) {
         // Only these two say that the window itself is gone; any other error about a live window
         // is a real fault and goes on.
-        if (watched.display == display && watched.id == error->resourceid &&
-            (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        if (watched.display == display && watched.id == error->resourceid && SaysGone(error))
             watched.lost = true;
-        }
         anyLost = anyLost || (watched.display == display && watched.lost);
     }
     // Until a lost window is taken down, what SDL does for it fails too, and the errors name the
     // resources it made for the window (its graphics context, its image) rather than the window.
     if (anyLost) return 0;
+    if (Creating().active && SaysGone(error)) {
+        Creating().gone.push_back(error->resourceid);
+        return 0;
+    }
     XErrorHandler previous = PreviousHandler();
     return previous ? previous(display, error) : 0;
 }
@@ -78,12 +97,22 @@ bool SetWindowClass(SDL_Window* window, const std::string& className) {
     return true;
 }
 
-void Watch(SDL_Window* window) {
+void BeginCreate() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    InstallHandler();
+    Creating() = Creation{true, {}};
+}
+
+void EndCreate(SDL_Window* window) {
+    Creation creation = std::exchange(Creating(), Creation{});
     SDL_SysWMinfo info;
-    if (Find(window) || !X11Info(window, info)) return;
+    if (!window || Find(window) || !X11Info(window, info)) return;
     InstallHandler();
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    WatchedWindows().push_back({window, info.info.x11.display, info.info.x11.window, false});
+    const ::Window id = info.info.x11.window;
+    const bool lost = std::find(creation.gone.begin(), creation.gone.end(), id) != creation.gone.end();
+    WatchedWindows().push_back({window, info.info.x11.display, id, lost});
 }
 
 void Forget(SDL_Window* window) {

@@ -26,9 +26,13 @@ namespace platform::sdl::x11 {
 // window manager reads the class when it maps the window.
 bool SetWindowClass(SDL_Window* window, const std::string& className);
 
-// Starts watching the window for destruction from outside (installs the error handler once and
-// asks SDL for its window-system events, which carry DestroyNotify).
-void Watch(SDL_Window* window);
+// Around SDL_CreateWindow: another client may destroy the window before SDL returns it, and the
+// errors about it that SDL's own requests then bring are held for EndCreate (the error handler is
+// installed here).
+void BeginCreate();
+// Ends what BeginCreate began and starts watching the window SDL made, null when it made none (asks
+// SDL for its window-system events too, which carry DestroyNotify).
+void EndCreate(SDL_Window* window);
 // Stops watching, after SDL destroyed the window: the errors its destruction may still bring in
 // are taken first, so that none of them reaches the previous handler.
 void Forget(SDL_Window* window);

@@ -306,6 +306,29 @@ TEST_P(SdlProgramTest, AWindowDestroyedFromOutsideEndsTheProgramAsAClosedWindow)
     EXPECT_TRUE(LogHas(*child, "tessaly-sdl: shut down")) << child->Log();
 }
 
+// The same before the window was first shown: SDL would wait for ever for the window to be mapped.
+TEST_P(SdlProgramTest, AWindowDestroyedBeforeItIsShownEndsTheProgramToo) {
+    const ProgramCase& program = GetParam();
+    const std::string binary = std::string(TESSALY_BINARY_DIR) + "/" + program.binary;
+    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << binary << " is not built";
+
+    auto child = Launch(binary, "early.log");
+    ASSERT_TRUE(child->Started());
+    // The window exists, still hidden, while the program starts its application.
+    Window early = 0;
+    sdltest::WaitFor([&] {
+        for (Window window : sdltest::TopLevels(Dpy()))
+            if (sdltest::WindowCaption(Dpy(), window) == program.caption) early = window;
+        return early != 0 || !child->Running();
+    });
+    ASSERT_NE(early, 0u) << child->Log();
+    EXPECT_FALSE(sdltest::IsMappedAndViewable(Dpy(), early));
+    XDestroyWindow(Dpy(), early);
+    XSync(Dpy(), False);
+    EXPECT_EQ(child->WaitExit(10000), 0) << "-1: killed by a signal or still running\n" << child->Log();
+    EXPECT_FALSE(LogHas(*child, "X Error")) << child->Log();
+}
+
 // Xlib ends the process with exit() when the display connection breaks; nothing may call into
 // the dead connection after that (static destructors included), or the process spins for ever.
 TEST_P(SdlProgramTest, LosingTheDisplayEndsTheProgramWithAnError) {
