@@ -207,13 +207,15 @@ void InstanceLock::ReadPending() {
 bool InstanceLock::RequestRaise(std::u16string_view name) {
     const std::string path = LockPath(name);
     if (path.empty()) return false;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a first copy that has stopped answering (its queue of callers full) must not
+    // hold this one up; the poke is then simply not delivered.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     socklen_t length = 0;
     const sockaddr_un address = SocketAddress(path, &length);
     bool sent = false;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-        sent = send(fd, kRequest, sizeof(kRequest) - 1, MSG_NOSIGNAL) ==
+        sent = send(fd, kRequest, sizeof(kRequest) - 1, MSG_NOSIGNAL | MSG_DONTWAIT) ==
                static_cast<ssize_t>(sizeof(kRequest) - 1);
     }
     close(fd);

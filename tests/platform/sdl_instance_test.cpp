@@ -125,6 +125,24 @@ TEST(SdlInstanceLockTest, ACrashedHolderDoesNotBlockTheNextStart) {
     close(ready[1]);
 }
 
+TEST(SdlInstanceLockTest, AHolderThatNeverAnswersDoesNotHoldUpTheNextStart) {
+    RuntimeFolder folder;
+    InstanceLock holder;
+    ASSERT_TRUE(holder.Acquire(u"Tessaly+"));
+    // The holder never polls: later copies' requests fill its queue of callers.
+    const pid_t asker = fork();
+    ASSERT_GE(asker, 0);
+    if (asker == 0) {
+        alarm(20);  // a request that blocks would end the child by the alarm's signal
+        for (int i = 0; i < 64; ++i) InstanceLock::RequestRaise(u"Tessaly+");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(asker, &status, 0), asker);
+    EXPECT_TRUE(WIFEXITED(status)) << "the requests blocked on a holder that never answers";
+    EXPECT_TRUE(HearsRaise(holder));  // the first requests were still queued
+}
+
 TEST(SdlInstanceLockTest, CopiesWithAnotherRuntimeFolderNeverMeet) {
     RuntimeFolder one;
     InstanceLock first;
