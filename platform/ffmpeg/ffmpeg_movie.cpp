@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/ffmpeg/ffmpeg_handles.h"
 #include "platform/movie.h"
@@ -216,6 +217,7 @@ class FfmpegMovie final : public MovieStream {
     std::vector<uint32_t> current_;
     bool hasPicture_ = false;
     std::unique_ptr<audio::Buffer> buffer_;
+    audio::Device* output_ = nullptr;  // whose mixer reads buffer_ while it plays
     uint32_t ringCursor_ = 0;
     uint32_t aheadBytes_ = 0;
 };
@@ -339,6 +341,7 @@ void FfmpegMovie::OpenAudio(audio::Device* output) {
     sound_ = std::move(codec);
     resampler_ = std::move(owned);
     buffer_ = std::move(buffer);
+    output_ = output;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -597,12 +600,17 @@ void FfmpegMovie::WriteRing(uint32_t offset, const int16_t* samples, uint32_t by
     audio::LockedRegions regions;
     if (buffer_->Lock(offset % kRingBytes, bytes, regions) != audio::Result::Ok) return;
     const auto* from = reinterpret_cast<const uint8_t*>(samples);
-    if (samples) {
-        std::memcpy(regions.first, from, regions.firstBytes);
-        if (regions.second) std::memcpy(regions.second, from + regions.firstBytes, regions.secondBytes);
-    } else {
-        std::memset(regions.first, 0, regions.firstBytes);
-        if (regions.second) std::memset(regions.second, 0, regions.secondBytes);
+    {
+        // The ring plays on while it is written: the mixer reads a buffer's bytes only under its own
+        // lock, so the bytes change between two of its reads, never during one.
+        std::lock_guard mixing(output_->GetMixer().Lock());
+        if (samples) {
+            std::memcpy(regions.first, from, regions.firstBytes);
+            if (regions.second) std::memcpy(regions.second, from + regions.firstBytes, regions.secondBytes);
+        } else {
+            std::memset(regions.first, 0, regions.firstBytes);
+            if (regions.second) std::memset(regions.second, 0, regions.secondBytes);
+        }
     }
     buffer_->Unlock(regions);
 }
@@ -611,7 +619,10 @@ void FfmpegMovie::ClearRing() {
     if (!buffer_) return;
     audio::LockedRegions regions;
     if (buffer_->Lock(0, kRingBytes, regions, audio::kLockEntireBuffer) == audio::Result::Ok) {
-        std::memset(regions.first, 0, regions.firstBytes);
+        {
+            std::lock_guard mixing(output_->GetMixer().Lock());
+            std::memset(regions.first, 0, regions.firstBytes);
+        }
         buffer_->Unlock(regions);
     }
     buffer_->GetCurrentPosition(&ringCursor_, nullptr);
