@@ -103,7 +103,7 @@ class gCore : public TScriptHost {
     // A script warning: one line "warning 0x%04x: <text>" (UTF-8) on the error output, followed by
     // " (<script> @ <position>)" while a thread runs. The warning box is off for the whole run, so
     // the script simply continues.
-    virtual void Warning(int32_t code, std::u16string_view text);
+    void Warning(int32_t code, std::u16string_view text) override;
 
     // The title, also put on the main window's caption.
     virtual void SetTitle(std::u16string_view title);
