@@ -28,7 +28,7 @@ TEST(SpriteDemoTest, HeadlessFramesMatchTheCheckedInChecksums) {
     demo_frames::ExpectHeadlessFramesMatch(TESSALY_SPRITE_DEMO_EXE, kGolden, 30000);
 }
 
-TEST(SpriteDemoTest, RejectsAnUnknownOptionWithOneLine) {
+TEST(SpriteDemoTest, RejectsAnUnknownOptionNamingItThenGivesTheUsage) {
     demo_frames::ExpectUnknownOptionRefused(TESSALY_SPRITE_DEMO_EXE);
 }
 

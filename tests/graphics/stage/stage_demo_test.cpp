@@ -37,7 +37,7 @@ TEST(StageDemoTest, WindowShowsThePresentedFrameUnderXvfb) {
     EXPECT_EQ(demo_frames::FrameChecksum(presented), golden[kLast]);
 }
 
-TEST(StageDemoTest, RejectsAnUnknownOptionWithOneLine) {
+TEST(StageDemoTest, RejectsAnUnknownOptionNamingItThenGivesTheUsage) {
     demo_frames::ExpectUnknownOptionRefused(TESSALY_STAGE_DEMO_EXE);
 }
 
