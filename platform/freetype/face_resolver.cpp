@@ -119,38 +119,55 @@ const char* LanguageOf(FontCharset charset) {
 
 // Fontconfig's best scalable match for the family; with `strict` the match must carry that family
 // (fontconfig always answers something, usually an unrelated face).
-std::optional<ResolvedFace> Match(const std::string& family, bool strict, FontCharset charset, bool bold,
-                                  bool italic) {
-    FcConfig* config = Config();
+// A query for a scalable face of the family (a name or a generic one such as "sans-serif") in the
+// asked weight and slant, with the language when one is given; null without a configuration. The
+// caller owns the pattern.
+FcPattern* FacePattern(FcConfig* config, const char* family, const char* language, bool bold, bool italic) {
     FcPattern* pattern = config != nullptr ? FcPatternCreate() : nullptr;
-    if (pattern == nullptr) return std::nullopt;
-    FcPatternAddString(pattern, FC_FAMILY, Fc(family.c_str()));
-    if (const char* language = LanguageOf(charset)) FcPatternAddString(pattern, FC_LANG, Fc(language));
+    if (pattern == nullptr) return nullptr;
+    FcPatternAddString(pattern, FC_FAMILY, Fc(family));
+    if (language != nullptr) FcPatternAddString(pattern, FC_LANG, Fc(language));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+// The face a font of fontconfig's answer stands for, named by its first family; nothing when it is
+// not scalable or lacks a file or a family.
+std::optional<ResolvedFace> FaceOf(FcPattern* font) {
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    FcBool scalable = FcFalse;
+    FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
+    if (!scalable || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+        FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch)
+        return std::nullopt;
+    ResolvedFace face;
+    face.info.file = reinterpret_cast<const char*>(file);
+    face.info.family = reinterpret_cast<const char*>(family);
+    int index = 0;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    face.index = index;
+    return face;
+}
+
+std::optional<ResolvedFace> Match(const std::string& family, bool strict, FontCharset charset, bool bold,
+                                  bool italic) {
+    FcConfig* config = Config();
+    FcPattern* pattern = FacePattern(config, family.c_str(), LanguageOf(charset), bold, italic);
+    if (pattern == nullptr) return std::nullopt;
     FcResult result = FcResultNoMatch;
     FcPattern* font = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (font == nullptr) return std::nullopt;
 
     std::optional<ResolvedFace> resolved;
-    FcChar8* file = nullptr;
-    FcChar8* firstFamily = nullptr;
-    FcBool scalable = FcFalse;
-    FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
-    if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch && scalable &&
-        FcPatternGetString(font, FC_FAMILY, 0, &firstFamily) == FcResultMatch &&
-        (!strict || HasFamily(font, family))) {
-        ResolvedFace face;
-        face.info.file = reinterpret_cast<const char*>(file);
-        face.info.family = strict ? family : reinterpret_cast<const char*>(firstFamily);
-        int index = 0;
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        face.index = index;
-        resolved = face;
+    if (!strict || HasFamily(font, family)) {
+        resolved = FaceOf(font);
+        if (resolved && strict) resolved->info.family = family;
     }
     FcPatternDestroy(font);
     return resolved;
@@ -166,15 +183,8 @@ bool CoversLanguage(FcPattern* font, const char* language) {
 // knows which characters each language needs), preferring the asked weight and slant.
 std::optional<ResolvedFace> MatchCovering(const char* language, const char* generic, bool bold, bool italic) {
     FcConfig* config = Config();
-    FcPattern* pattern = config != nullptr ? FcPatternCreate() : nullptr;
+    FcPattern* pattern = FacePattern(config, generic, language, bold, italic);
     if (pattern == nullptr) return std::nullopt;
-    FcPatternAddString(pattern, FC_FAMILY, Fc(generic));
-    FcPatternAddString(pattern, FC_LANG, Fc(language));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
     FcPatternDestroy(pattern);
@@ -182,23 +192,7 @@ std::optional<ResolvedFace> MatchCovering(const char* language, const char* gene
 
     std::optional<ResolvedFace> resolved;
     for (int i = 0; i < sorted->nfont && !resolved; ++i) {
-        FcPattern* font = sorted->fonts[i];
-        FcChar8* file = nullptr;
-        FcChar8* family = nullptr;
-        FcBool scalable = FcFalse;
-        FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
-        if (!scalable || !CoversLanguage(font, language) ||
-            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
-            FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) {
-            continue;
-        }
-        ResolvedFace face;
-        face.info.file = reinterpret_cast<const char*>(file);
-        face.info.family = reinterpret_cast<const char*>(family);
-        int index = 0;
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        face.index = index;
-        resolved = face;
+        if (CoversLanguage(sorted->fonts[i], language)) resolved = FaceOf(sorted->fonts[i]);
     }
     FcFontSetDestroy(sorted);
     return resolved;
