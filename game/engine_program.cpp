@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/resources.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "platform/window_system.h"
 #include "script/engine/engine_core.h"
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform {
 namespace {

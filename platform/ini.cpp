@@ -10,9 +10,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "platform/text/codepage.h"
+#include "platform/text/text.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "platform/widget_paint.h"
 #include "platform/window_internal.h"
 

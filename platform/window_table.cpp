@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "platform/window_backend.h"
 #include "platform/window_internal.h"
 #include "platform/window_system.h"

@@ -4,7 +4,7 @@
 
 #include "foundation/core/utilities.h"
 #include "platform/ini.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 constexpr size_t kStringUnits = 1024;

@@ -6,7 +6,7 @@
 #include "foundation/resources/resource_manager.h"
 #include "graphics/sprites/engine_services.h"
 #include "graphics/sprites/graphic_loader.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform::fonts {
 namespace {

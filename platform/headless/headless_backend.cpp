@@ -4,7 +4,7 @@
 
 #include "platform/dialog.h"
 #include "platform/dialog_host.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform {
 

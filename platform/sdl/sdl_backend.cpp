@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/resources.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform {
 

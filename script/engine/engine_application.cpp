@@ -16,7 +16,7 @@
 #include "graphics/sprites/spd_object.h"
 #include "graphics/stage/graphic_layer_manager.h"
 #include "platform/clock.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/engine_settings.h"
 #include "sound_input/sound/sound_device.h"

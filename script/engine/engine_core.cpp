@@ -14,7 +14,7 @@
 #include "graphics/sprites/spd_object.h"
 #include "graphics/stage/graphic_layer_manager.h"
 #include "graphics/transitions/screen_transitions.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "platform/window_system.h"
 #include "script/engine/dwarf.h"
 #include "script/engine/engine_document.h"

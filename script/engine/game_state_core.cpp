@@ -8,7 +8,7 @@
 #include "graphics/display/layer_container.h"
 #include "graphics/stage/graphic_layer_manager.h"
 #include "platform/clock.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "platform/window_system.h"
 #include "script/engine/dwarf.h"
 #include "script/engine/engine_core.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/support/temp_folder.h"
 
 using namespace platform;

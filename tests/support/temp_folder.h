@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 class TempFolder {
   public:

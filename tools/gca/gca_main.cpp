@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "platform/text/codepage.h"
+#include "platform/text/text.h"
 #include "tools/gca/archive_tool.h"
 
 namespace {

@@ -13,15 +13,15 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/core/stream.h"
 #include "foundation/pictures/archive_filter.h"
 #include "foundation/pictures/bmp_filter.h"
 #include "foundation/pictures/dib.h"
 #include "foundation/pictures/file_manager.h"
 #include "foundation/pictures/jpeg_filter.h"
 #include "foundation/pictures/png_filter.h"
-#include "foundation/core/stream.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/resources.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "platform/window_system.h"
 #include "script/engine/engine_core.h"
 #include "script/vm/variable_memory.h"

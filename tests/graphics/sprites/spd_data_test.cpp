@@ -9,7 +9,7 @@
 #include "foundation/resources/resource_manager.h"
 #include "graphics/pixels/bitmap32.h"
 #include "graphics/sprites/texture_set.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tools/sprite_data/spd_writer.h"
