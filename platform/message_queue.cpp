@@ -7,7 +7,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 #include "platform/window_backend.h"
 #include "platform/window_internal.h"
 #include "platform/window_system.h"

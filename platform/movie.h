@@ -3,7 +3,7 @@
 // by the caller at the stream clock and its sound played through the sound output's mixer.
 //
 // The stream clock counts in 100-nanosecond units from the start of the movie. It is the platform
-// tick (platform/clock.h) minus the time spent stopped, so a fake tick clock drives it in tests.
+// tick (platform/time/clock.h) minus the time spent stopped, so a fake tick clock drives it in tests.
 // The decoder keeps a small queue of pictures ahead of the clock; TakeFrame is non-blocking: it
 // takes the newest picture whose time has come and keeps the last one while nothing new is due or
 // the stream is stopped. The end is reached when the decoder has delivered everything and the clock

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 #include "platform/window_internal.h"
 #include "platform/window_system.h"
 

@@ -4,12 +4,12 @@
 #include <new>
 #include <vector>
 
+#include "foundation/app/window.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/core/utilities.h"
-#include "foundation/app/window.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/resources.h"
+#include "platform/time/clock.h"
 #include "platform/window_system.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "foundation/resources/resource_manager.h"
 #include "graphics/sprites/data_names.h"
 #include "graphics/sprites/wsd_reader.h"
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "platform/audio.h"
-#include "platform/clock.h"
 #include "platform/ffmpeg/ffmpeg_handles.h"
 #include "platform/movie.h"
+#include "platform/time/clock.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

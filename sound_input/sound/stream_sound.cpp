@@ -13,7 +13,7 @@
 
 #include "foundation/core/stream.h"
 #include "platform/audio_mixer.h"
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 namespace audio = platform::audio;
 

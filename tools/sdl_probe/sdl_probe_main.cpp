@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/resources.h"
+#include "platform/time/clock.h"
 #include "platform/window_system.h"
 #include "tools/sdl_probe/probe_frame.h"
 
