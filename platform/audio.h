@@ -18,7 +18,7 @@
 #include <span>
 #include <string>
 
-#include "platform/threads.h"
+#include "platform/threads/threads.h"
 #include "platform/window_system.h"
 
 namespace platform::audio {

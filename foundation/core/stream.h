@@ -18,7 +18,7 @@
 
 #include "foundation/core/utilities.h"
 #include "platform/files.h"
-#include "platform/memory_handle.h"
+#include "platform/memory/memory_handle.h"
 
 // Text encoding codes.
 enum : int {

@@ -22,7 +22,7 @@
 #include "foundation/pictures/dib.h"
 #include "foundation/pictures/plugin_filter_abi.h"
 #include "platform/files.h"
-#include "platform/memory_handle.h"
+#include "platform/memory/memory_handle.h"
 
 using MemBlock = std::unique_ptr<platform::MemHandle>;
 

@@ -12,7 +12,7 @@
 
 #include "foundation/app/app_shell.h"
 #include "foundation/app/window.h"
-#include "platform/threads.h"
+#include "platform/threads/threads.h"
 #include "platform/window_system.h"
 #include "sound_input/input/virtual_pad.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/audio.h"
-#include "platform/threads.h"
+#include "platform/threads/threads.h"
 #include "platform/window_system.h"
 
 // What the device needs of a registered sound (TStaticSound and the kinds derived from it

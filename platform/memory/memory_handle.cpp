@@ -1,4 +1,4 @@
-#include "platform/memory_handle.h"
+#include "platform/memory/memory_handle.h"
 
 #include <cstdlib>
 #include <cstring>
