@@ -1,6 +1,6 @@
 #pragma once
 // Process-level services: one running copy per instance name, and asking the running copy to come
-// forward. The program's path in Windows form is platform::ModulePath() (platform/files.h). COM
+// forward. The program's path in Windows form is platform::ModulePath() (platform/files/files.h). COM
 // has no counterpart: callers treat its initialisation as having succeeded.
 
 #include <string>

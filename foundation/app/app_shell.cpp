@@ -7,7 +7,7 @@
 #include "foundation/app/window.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/core/utilities.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/resources.h"
 #include "platform/time/clock.h"
 #include "platform/window_system.h"

@@ -1,7 +1,7 @@
 #include "foundation/archive/orb_path.h"
 
 #include "foundation/core/cpu_features.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/text/codepage.h"
 
 namespace {

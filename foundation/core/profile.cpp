@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "foundation/core/utilities.h"
-#include "platform/ini.h"
+#include "platform/files/ini.h"
 #include "platform/text/text.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "foundation/core/utilities.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/memory/memory_handle.h"
 
 // Text encoding codes.

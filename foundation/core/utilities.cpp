@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/time/clock.h"
 
 // ---------------------------------------------------------------------------------------------

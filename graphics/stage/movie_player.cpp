@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/movie.h"
 #include "sound_input/sound/sound_device.h"
 

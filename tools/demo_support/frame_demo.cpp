@@ -11,7 +11,7 @@
 #include "foundation/pictures/bmp_filter.h"
 #include "foundation/pictures/png_filter.h"
 #include "foundation/resources/resource_manager.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/time/clock.h"
 #include "platform/window_backend.h"

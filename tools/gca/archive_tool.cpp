@@ -7,7 +7,7 @@
 #include "foundation/archive/orb_crc32.h"
 #include "foundation/archive/orb_gca_archive.h"
 #include "foundation/archive/orb_gce_archive.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text.h"
 #include "tools/gca/archive_tool.h"

@@ -17,7 +17,7 @@
 #include "foundation/pictures/file_manager.h"
 #include "game/engine_program.h"
 #include "graphics/pixels/geometry.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/process.h"
 #include "platform/resources.h"
 #include "platform/window_system.h"

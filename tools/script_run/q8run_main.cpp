@@ -32,7 +32,7 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/pictures/file_manager.h"
 #include "game/engine_program.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/resources.h"

@@ -9,7 +9,7 @@
 
 #include "foundation/app/window.h"
 #include "foundation/core/exceptions.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/text/text.h"

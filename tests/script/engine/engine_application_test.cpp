@@ -12,7 +12,7 @@
 #include "foundation/core/profile.h"
 #include "foundation/pictures/file_manager.h"
 #include "graphics/stage/graphic_layer_manager.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window_system.h"

@@ -1,4 +1,4 @@
-#include "platform/ini.h"
+#include "platform/files/ini.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text.h"
 
