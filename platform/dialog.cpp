@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/dialog_host.h"
-#include "platform/resources.h"
 
 namespace platform {
 namespace dialog_host {

@@ -69,6 +69,15 @@ Point DialogBaseUnits(const DialogTemplate& dialogTemplate);
 Rect DialogUnitsToPixels(const DialogTemplate& dialogTemplate, int32_t x, int32_t y, int32_t width,
                          int32_t height);
 
+// The templates bound into the program by id, as resources are: none at start; the game layer and
+// tests register theirs. The pointer FindDialogTemplate answers (null when there is none) stays
+// valid until the id is registered again or removed.
+const DialogTemplate* FindDialogTemplate(int id);
+// Adds or replaces a template.
+void RegisterDialogTemplate(int id, const DialogTemplate& dialogTemplate);
+// Removes a template; false when there was none.
+bool RemoveDialogTemplate(int id);
+
 // ---- Running dialogs ---------------------------------------------------------------------------
 // Runs a dialog modally over its owner (null: no owner, the dialog is drawn over the main window).
 // WM_INITDIALOG (wParam = the control that gets the focus, lParam = initParam) reaches the

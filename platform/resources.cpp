@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <memory>
 #include <mutex>
-
-#include "platform/dialog.h"
 
 namespace platform {
 namespace {
@@ -53,7 +50,6 @@ struct Table {
     std::mutex mutex;
     std::map<int, std::u16string> strings;
     std::map<int, IconPair> icons;
-    std::map<int, std::unique_ptr<DialogTemplate>> dialogs;
 
     Table() {
         icons[kGameIconId] = {DrawIcon(32, 0xFFD94A7A, 0xFFFFFFFF, true),
@@ -104,25 +100,6 @@ const IconImage* FindIcon(int id, bool small) {
     auto it = t.icons.find(id);
     if (it == t.icons.end()) return nullptr;
     return small ? &it->second.small : &it->second.large;
-}
-
-const DialogTemplate* FindDialogTemplate(int id) {
-    auto& t = T();
-    std::lock_guard lock(t.mutex);
-    auto it = t.dialogs.find(id);
-    return it == t.dialogs.end() ? nullptr : it->second.get();
-}
-
-void RegisterDialogTemplate(int id, const DialogTemplate& dialogTemplate) {
-    auto& t = T();
-    std::lock_guard lock(t.mutex);
-    t.dialogs[id] = std::make_unique<DialogTemplate>(dialogTemplate);
-}
-
-bool RemoveDialogTemplate(int id) {
-    auto& t = T();
-    std::lock_guard lock(t.mutex);
-    return t.dialogs.erase(id) > 0;
 }
 
 }  // namespace platform

@@ -1,15 +1,14 @@
 #pragma once
-// Resources bound into the program: strings, icons and dialog templates by id. The table starts with
-// what the programs carry (icons 103 for the game and 104 for the bonus program, no strings, no
-// templates) and takes registrations from the game layer and from tests.
+// Resources bound into the program: strings and icons by id. The table starts with what the
+// programs carry (icons 103 for the game and 104 for the bonus program, no strings) and takes
+// registrations from the game layer and from tests. Dialog templates are registered with the
+// dialogs (platform/dialog.h).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace platform {
-
-struct DialogTemplate;
 
 // An icon picture: width x height words of 0xAARRGGBB, rows top to bottom.
 struct IconImage {
@@ -31,13 +30,5 @@ void RegisterString(int id, std::u16string text);
 
 // The icon of an id in the large (32 x 32) or small (16 x 16) size; null when there is none.
 const IconImage* FindIcon(int id, bool small = false);
-
-// The dialog template of an id; null when there is none. The pointer stays valid until the id is
-// registered again or removed.
-const DialogTemplate* FindDialogTemplate(int id);
-// Adds or replaces a template.
-void RegisterDialogTemplate(int id, const DialogTemplate& dialogTemplate);
-// Removes a template; false when there was none.
-bool RemoveDialogTemplate(int id);
 
 }  // namespace platform

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
-#include "platform/resources.h"
 
 namespace platform {
 namespace {
@@ -128,6 +127,19 @@ class DialogTest : public ::testing::Test {
     Probe probe;
     WindowHandle owner = nullptr;
 };
+
+TEST(DialogTemplatesTest, RegisterReplaceAndRemove) {
+    EXPECT_EQ(FindDialogTemplate(102), nullptr) << "the name dialog belongs to the game layer";
+    DialogTemplate t;
+    t.caption = u"one";
+    RegisterDialogTemplate(900, t);
+    t.caption = u"two";
+    RegisterDialogTemplate(900, t);
+    ASSERT_NE(FindDialogTemplate(900), nullptr);
+    EXPECT_EQ(FindDialogTemplate(900)->caption, u"two");
+    EXPECT_TRUE(RemoveDialogTemplate(900));
+    EXPECT_FALSE(RemoveDialogTemplate(900));
+}
 
 TEST_F(DialogTest, LayoutFollowsDialogUnits) {
     DialogTemplate t = NameTemplate();

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dialog.h"
-
 namespace platform {
 namespace {
 
@@ -32,19 +30,6 @@ TEST(ResourcesTest, StringsLoadWithTheBufferRule) {
     std::u16string whole;
     EXPECT_TRUE(FindString(500, &whole));
     EXPECT_EQ(whole, u"Tessaly+");
-}
-
-TEST(ResourcesTest, DialogTemplatesRegisterReplaceAndRemove) {
-    EXPECT_EQ(FindDialogTemplate(102), nullptr) << "the name dialog belongs to the game layer";
-    DialogTemplate t;
-    t.caption = u"one";
-    RegisterDialogTemplate(900, t);
-    t.caption = u"two";
-    RegisterDialogTemplate(900, t);
-    ASSERT_NE(FindDialogTemplate(900), nullptr);
-    EXPECT_EQ(FindDialogTemplate(900)->caption, u"two");
-    EXPECT_TRUE(RemoveDialogTemplate(900));
-    EXPECT_FALSE(RemoveDialogTemplate(900));
 }
 
 }  // namespace
