@@ -7,7 +7,7 @@
 #include "foundation/core/profile.h"
 #include "foundation/pictures/file_manager.h"
 #include "platform/process.h"
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
 #include "platform/window_system.h"

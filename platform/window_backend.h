@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 #include "platform/window_system.h"
 
 namespace platform {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 #include "platform/window_backend.h"
 #include "platform/window_internal.h"
 #include "platform/window_system.h"

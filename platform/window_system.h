@@ -402,7 +402,7 @@ CursorHandle LoadCursor(CursorHandle id);
 // Sets the cursor shown over client areas; 0 hides the system cursor there. Answers the previous one.
 CursorHandle SetCursor(CursorHandle cursor);
 CursorHandle GetCursor();
-// The handle of a compiled-in icon (platform/resources.h), 0 when there is none.
+// The handle of a compiled-in icon (platform/resources/resources.h), 0 when there is none.
 IconHandle LoadIcon(int resourceId);
 
 // Painting: InvalidateRect marks the window (null rect: all of it); a marked window receives

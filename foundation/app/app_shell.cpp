@@ -8,7 +8,7 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/core/utilities.h"
 #include "platform/files/files.h"
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 #include "platform/time/clock.h"
 #include "platform/window_system.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 #include "platform/text/text.h"
 
 namespace platform {

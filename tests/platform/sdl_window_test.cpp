@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 #include "tools/sdl_probe/probe_frame.h"
 #include "tools/sdl_probe/x11_harness.h"
 

@@ -19,7 +19,7 @@
 #include "graphics/pixels/geometry.h"
 #include "platform/files/files.h"
 #include "platform/process.h"
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 #include "platform/window_system.h"
 #include "sound_input/input/input_manager.h"
 #include "sound_input/input/virtual_pad.h"

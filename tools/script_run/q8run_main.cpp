@@ -35,7 +35,7 @@
 #include "platform/files/files.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 #include "platform/text/text.h"
 #include "platform/window_system.h"
 #include "script/engine/engine_core.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 #include "platform/time/clock.h"
 #include "platform/window_system.h"
 #include "tools/sdl_probe/probe_frame.h"
