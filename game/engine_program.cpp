@@ -10,7 +10,7 @@
 #include "platform/resources/resources.h"
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 #include "script/engine/engine_core.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/threads/threads.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 namespace platform::audio {
 

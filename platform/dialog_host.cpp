@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/dialog_host.h"
-#include "platform/widget_paint.h"
+#include "platform/window/widget_paint.h"
 
 namespace platform::dialog_host {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
-#include "platform/window_internal.h"
+#include "platform/window/window_internal.h"
 
 namespace platform::dialog_host {
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 namespace platform {
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 namespace platform {
 class WindowBackend;

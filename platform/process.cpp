@@ -2,8 +2,8 @@
 
 #include <csignal>
 
-#include "platform/window_backend.h"
-#include "platform/window_system.h"
+#include "platform/window/window_backend.h"
+#include "platform/window/window_system.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include "platform/files/files.h"
 #include "platform/resources/resources.h"
 #include "platform/time/clock.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/dialog.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 class TDialog {
   public:

@@ -10,7 +10,7 @@
 
 #include "graphics/pixels/geometry.h"
 #include "platform/glyphs.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 class TTextStyle {
   public:

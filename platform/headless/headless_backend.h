@@ -17,7 +17,7 @@
 
 #include "platform/display.h"
 #include "platform/headless/headless_input.h"
-#include "platform/window_backend.h"
+#include "platform/window/window_backend.h"
 
 namespace platform::headless {
 

@@ -15,7 +15,7 @@
 #include "graphics/stage/graphic_layer_manager.h"
 #include "graphics/transitions/screen_transitions.h"
 #include "platform/text/text.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 #include "script/engine/dwarf.h"
 #include "script/engine/engine_document.h"
 #include "script/engine/engine_settings.h"

@@ -9,7 +9,7 @@
 #include "graphics/stage/graphic_layer_manager.h"
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 #include "script/engine/dwarf.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/engine_settings.h"

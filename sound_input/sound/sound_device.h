@@ -17,7 +17,7 @@
 
 #include "platform/audio.h"
 #include "platform/threads/threads.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 // What the device needs of a registered sound (TStaticSound and the kinds derived from it
 // implement it).

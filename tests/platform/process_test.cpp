@@ -5,8 +5,8 @@
 #include <csignal>
 
 #include "platform/headless/headless_backend.h"
-#include "platform/window_backend.h"
-#include "platform/window_system.h"
+#include "platform/window/window_backend.h"
+#include "platform/window/window_system.h"
 
 namespace platform {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/input.h"
 #include "platform/sdl/sdl_input.h"
-#include "platform/window_backend.h"
+#include "platform/window/window_backend.h"
 #include "tools/sdl_probe/x11_harness.h"
 
 namespace platform::input {

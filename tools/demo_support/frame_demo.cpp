@@ -14,7 +14,7 @@
 #include "platform/files/files.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/time/clock.h"
-#include "platform/window_backend.h"
+#include "platform/window/window_backend.h"
 #include "tools/demo_support/demo_support.h"
 
 namespace demo {

@@ -27,8 +27,8 @@
 #include "graphics/text/text_style.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/time/clock.h"
-#include "platform/window_backend.h"
-#include "platform/window_system.h"
+#include "platform/window/window_backend.h"
+#include "platform/window/window_system.h"
 #include "tools/demo_support/demo_support.h"
 #include "tools/testcard/test_card.h"
 

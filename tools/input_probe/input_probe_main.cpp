@@ -20,7 +20,7 @@
 #include "platform/files/files.h"
 #include "platform/process.h"
 #include "platform/resources/resources.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 #include "sound_input/input/input_manager.h"
 #include "sound_input/input/virtual_pad.h"
 #include "tests/support/utf16_text.h"

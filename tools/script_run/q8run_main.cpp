@@ -37,7 +37,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/resources/resources.h"
 #include "platform/text/text.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 #include "script/engine/engine_core.h"
 #include "script/vm/variable_memory.h"
 #include "tools/script_asm/assembler.h"

@@ -11,7 +11,7 @@
 #include "platform/process.h"
 #include "platform/resources/resources.h"
 #include "platform/time/clock.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 #include "tools/sdl_probe/probe_frame.h"
 
 namespace {

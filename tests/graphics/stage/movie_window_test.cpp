@@ -26,7 +26,7 @@
 #include "platform/display.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/movie.h"
-#include "platform/window_backend.h"
+#include "platform/window/window_backend.h"
 #include "sound_input/sound/sound_device.h"
 #include "tests/support/movie_fixtures.h"
 #include "tests/support/sdl_window_fixture.h"

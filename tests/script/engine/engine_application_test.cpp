@@ -15,7 +15,7 @@
 #include "platform/files/files.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/engine_settings.h"
 #include "script/engine/engine_window.h"

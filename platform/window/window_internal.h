@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_painter.h"
-#include "platform/window_backend.h"
-#include "platform/window_system.h"
+#include "platform/window/text_painter.h"
+#include "platform/window/window_backend.h"
+#include "platform/window/window_system.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_painter.h"
+#include "platform/window/text_painter.h"
 
 namespace platform::widget {
 

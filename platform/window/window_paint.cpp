@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "platform/resources/resources.h"
-#include "platform/window_backend.h"
-#include "platform/window_internal.h"
-#include "platform/window_system.h"
+#include "platform/window/window_backend.h"
+#include "platform/window/window_internal.h"
+#include "platform/window/window_system.h"
 
 namespace platform {
 namespace {

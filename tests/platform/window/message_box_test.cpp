@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
-#include "platform/text_painter.h"
-#include "platform/window_system.h"
+#include "platform/window/text_painter.h"
+#include "platform/window/window_system.h"
 
 namespace platform {
 namespace {

@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "platform/text/text.h"
-#include "platform/window_backend.h"
-#include "platform/window_internal.h"
-#include "platform/window_system.h"
+#include "platform/window/window_backend.h"
+#include "platform/window/window_internal.h"
+#include "platform/window/window_system.h"
 
 namespace platform {
 namespace {
@@ -30,7 +30,7 @@ struct WindowTable {
 };
 
 // Never destroyed: nothing of the window system runs from a static destructor (see
-// platform/window_system.cpp).
+// platform/window/window_system.cpp).
 WindowTable& T() {
     static auto* table = new WindowTable;
     return *table;

@@ -1,4 +1,4 @@
-#include "platform/widget_paint.h"
+#include "platform/window/widget_paint.h"
 
 #include <algorithm>
 

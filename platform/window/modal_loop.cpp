@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/window_internal.h"
+#include "platform/window/window_internal.h"
 
 namespace platform::core {
 namespace {

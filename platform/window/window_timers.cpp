@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/time/clock.h"
-#include "platform/window_internal.h"
-#include "platform/window_system.h"
+#include "platform/window/window_internal.h"
+#include "platform/window/window_system.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/text_painter.h"
+#include "platform/window/text_painter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/text/text.h"
-#include "platform/widget_paint.h"
-#include "platform/window_internal.h"
+#include "platform/window/widget_paint.h"
+#include "platform/window/window_internal.h"
 
 namespace platform {
 namespace {

@@ -8,9 +8,9 @@
 #include <mutex>
 
 #include "platform/time/clock.h"
-#include "platform/window_backend.h"
-#include "platform/window_internal.h"
-#include "platform/window_system.h"
+#include "platform/window/window_backend.h"
+#include "platform/window/window_internal.h"
+#include "platform/window/window_system.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The interface a back end implements for the window system (platform/window_system.h), and the
+// The interface a back end implements for the window system (platform/window/window_system.h), and the
 // calls a back end makes into the shared core. The core owns windows, classes, the queue and the
 // geometry; a back end shows native windows, turns device events into messages and offers the
 // few native services (boxes, instance lock). All calls happen on the main thread.
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/resources/resources.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // the core (window table, queue, timers, activation, cursor) together with it. The parts keep
 // their own state in their own files.
 
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/window_backend.h"
-#include "platform/window_internal.h"
+#include "platform/window/window_backend.h"
+#include "platform/window/window_internal.h"
 
 namespace platform {
 namespace {
