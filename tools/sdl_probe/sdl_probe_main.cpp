@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/process.h"
 #include "platform/resources/resources.h"
 #include "platform/time/clock.h"
+#include "platform/window/process.h"
 #include "platform/window/window_system.h"
 #include "tools/sdl_probe/probe_frame.h"
 

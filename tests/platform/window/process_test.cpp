@@ -1,4 +1,4 @@
-#include "platform/process.h"
+#include "platform/window/process.h"
 
 #include <gtest/gtest.h>
 
