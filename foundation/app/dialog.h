@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "platform/window/window_system.h"
 
 class TDialog {

@@ -2,7 +2,7 @@
 // Resources bound into the program: strings and icons by id. The table starts with what the
 // programs carry (icons 103 for the game and 104 for the bonus program, no strings) and takes
 // registrations from the game layer and from tests. Dialog templates are registered with the
-// dialogs (platform/dialog.h).
+// dialogs (platform/dialogs/dialog.h).
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog_host.h"
 #include "platform/window/widget_paint.h"
 
 namespace platform::dialog_host {

@@ -1,11 +1,11 @@
-// Dialog creation, modal runs and the control functions of platform/dialog.h.
+// Dialog creation, modal runs and the control functions of platform/dialogs/dialog.h.
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog_host.h"
 
 namespace platform {
 namespace dialog_host {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Internals of the in-engine dialog host (platform/dialog.h), shared by its sources and the headless
+// Internals of the in-engine dialog host (platform/dialogs/dialog.h), shared by its sources and the headless
 // back end's scripted runs. Nothing outside platform/ includes this.
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "platform/window/window_internal.h"
 
 namespace platform::dialog_host {
