@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/files/files.h"
 #include "platform/movie.h"
 #include "sound_input/sound/sound_device.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/headless/headless_input.h"
 #include "platform/window/window_backend.h"
 
@@ -86,7 +86,7 @@ struct CapturedFrame {
     int32_t height = 0;
     std::vector<uint32_t> argb;  // packed rows
     uint64_t number = 0;         // 1 for the first frame presented to this back end, counting dropped ones
-    // A frame shown by the display device (platform/display.h) also keeps the surface it came from:
+    // A frame shown by the display device (platform/display/display.h) also keeps the surface it came from:
     // its bytes (rows `pitch` apart) in its format, how it was shown and where.
     bool fromDisplay = false;
     std::vector<uint8_t> bytes;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/audio.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_display.h"

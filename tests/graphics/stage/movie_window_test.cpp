@@ -23,7 +23,7 @@
 #include "graphics/display/display_device.h"
 #include "graphics/stage/movie_player.h"
 #include "platform/audio.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/movie.h"
 #include "platform/window/window_backend.h"
