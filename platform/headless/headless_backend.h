@@ -177,7 +177,7 @@ class HeadlessBackend final : public WindowBackend {
     const std::vector<TextInputRecord>& TextInputLog() const { return textInput_; }
     bool TextInputOn() const { return !textInput_.empty() && textInput_.back().on; }
 
-    // ---- input devices (platform/input.h) ----
+    // ---- input devices (platform/input/input.h) ----
     HeadlessInput& Input() { return input_; }
 
     // ---- single instance ----

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/window/window_backend.h"
 #include "tools/sdl_probe/x11_harness.h"

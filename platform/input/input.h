@@ -107,7 +107,7 @@ bool AsyncButtonDown(uint32_t virtualKey);
 uint32_t MouseButtonBit(uint32_t virtualKey);
 
 // ---- back ends ----
-// What a back end offers; the shared core (platform/input.cpp) adds acquisition, focus, the axis
+// What a back end offers; the shared core (platform/input/input.cpp) adds acquisition, focus, the axis
 // law and the button latch on top. Raw values are in SDL's units.
 struct RawJoystick {
     int32_t axes[8] = {};  // -32768 ... 32767; X, Y, Z, Rx, Ry, Rz, slider 0, slider 1

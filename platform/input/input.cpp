@@ -1,7 +1,7 @@
 // The shared core of the input devices: which back end's devices are in use, acquisition and the
 // focus rule, the axis law and the mouse-button latch. Back ends only report raw device state.
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 #include <algorithm>
 #include <cmath>
