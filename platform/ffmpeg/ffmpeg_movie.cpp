@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/ffmpeg/ffmpeg_handles.h"
 #include "platform/movie.h"
 #include "platform/time/clock.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_audio.h"
 #include "tests/support/movie_fixtures.h"

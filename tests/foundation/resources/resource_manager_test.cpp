@@ -11,7 +11,7 @@
 #include "foundation/pictures/bmp_filter.h"
 #include "foundation/pictures/png_filter.h"
 #include "graphics/pixels/mask_bitmap.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/headless/headless_audio.h"
 #include "sound_input/sound/sound_device.h"
 #include "sound_input/sound/sound_factory.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_audio.h"

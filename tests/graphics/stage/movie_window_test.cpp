@@ -22,7 +22,7 @@
 
 #include "graphics/display/display_device.h"
 #include "graphics/stage/movie_player.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/movie.h"

@@ -9,7 +9,7 @@
 
 #include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/time/clock.h"

@@ -245,7 +245,7 @@ void SelectOutput(OutputKind kind);
 inline constexpr uint32_t kMixRate = 44100;
 
 // ---- back ends ----
-// A back end consumes mixed frames: it calls Mixer::Render (platform/audio_mixer.h) whenever it
+// A back end consumes mixed frames: it calls Mixer::Render (platform/audio/audio_mixer.h) whenever it
 // needs output. Stopping happens in the destructor, after which the mixer is no longer called.
 class OutputBackend {
   public:

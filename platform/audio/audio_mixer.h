@@ -1,5 +1,5 @@
 #pragma once
-// The software mixer behind platform/audio.h: every playing buffer is converted to 44100 Hz stereo
+// The software mixer behind platform/audio/audio.h: every playing buffer is converted to 44100 Hz stereo
 // (8-bit unsigned or 16-bit signed, mono or stereo sources; linear interpolation when the rate
 // differs), weighted by its volume and pan gains, summed and saturated to 16 bits. The play
 // cursors advance with the mix, and notification events are set at the end of the mix of a block,
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace platform::audio {
 

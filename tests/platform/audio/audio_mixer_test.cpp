@@ -2,7 +2,7 @@
 // mixer and compared exactly with the gain law, pan, rate conversion and formats; cursors, looping,
 // notifications, duplicates, locks and every failure switch are checked on the buffers.
 
-#include "platform/audio_mixer.h"
+#include "platform/audio/audio_mixer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/headless/headless_audio.h"
 
 namespace platform::audio {
