@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "graphics/pixels/geometry.h"
-#include "platform/glyphs.h"
+#include "platform/fonts/glyphs.h"
 #include "platform/window/window_system.h"
 
 class TTextStyle {

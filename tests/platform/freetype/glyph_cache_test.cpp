@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/glyphs.h"
+#include "platform/fonts/glyphs.h"
 
 namespace {
 

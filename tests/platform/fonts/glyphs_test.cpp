@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/glyphs.h"
+#include "platform/fonts/glyphs.h"
 
 namespace {
 
