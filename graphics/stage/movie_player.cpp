@@ -8,7 +8,7 @@
 
 #include "platform/display/display.h"
 #include "platform/files/files.h"
-#include "platform/movie.h"
+#include "platform/movie/movie.h"
 #include "sound_input/sound/sound_device.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/ffmpeg/ffmpeg_handles.h"
-#include "platform/movie.h"
+#include "platform/movie/movie.h"
 #include "platform/time/clock.h"
 
 extern "C" {

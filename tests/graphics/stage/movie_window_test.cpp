@@ -25,7 +25,7 @@
 #include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "platform/headless/fake_clock.h"
-#include "platform/movie.h"
+#include "platform/movie/movie.h"
 #include "platform/window/window_backend.h"
 #include "sound_input/sound/sound_device.h"
 #include "tests/support/movie_fixtures.h"
