@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "foundation/core/state_archive.h"
-#include "foundation/resources/resource_manager.h"
+#include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/engine_services.h"
 #include "graphics/sprites/graphic_loader.h"
 #include "platform/text/text.h"

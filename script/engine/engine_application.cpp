@@ -12,7 +12,7 @@
 #include "foundation/pictures/file_manager.h"
 #include "foundation/pictures/jpeg_filter.h"
 #include "foundation/pictures/png_filter.h"
-#include "foundation/resources/resource_manager.h"
+#include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/spd_object.h"
 #include "graphics/stage/graphic_layer_manager.h"
 #include "platform/text/text.h"

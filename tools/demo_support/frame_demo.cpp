@@ -10,7 +10,7 @@
 
 #include "foundation/pictures/bmp_filter.h"
 #include "foundation/pictures/png_filter.h"
-#include "foundation/resources/resource_manager.h"
+#include "graphics/resources/resource_manager.h"
 #include "platform/files/files.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/time/clock.h"

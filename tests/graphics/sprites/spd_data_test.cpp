@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/pictures/png_filter.h"
-#include "foundation/resources/resource_manager.h"
 #include "graphics/pixels/bitmap32.h"
+#include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/texture_set.h"
 #include "platform/text/text.h"
 #include "tests/support/picture_fixtures.h"

@@ -1,4 +1,4 @@
-#include "foundation/resources/resource_manager.h"
+#include "graphics/resources/resource_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/resources/resource_manager.h"
+#include "graphics/resources/resource_manager.h"
 
 #include "foundation/pictures/dib.h"
 #include "graphics/pixels/mask_bitmap.h"
