@@ -20,8 +20,8 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/audio_mixer.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_mixer.h"
 
 #if defined(TESSALY_HAVE_SDL2_MIXER)
 #include <SDL.h>

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "foundation/pictures/file_manager.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "script/vm/script_bank.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/variable_memory.h"

@@ -17,7 +17,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include "graphics/pixels/geometry.h"
-#include "platform/glyphs.h"
+#include "platform/fonts/glyphs.h"
 #include "script/messages/message_window.h"
 
 namespace {

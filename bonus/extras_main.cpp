@@ -2,7 +2,7 @@
 // "kirra.ini".
 
 #include "game/engine_program.h"
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 
 int main(int argc, char** argv) {
     return RunEngineProgram({u"Pellory Day", u"VELTRA TSY KIRRA CLASS", platform::kBonusIconId, u"kirra.ini"},

@@ -13,7 +13,7 @@ foreach(source IN LISTS SOURCES)
     if(NOT root IN_LIST project_roots)
       continue()
     endif()
-    # A folder does not open its subfolders: platform/ may not use platform/sdl/.
+    # A folder does not open its subfolders: allowing platform/movie does not allow platform/movie/x/.
     get_filename_component(folder "${header}" DIRECTORY)
     if(NOT folder IN_LIST ALLOWED)
       string(APPEND errors "${source}: includes \"${header}\", outside what its library may use (${ALLOWED})\n")

@@ -6,11 +6,11 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/core/profile.h"
 #include "foundation/pictures/file_manager.h"
-#include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/resources.h"
-#include "platform/text.h"
-#include "platform/window_system.h"
+#include "platform/resources/resources.h"
+#include "platform/text/text.h"
+#include "platform/time/clock.h"
+#include "platform/window/process.h"
+#include "platform/window/window_system.h"
 #include "script/engine/engine_core.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/app/window.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/core/utilities.h"
-#include "foundation/app/window.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/resources.h"
-#include "platform/window_system.h"
+#include "platform/files/files.h"
+#include "platform/resources/resources.h"
+#include "platform/time/clock.h"
+#include "platform/window/window_system.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "foundation/app/task_list.h"
-#include "platform/process.h"
+#include "platform/window/process.h"
 
 class TWindow;
 

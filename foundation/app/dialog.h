@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dialog.h"
-#include "platform/window_system.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/window/window_system.h"
 
 class TDialog {
   public:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "foundation/archive/orb_gca_archive.h"
 #include "foundation/archive/orb_path.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/archive/orb_stream.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 class OrbFileStream : public OrbStream {
   public:

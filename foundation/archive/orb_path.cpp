@@ -1,8 +1,8 @@
 #include "foundation/archive/orb_path.h"
 
 #include "foundation/core/cpu_features.h"
-#include "platform/codepage.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 const TErrorText kEngineErrorTexts[] = {
     {0x1001, u"未実装のコマンドが実行されました"},

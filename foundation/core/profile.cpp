@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "foundation/core/utilities.h"
-#include "platform/ini.h"
-#include "platform/text.h"
+#include "platform/files/ini.h"
+#include "platform/text/text.h"
 
 namespace {
 constexpr size_t kStringUnits = 1024;

@@ -10,7 +10,7 @@
 #include "foundation/core/byte_order.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/core/text_encoding.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "foundation/core/utilities.h"
-#include "platform/files.h"
-#include "platform/memory_handle.h"
+#include "platform/files/files.h"
+#include "platform/memory/memory_handle.h"
 
 // Text encoding codes.
 enum : int {

@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/time/clock.h"
 
 // ---------------------------------------------------------------------------------------------
 // TMt19937

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "foundation/core/mersenne_twister.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 // ---------------------------------------------------------------------------------------------
 // Random numbers: MT19937 in its 1998 reference form, with the 1998 seeding routine.

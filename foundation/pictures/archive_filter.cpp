@@ -9,7 +9,7 @@
 #include "foundation/archive/orb_gce_archive.h"
 #include "foundation/core/stream.h"
 #include "foundation/core/utilities.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_handle.h"
+#include "platform/memory/memory_handle.h"
 
 class TStream;
 class TDib;

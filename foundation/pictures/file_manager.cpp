@@ -7,7 +7,7 @@
 #include "foundation/core/stream.h"
 #include "foundation/core/utilities.h"
 #include "foundation/pictures/dib.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

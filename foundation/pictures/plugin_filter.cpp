@@ -16,7 +16,7 @@
 #include "foundation/core/utilities.h"
 #include "foundation/pictures/dib.h"
 #include "foundation/pictures/file_manager.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

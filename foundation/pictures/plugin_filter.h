@@ -21,8 +21,8 @@
 #include "foundation/core/stream.h"
 #include "foundation/pictures/dib.h"
 #include "foundation/pictures/plugin_filter_abi.h"
-#include "platform/files.h"
-#include "platform/memory_handle.h"
+#include "platform/files/files.h"
+#include "platform/memory/memory_handle.h"
 
 using MemBlock = std::unique_ptr<platform::MemHandle>;
 

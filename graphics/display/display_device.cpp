@@ -4,7 +4,7 @@
 #include <iterator>
 #include <thread>
 
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 using platform::DisplayResult;
 

@@ -2,7 +2,7 @@
 // TDDrawDevice: the display device the engine shows its finished frames through. In full screen it
 // takes an exclusive display mode with a flipping primary surface and its back buffer; in a window
 // a primary surface with a clipper and an off-screen back surface that is blitted into the
-// window's client area. The surfaces come from the platform's display layer (platform/display.h).
+// window's client area. The surfaces come from the platform's display layer (platform/display/display.h).
 //
 // Waits for a busy surface are bounded: after kBusyRetries "still drawing" answers in a row the
 // operation gives up as failed, so a display that stops answering never hangs the frame loop.
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "graphics/pixels/geometry.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 // A display mode: size and bits per pixel.
 struct TDisplayMode {

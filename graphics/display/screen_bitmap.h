@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "graphics/pixels/bitmap32.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 // The format code of a surface's pixel format: 0-2 palettised (2, 4, 8 bits), 3/4/5 16 bits
 // (5-5-5, 5-6-5, other masks), 6/7/8 24 bits (red high, red low, other), 9/10/11 32 bits (the same),

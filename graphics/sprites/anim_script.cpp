@@ -5,7 +5,7 @@
 
 #include "foundation/core/stream.h"
 #include "graphics/sprites/anim_object.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

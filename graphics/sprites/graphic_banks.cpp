@@ -1,10 +1,10 @@
 #include "graphics/sprites/graphic_banks.h"
 
 #include "foundation/core/state_archive.h"
-#include "foundation/resources/resource_manager.h"
+#include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/engine_services.h"
 #include "graphics/sprites/graphic_loader.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "foundation/resources/resource_manager.h"
 #include "graphics/pixels/surface_sprite_record.h"
-#include "platform/text.h"
+#include "graphics/resources/resource_manager.h"
+#include "platform/text/text.h"
 
 int32_t ParseNumberBase0(std::u16string_view text, size_t* length) {
     return platform::WideToLong(text, 0, length);

@@ -4,11 +4,11 @@
 
 #include "foundation/app/task_list.h"
 #include "foundation/core/stream.h"
-#include "foundation/resources/resource_manager.h"
+#include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/data_names.h"
 #include "graphics/sprites/spd_data.h"
 #include "graphics/sprites/wsd_reader.h"
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 namespace {
 

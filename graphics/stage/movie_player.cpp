@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/files.h"
-#include "platform/movie.h"
+#include "platform/display/display.h"
+#include "platform/files/files.h"
+#include "platform/movie/movie.h"
 #include "sound_input/sound/sound_device.h"
 
 namespace {

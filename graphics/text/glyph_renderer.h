@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/glyphs.h"
+#include "platform/fonts/glyphs.h"
 
 class TBitmap32;
 class TMaskBitmap;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

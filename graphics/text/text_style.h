@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "graphics/pixels/geometry.h"
-#include "platform/glyphs.h"
-#include "platform/window_system.h"
+#include "platform/fonts/glyphs.h"
+#include "platform/window/window_system.h"
 
 class TTextStyle {
   public:

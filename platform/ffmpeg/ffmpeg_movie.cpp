@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/audio_mixer.h"
-#include "platform/clock.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_mixer.h"
 #include "platform/ffmpeg/ffmpeg_handles.h"
-#include "platform/movie.h"
+#include "platform/movie/movie.h"
+#include "platform/time/clock.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform::fonts {
 namespace {

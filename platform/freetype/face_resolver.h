@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/glyphs.h"
+#include "platform/fonts/glyphs.h"
 
 namespace platform::fonts {
 

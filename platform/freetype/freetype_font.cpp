@@ -14,9 +14,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/fonts/glyphs.h"
 #include "platform/freetype/face_resolver.h"
 #include "platform/freetype/glyph_cache.h"
-#include "platform/glyphs.h"
 
 namespace platform {
 namespace {

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/glyphs.h"
+#include "platform/fonts/glyphs.h"
 
 namespace platform::fonts {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 namespace platform::headless {
 

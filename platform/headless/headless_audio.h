@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/audio_mixer.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_mixer.h"
 
 namespace platform::headless {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/dialog.h"
-#include "platform/dialog_host.h"
-#include "platform/text.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/dialog_host.h"
+#include "platform/text/text.h"
 
 namespace platform {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/headless/headless_input.h"
-#include "platform/window_backend.h"
+#include "platform/window/window_backend.h"
 
 namespace platform::headless {
 
@@ -86,7 +86,7 @@ struct CapturedFrame {
     int32_t height = 0;
     std::vector<uint32_t> argb;  // packed rows
     uint64_t number = 0;         // 1 for the first frame presented to this back end, counting dropped ones
-    // A frame shown by the display device (platform/display.h) also keeps the surface it came from:
+    // A frame shown by the display device (platform/display/display.h) also keeps the surface it came from:
     // its bytes (rows `pitch` apart) in its format, how it was shown and where.
     bool fromDisplay = false;
     std::vector<uint8_t> bytes;
@@ -179,7 +179,7 @@ class HeadlessBackend final : public WindowBackend {
     const std::vector<TextInputRecord>& TextInputLog() const { return textInput_; }
     bool TextInputOn() const { return !textInput_.empty() && textInput_.back().on; }
 
-    // ---- input devices (platform/input.h) ----
+    // ---- input devices (platform/input/input.h) ----
     HeadlessInput& Input() { return input_; }
 
     // ---- single instance ----

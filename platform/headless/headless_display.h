@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 namespace platform::headless {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 namespace platform::headless {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/sdl/sdl_keymap.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform::sdl {
 

@@ -11,7 +11,7 @@
 #include <map>
 #include <string_view>
 
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 namespace platform::sdl {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/audio.h"
-#include "platform/audio_mixer.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_mixer.h"
 
 namespace platform::audio {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 #include "platform/sdl/x11_window.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform {
 

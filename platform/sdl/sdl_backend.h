@@ -17,7 +17,7 @@
 #include "platform/sdl/event_translator.h"
 #include "platform/sdl/instance_lock.h"
 #include "platform/sdl/sdl_input.h"
-#include "platform/window_backend.h"
+#include "platform/window/window_backend.h"
 
 namespace platform::sdl {
 

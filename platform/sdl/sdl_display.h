@@ -5,7 +5,7 @@
 // at 16, 24 and 32 bits. Pictures go up through the window's streaming texture in the surface's
 // own format, with no wait for the vertical blank. Surfaces are never lost.
 
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 namespace platform::sdl {
 

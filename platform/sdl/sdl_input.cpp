@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/sdl/sdl_keymap.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform::sdl {
 namespace {

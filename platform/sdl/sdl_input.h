@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 namespace platform::sdl {
 

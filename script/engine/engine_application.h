@@ -18,7 +18,7 @@
 #include "graphics/display/display_device.h"
 #include "graphics/display/screen_canvas.h"
 #include "graphics/sprites/texture_set.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 #include "sound_input/input/input_manager.h"
 #include "sound_input/sound/sound_master.h"
 

@@ -5,7 +5,7 @@
 
 #include "foundation/core/profile.h"
 #include "foundation/core/utilities.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

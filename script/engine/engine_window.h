@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "foundation/app/window.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 class TMediaApplication;
 

@@ -9,7 +9,7 @@
 #include "graphics/display/layer_container.h"
 #include "graphics/pixels/bitmap32.h"
 #include "graphics/pixels/mask_bitmap.h"
-#include "platform/glyphs.h"
+#include "platform/fonts/glyphs.h"
 
 // ---- markup parser ----
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/app/app_shell.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 // One joystick read in the standard joystick layout: axes on -1024 ... 1024 after the dead zone,
 // points of view in hundredths of a degree (0xFFFFFFFF centred), buttons down when bit 7 is set.

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 namespace {
 

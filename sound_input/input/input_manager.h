@@ -12,8 +12,8 @@
 
 #include "foundation/app/app_shell.h"
 #include "foundation/app/window.h"
-#include "platform/threads.h"
-#include "platform/window_system.h"
+#include "platform/threads/threads.h"
+#include "platform/window/window_system.h"
 #include "sound_input/input/virtual_pad.h"
 
 // What the input manager needs of the application it is attached to: the main window (the input

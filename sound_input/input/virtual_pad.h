@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/app/app_shell.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 // Pad bits.
 inline constexpr uint32_t kPadUp = 0x1;

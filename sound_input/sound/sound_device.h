@@ -1,5 +1,5 @@
 #pragma once
-// TSoundDevice: the process-wide owner of the sound output (platform/audio.h). It opens the output
+// TSoundDevice: the process-wide owner of the sound output (platform/audio/audio.h). It opens the output
 // with the engine's primary format, keeps a registry of every open sound that holds output
 // buffers, pauses and resumes all of them together, and owns the sound lock under which every
 // thread calls into the output. A shutdown request deletes the device once the last registered
@@ -15,9 +15,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/threads.h"
-#include "platform/window_system.h"
+#include "platform/audio/audio.h"
+#include "platform/threads/threads.h"
+#include "platform/window/window_system.h"
 
 // What the device needs of a registered sound (TStaticSound and the kinds derived from it
 // implement it).

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "foundation/core/stream.h"
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 namespace audio = platform::audio;
 

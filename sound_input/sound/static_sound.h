@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "sound_input/sound/sound_device.h"
 #include "sound_input/sound/wave_reader.h"
 

@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "foundation/core/stream.h"
-#include "platform/audio_mixer.h"
-#include "platform/clock.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/time/clock.h"
 
 namespace audio = platform::audio;
 

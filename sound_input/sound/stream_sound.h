@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/threads.h"
+#include "platform/threads/threads.h"
 #include "sound_input/sound/pcm_converter.h"
 #include "sound_input/sound/static_sound.h"
 #include "sound_input/sound/wave_reader.h"

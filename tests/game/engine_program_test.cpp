@@ -12,7 +12,7 @@
 #include "foundation/pictures/file_manager.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_data/script_data_writer.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/window_backend.h"
-#include "platform/window_system.h"
+#include "platform/window/window_backend.h"
+#include "platform/window/window_system.h"
 #include "tools/sdl_probe/x11_harness.h"
 
 namespace fixtures {

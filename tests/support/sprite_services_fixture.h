@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "foundation/pictures/bmp_filter.h"
-#include "foundation/resources/resource_manager.h"
+#include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/engine_services.h"
 #include "graphics/sprites/graphic_banks.h"
 #include "graphics/sprites/savable_sprites.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/ini.h"
+#include "platform/files/ini.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/utf16_text.h"
 #include "tests/tools/tool_process.h"

@@ -27,7 +27,7 @@
 #include "game/engine_program.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 #endif
 
 namespace {

@@ -22,9 +22,9 @@
 namespace tool_process {
 
 struct Call {
-    std::vector<std::string> args;  // the program first
-    std::string folder;             // working folder; empty: the test's own
-    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> args{};  // the program first
+    std::string folder{};             // working folder; empty: the test's own
+    std::vector<std::pair<std::string, std::string>> env{};
     int limitMs = 120000;
 };
 

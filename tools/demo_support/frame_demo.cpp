@@ -10,11 +10,11 @@
 
 #include "foundation/pictures/bmp_filter.h"
 #include "foundation/pictures/png_filter.h"
-#include "foundation/resources/resource_manager.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "graphics/resources/resource_manager.h"
+#include "platform/files/files.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/window_backend.h"
+#include "platform/time/clock.h"
+#include "platform/window/window_backend.h"
 #include "tools/command_line/command_line.h"
 #include "tools/demo_support/demo_support.h"
 

@@ -20,7 +20,7 @@
 
 #include "graphics/display/display_device.h"
 #include "graphics/display/screen_canvas.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 #include "tests/support/picture_fixtures.h"
 
 namespace demo {

@@ -13,8 +13,8 @@
 
 #include "foundation/archive/orb_gca_archive.h"
 #include "foundation/archive/orb_gce_archive.h"
-#include "platform/codepage.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "foundation/core/stream.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/headless/headless_audio.h"
 #include "sound_input/sound/ogg_source.h"
 #include "sound_input/sound/pcm_converter.h"

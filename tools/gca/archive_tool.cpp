@@ -7,9 +7,9 @@
 #include "foundation/archive/orb_crc32.h"
 #include "foundation/archive/orb_gca_archive.h"
 #include "foundation/archive/orb_gce_archive.h"
-#include "platform/codepage.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/codepage.h"
+#include "platform/text/text.h"
 
 namespace archive_tool {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/codepage.h"
+#include "platform/text/text.h"
 #include "tools/command_line/command_line.h"
 #include "tools/gca/archive_tool.h"
 

@@ -23,8 +23,8 @@
 #include "foundation/pictures/file_manager.h"
 #include "foundation/pictures/jpeg_filter.h"
 #include "foundation/pictures/png_filter.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 #include "tools/command_line/command_line.h"
 
 namespace {

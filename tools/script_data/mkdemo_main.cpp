@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/ini.h"
+#include "platform/files/files.h"
+#include "platform/files/ini.h"
 #include "tests/support/utf16_text.h"
 #include "tools/command_line/command_line.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/resources.h"
-#include "platform/window_system.h"
+#include "platform/resources/resources.h"
+#include "platform/time/clock.h"
+#include "platform/window/process.h"
+#include "platform/window/window_system.h"
 #include "tools/command_line/command_line.h"
 #include "tools/sdl_probe/probe_frame.h"
 

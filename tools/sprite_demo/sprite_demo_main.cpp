@@ -35,7 +35,7 @@
 #include "graphics/sprites/spd_data.h"
 #include "graphics/sprites/spd_object.h"
 #include "graphics/sprites/texture_set.h"
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 #include "script/messages/message_window.h"
 #include "tests/support/picture_fixtures.h"
 #include "tools/demo_support/frame_demo.h"

@@ -44,7 +44,7 @@
 #include "graphics/stage/transition_record.h"
 #include "graphics/transitions/screen_transitions.h"
 #include "graphics/transitions/sprite_tasks.h"
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 #include "script/vm/dwarf.h"
 #include "tools/demo_support/frame_demo.h"
 

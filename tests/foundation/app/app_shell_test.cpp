@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/core/exceptions.h"
 #include "foundation/app/window.h"
-#include "platform/files.h"
+#include "foundation/core/exceptions.h"
+#include "platform/files/files.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

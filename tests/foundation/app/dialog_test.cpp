@@ -9,7 +9,7 @@
 #include "foundation/app/window.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "foundation/archive/orb_cipher.h"
 #include "foundation/archive/orb_gca_archive.h"
 #include "foundation/archive/orb_gce_archive.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

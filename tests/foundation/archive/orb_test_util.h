@@ -8,7 +8,7 @@
 
 #include "foundation/archive/orb_archive.h"
 #include "foundation/archive/orb_stream.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gca/archive_tool.h"
 #include "tools/gca/archive_writer.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/ini.h"
+#include "platform/files/ini.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/headless/fake_clock.h"
 #include "tests/support/temp_folder.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gca/archive_tool.h"
 #include "tools/gca/archive_writer.h"

@@ -11,7 +11,7 @@
 
 #include "graphics/display/display_device.h"
 #include "graphics/display/screen_bitmap.h"
-#include "platform/window_backend.h"
+#include "platform/window/window_backend.h"
 #include "tests/support/sdl_window_fixture.h"
 #include "tools/sdl_probe/probe_frame.h"
 #include "tools/sdl_probe/x11_harness.h"

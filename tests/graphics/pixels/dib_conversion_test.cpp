@@ -7,7 +7,7 @@
 #include "foundation/pictures/dib.h"
 #include "graphics/pixels/bitmap32.h"
 #include "graphics/pixels/mask_bitmap.h"
-#include "platform/memory_handle.h"
+#include "platform/memory/memory_handle.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "foundation/pictures/file_manager.h"
 #include "graphics/display/screen_canvas.h"
 #include "graphics/pixels/bitmap32.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/sprite_data/anim_script_writer.h"
 

@@ -7,7 +7,7 @@
 
 #include "foundation/core/stream.h"
 #include "graphics/sprites/anim_object.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tools/sprite_data/anim_script_writer.h"
 
 namespace {

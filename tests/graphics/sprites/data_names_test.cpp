@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/pictures/file_manager.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

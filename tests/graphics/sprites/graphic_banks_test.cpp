@@ -11,7 +11,7 @@
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
 #include "foundation/pictures/bmp_filter.h"
-#include "foundation/resources/resource_manager.h"
+#include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/engine_services.h"
 #include "graphics/sprites/texture_set.h"
 #include "tests/support/picture_fixtures.h"

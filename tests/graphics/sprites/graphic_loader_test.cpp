@@ -10,7 +10,7 @@
 #include "foundation/pictures/bmp_filter.h"
 #include "foundation/pictures/jpeg_filter.h"
 #include "foundation/pictures/png_filter.h"
-#include "foundation/resources/resource_manager.h"
+#include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/engine_services.h"
 #include "graphics/sprites/graphic_banks.h"
 #include "graphics/sprites/savable_sprites.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "foundation/pictures/png_filter.h"
-#include "foundation/resources/resource_manager.h"
 #include "graphics/pixels/bitmap32.h"
+#include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/texture_set.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/utf16_text.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "foundation/pictures/png_filter.h"
-#include "foundation/resources/resource_manager.h"
 #include "graphics/display/layer_container.h"
 #include "graphics/pixels/bitmap32.h"
+#include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/texture_set.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"

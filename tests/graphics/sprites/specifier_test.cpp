@@ -9,9 +9,9 @@
 
 #include "foundation/pictures/bmp_filter.h"
 #include "foundation/pictures/png_filter.h"
-#include "foundation/resources/resource_manager.h"
 #include "graphics/pixels/surface_sprite_record.h"
-#include "platform/text.h"
+#include "graphics/resources/resource_manager.h"
+#include "platform/text/text.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
 

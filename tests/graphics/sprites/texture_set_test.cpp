@@ -5,9 +5,9 @@
 #include <string>
 
 #include "foundation/pictures/png_filter.h"
-#include "foundation/resources/resource_manager.h"
 #include "graphics/display/graphic_object.h"
-#include "platform/text.h"
+#include "graphics/resources/resource_manager.h"
+#include "platform/text/text.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/utf16_text.h"

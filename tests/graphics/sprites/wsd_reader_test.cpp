@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/core/stream.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/display.h"
+#include "platform/audio/audio.h"
+#include "platform/display/display.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_display.h"
-#include "platform/movie.h"
+#include "platform/movie/movie.h"
 #include "sound_input/sound/sound_device.h"
 #include "tests/support/movie_fixtures.h"
 #include "tests/support/temp_folder.h"

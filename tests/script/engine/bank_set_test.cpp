@@ -7,9 +7,9 @@
 
 #include "foundation/core/byte_order.h"
 #include "foundation/pictures/bmp_filter.h"
-#include "foundation/resources/resource_manager.h"
 #include "graphics/display/color_box.h"
 #include "graphics/display/surface_sprite.h"
+#include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/anim_object.h"
 #include "graphics/sprites/engine_services.h"
 #include "graphics/sprites/spd_object.h"

@@ -17,7 +17,7 @@
 #include "graphics/stage/graphic_layer_manager.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 #include "script/engine/engine_settings.h"
 #include "script/engine/game_state_core.h"
 #include "script/messages/backlog.h"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "foundation/core/profile.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/core/state_archive.h"
 #include "foundation/pictures/file_manager.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_data/script_data_writer.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/headless/headless_audio.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
+#include "platform/audio/audio.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_audio.h"
+#include "platform/time/clock.h"
 #include "sound_input/sound/ogg_source.h"
 #include "sound_input/sound/ogg_static_sound.h"
 #include "sound_input/sound/sound_device.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_audio.h"
 #include "sound_input/sound/sound_device.h"

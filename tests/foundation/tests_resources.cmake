@@ -1,4 +1,0 @@
-# Resource manager tests: the sound tests build their archives with the writer under tools/gca.
-if(TARGET foundation_resource_manager_test AND TARGET tessaly_archive_writer)
-  target_link_libraries(foundation_resource_manager_test PRIVATE tessaly_archive_writer)
-endif()
