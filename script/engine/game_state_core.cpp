@@ -10,6 +10,7 @@
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
 #include "platform/window/window_system.h"
+#include "script/commands/script_commands.h"
 #include "script/engine/dwarf.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/engine_settings.h"
@@ -29,6 +30,7 @@ void PresentCommand(Thread& thread) {
 gCore::gCore() {
     commands_.Set(kCommandPresent, PresentCommand);
     commands_.Set(kCommandPresentMark, PresentCommand);
+    InstallScriptCommands(commands_);
     // Dwarfs loaded from a save find their threads in this core's slots.
     SetDwarfThreadLookup([this](int32_t number) { return GetThread(number); });
 }

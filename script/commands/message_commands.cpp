@@ -1,0 +1,4 @@
+#include "script/commands/script_commands.h"
+#include "script/vm/script_thread.h"
+
+void InstallMessageCommands(TCommandTable& /*table*/) {}

@@ -1,0 +1,8 @@
+#include "script/commands/script_commands.h"
+
+void InstallScriptCommands(TCommandTable& table) {
+    InstallMessageCommands(table);
+    InstallWaitCommands(table);
+    InstallMenuCommands(table);
+    InstallGameStateCommands(table);
+}
