@@ -14,6 +14,11 @@
 #include "script/engine/dwarf.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/engine_settings.h"
+#include "script/messages/document_manager.h"
+#include "script/messages/message_window.h"
+#include "script/ui/menu.h"
+#include "script/ui/menu_dwarf.h"
+#include "script/ui/text_output.h"
 #include "script/vm/script_bank.h"
 #include "sound_input/input/input_manager.h"
 
@@ -41,13 +46,20 @@ gCore::~gCore() {
 }
 
 bool gCore::Init() {
+    if (menu_ == nullptr) menu_ = std::make_unique<Menu>();
     if (dwarfList_ == nullptr) dwarfList_ = std::make_unique<TDwarfList>(this);
+    if (textOut_ == nullptr) textOut_ = std::make_unique<TextOutDwarf>();
+    if (click_ == nullptr) click_ = std::make_unique<ClickDwarf>();
+    if (clickGoto_ == nullptr) clickGoto_ = std::make_unique<ClickGotoDwarf>();
+    if (menuDwarf_ == nullptr) menuDwarf_ = std::make_unique<MenuDwarf>();
     if (seFades_.empty()) {
         seFades_.reserve(kSeFadeCount);
         for (int32_t channel = 0; channel < kSeFadeCount; ++channel)
             seFades_.push_back(std::make_unique<SeFadeDwarf>(channel));
     }
     totalGameTime_ = 0;
+    click_->LoadIcons();
+    menuDwarf_->LoadSounds();
     Reset();
     return true;
 }
@@ -64,6 +76,9 @@ void gCore::Start(std::u16string_view name, std::u16string_view label) {
 void gCore::ReleaseAll() {
     if (dwarfList_) dwarfList_->ReleaseAll();
     KillAllThreads();
+    if (click_) click_->ReleaseIcons();
+    if (menuDwarf_) menuDwarf_->ReleaseAll();
+    if (menu_) menu_->Clear();
 }
 
 void gCore::Reset() {
@@ -93,7 +108,12 @@ void gCore::Reset() {
     threadNo_ = 0;
     KillAllThreads();
     if (dwarfList_) dwarfList_->RemoveNonTransient();
+    if (menu_) menu_->Clear();
     for (const std::unique_ptr<SeFadeDwarf>& fade : seFades_) fade->Reset();
+    if (textOut_) textOut_->Reset();
+    if (click_) click_->Reset();
+    if (clickGoto_) clickGoto_->Reset();
+    if (menuDwarf_) menuDwarf_->SetDefaults();
 }
 
 bool gCore::Run(uint32_t /*now*/) {
@@ -258,8 +278,70 @@ void gCore::FinishOthers(Dwarf* dwarf) {
 }
 
 Dwarf* gCore::GetCoreDwarf(int32_t code) const {
-    // The user-interface Dwarfs (1-14, 256) arrive with their own subsystems.
-    return GetSeFadeDwarf(code - SeFadeDwarf::kJobCodeBase);
+    switch (code) {
+        case TextOutDwarf::kJobCode:
+            return textOut_.get();
+        case ClickDwarf::kJobCode:
+            return click_.get();
+        case MenuDwarf::kJobCode:
+            return menuDwarf_.get();
+        case ClickGotoDwarf::kJobCode:
+            return clickGoto_.get();
+        default:
+            return GetSeFadeDwarf(code - SeFadeDwarf::kJobCodeBase);
+    }
+}
+
+void gCore::ShowWindows(int32_t mask, bool show, Dwarf* dwarf) {
+    TEngineCore* core = GetEngineCore();
+    gDoc* doc = core ? core->GetDoc() : nullptr;
+    const int32_t blend = show ? 255 : 0;
+    if (doc != nullptr && mask == 1) {
+        gDocFrame* frame = doc->CurrentFrame();
+        if (frame != nullptr && (frame->VisibleMode & 1) != 0 && (frame->Blend != 0) != show) {
+            frame->SetBlend(blend);
+            if (show) doc->ShowWindows(true);
+        }
+    } else if (doc != nullptr) {
+        for (int32_t i = 0; i < gDoc::kFrameCount; ++i) {
+            gDocFrame* frame = doc->GetFrame(i);
+            if (frame != nullptr && (frame->VisibleMode & mask) != 0 && (frame->Blend != 0) != show)
+                frame->SetBlend(blend);
+        }
+    }
+    if (dwarf != nullptr) AddDwarf(dwarf);
+}
+
+// ---- the script's choice menu ----
+
+void gCore::MenuClear() {
+    if (menu_) menu_->Clear();
+}
+
+int32_t gCore::MenuAddText(int32_t type, int32_t value, std::u16string_view text) {
+    return menu_ ? menu_->AddText(type, value, text) : -1;
+}
+
+int32_t gCore::MenuAddPicture(int32_t type, int32_t value, const std::array<TGraphicObject*, 4>& pictures) {
+    return menu_ ? menu_->AddPicture(type, value, pictures) : -1;
+}
+
+int32_t gCore::MenuAddCancel(int32_t value) {
+    return menu_ ? menu_->AddCancel(value) : -1;
+}
+
+int32_t gCore::MenuDefaultToLast() {
+    return menu_ ? menu_->SetDefaultToLast() : -1;
+}
+
+void gCore::MenuOpen(Thread* thread, int32_t returnPointId, int32_t flags) {
+    if (menuDwarf_ == nullptr || menu_ == nullptr) return;
+    menuDwarf_->Open(thread, menu_.get(), returnPointId, flags);
+    ShowWindows(16, false, menuDwarf_.get());
+}
+
+void gCore::MenuClose() {
+    if (menuDwarf_) menuDwarf_->Close();
 }
 
 SeFadeDwarf* gCore::GetSeFadeDwarf(int32_t channel) const {
@@ -269,9 +351,10 @@ SeFadeDwarf* gCore::GetSeFadeDwarf(int32_t channel) const {
 
 // ---- the threads' host ----
 
-void gCore::OutputText(Thread& /*thread*/, std::u16string_view /*text*/) {
-    // The text-output Dwarf arrives with the message windows: until then nothing is shown and the
-    // thread is not blocked.
+void gCore::OutputText(Thread& thread, std::u16string_view text) {
+    if (textOut_ == nullptr) return;
+    textOut_->Start(&thread, text);
+    ShowWindows(1, true, textOut_.get());
 }
 
 void gCore::PassReadMark(Thread& thread, int32_t mark) {

@@ -20,9 +20,15 @@
 #include "foundation/core/utilities.h"
 #include "script/vm/script_thread.h"
 
+class ClickDwarf;
+class ClickGotoDwarf;
 class Dwarf;
+class Menu;
+class MenuDwarf;
 class SeFadeDwarf;
+class TextOutDwarf;
 class TDwarfList;
+class TGraphicObject;
 class TScriptCursor;
 
 class gCore : public TScriptHost {
@@ -159,6 +165,31 @@ class gCore : public TScriptHost {
     virtual void AddDwarf(Dwarf* dwarf);
     // Finish on every listed Dwarf except the given one.
     virtual void FinishOthers(Dwarf* dwarf);
+    // The user-interface Dwarfs gCore owns (null before Init).
+    TextOutDwarf* GetTextOutDwarf() const { return textOut_.get(); }
+    ClickDwarf* GetClickDwarf() const { return click_.get(); }
+    ClickGotoDwarf* GetClickGotoDwarf() const { return clickGoto_.get(); }
+    MenuDwarf* GetMenuDwarf() const { return menuDwarf_.get(); }
+    // Shows (blend 255) or hides (blend 0) message windows, then adds the Dwarf when there is one.
+    // Mask 1: the current window, when its visibility bits include bit 0 (shown: the document
+    // manager shows its windows too); other masks: every window whose visibility bits share a bit
+    // with the mask.
+    virtual void ShowWindows(int32_t mask, bool show, Dwarf* dwarf);
+
+    // ---- the script's choice menu ----
+    Menu* GetMenu() const { return menu_.get(); }
+    virtual void MenuClear();
+    virtual int32_t MenuAddText(int32_t type, int32_t value, std::u16string_view text);
+    virtual int32_t MenuAddPicture(int32_t type, int32_t value,
+                                   const std::array<TGraphicObject*, 4>& pictures);
+    virtual int32_t MenuAddCancel(int32_t value);
+    // Default := the last unit; answers its index (-1 when empty).
+    virtual int32_t MenuDefaultToLast();
+    // The menu Dwarf opens the menu for the thread, then the windows of the menus' group (16) are hidden
+    // and the Dwarf is started.
+    virtual void MenuOpen(Thread* thread, int32_t returnPointId, int32_t flags);
+    virtual void MenuClose();
+
     // gCore's own Dwarf of a JobCode (1-14, 256, 257-512), or null while it has none.
     Dwarf* GetCoreDwarf(int32_t code) const;
     // The sound-effect fade of a channel (0-255), or null.
@@ -211,6 +242,11 @@ class gCore : public TScriptHost {
     bool snapshotPending_ = false;
     std::unique_ptr<TDwarfList> dwarfList_;
     std::vector<std::unique_ptr<SeFadeDwarf>> seFades_;
+    std::unique_ptr<Menu> menu_;
+    std::unique_ptr<TextOutDwarf> textOut_;
+    std::unique_ptr<ClickDwarf> click_;
+    std::unique_ptr<ClickGotoDwarf> clickGoto_;
+    std::unique_ptr<MenuDwarf> menuDwarf_;
     // The thread whose step is running, for the warnings' script position.
     Thread* running_ = nullptr;
     // Threads killed during their own step, deleted when the step returns.

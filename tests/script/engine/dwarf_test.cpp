@@ -11,6 +11,8 @@
 #include "foundation/core/stream.h"
 #include "foundation/pictures/file_manager.h"
 #include "graphics/stage/graphic_dwarf.h"
+#include "script/ui/menu_dwarf.h"
+#include "script/ui/text_output.h"
 #include "graphics/stage/graphic_layer_manager.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
@@ -121,8 +123,13 @@ TEST_F(DwarfTest, FactoryAnswersCoreDwarfsRegisteredEffectsAndNullForTheRest) {
         EXPECT_EQ(dwarf->JobCode(), c.code);
         EXPECT_TRUE(dwarf->CoreOwned());
     }
+    // The text output, click wait, menu and click jump are gCore's own objects too.
+    EXPECT_EQ(list_->ByJobCode(1), core_->GetTextOutDwarf());
+    EXPECT_EQ(list_->ByJobCode(2), core_->GetClickDwarf());
+    EXPECT_EQ(list_->ByJobCode(3), core_->GetMenuDwarf());
+    EXPECT_EQ(list_->ByJobCode(7), core_->GetClickGotoDwarf());
     // Codes with nothing behind them yet or outside the table.
-    for (int32_t code : {0, 1, 14, 15, 255, 256, 513, 0xC012, 0x1C001, -1})
+    for (int32_t code : {0, 14, 15, 255, 256, 513, 0xC012, 0x1C001, -1})
         EXPECT_EQ(list_->ByJobCode(code), nullptr) << std::hex << code;
     // The engine registers the screen transitions and the sprite tasks.
     for (int32_t code : {0x4000, 0x4002, 0x4003, 0xC002, 0xC011}) {
@@ -280,7 +287,7 @@ TEST_F(DwarfTest, LayerNumberAndThreadNumberOnLoad) {
 }
 
 TEST_F(DwarfTest, SaveNamingAJobCodeWithoutMakerFailsTheLoadCleanly) {
-    for (int32_t code : {15, 1, 0xC002, 0x4000, 513}) {
+    for (int32_t code : {15, 14, 0xC002, 0x4000, 513}) {
         TMemoryStream stream;
         {
             TStateArchive out(&stream, true, false);
