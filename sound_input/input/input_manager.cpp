@@ -78,6 +78,19 @@ void TPadState::ClearEdges() {
     released_.bits = 0;
 }
 
+void TPadState::Flush(const TPadRecord& record) {
+    held_ = record;
+    pressed_ = TPadRecord{};
+    released_ = TPadRecord{};
+    repeat_ = TPadRecord{};
+    // A held bit keeps its count (or starts at its first held frame), so holding on repeats on the
+    // usual schedule and never as a fresh press.
+    auto keep = [](int32_t& counter, bool held) { counter = held ? std::max(counter, 1) : 0; };
+    for (int bit = 0; bit < kDirectionCount; ++bit)
+        keep(counters_[static_cast<size_t>(bit)], (held_.bits & (uint32_t{1} << bit)) != 0);
+    keep(counters_[kDirectionCount], held_.bits >= kFirstButtonBit);
+}
+
 void TPadState::Accumulate(const TPadState& other) {
     held_.bits |= other.held_.bits;
     pressed_.bits |= other.pressed_.bits;
@@ -105,6 +118,11 @@ void TKeyboardState::Read(TVirtualPad& pad) {
 
 void TKeyboardState::Clear() {
     held_.fill(0);
+    pressed_.fill(0);
+    released_.fill(0);
+}
+
+void TKeyboardState::ClearEdges() {
     pressed_.fill(0);
     released_.fill(0);
 }
@@ -231,22 +249,29 @@ bool TInputManager::Poll() {
     return padsRead;
 }
 
-void TInputManager::ResetStates() {
-    for (auto& pad : pads_) pad->Poll(nullptr);
-    for (TPadState& state : padStates_) state.Reset();
-    keyboard_.Clear();
+void TInputManager::FlushStates() {
+    // Zeroing the held bits instead would make every key still held read as newly pressed at the
+    // next Poll: the press that was just consumed would act a second time.
     combined_.Reset();
+    for (size_t i = 0; i < pads_.size(); ++i) {
+        TPadRecord record;
+        pads_[i]->Poll(&record);
+        if (i == 0) record.bits |= GetMouseButtons();
+        padStates_[i].Flush(record);
+        combined_.Accumulate(padStates_[i]);
+    }
+    keyboard_.ClearEdges();
 }
 
 void TInputManager::Reset() {
     std::lock_guard guard(lock_);
-    ResetStates();
+    FlushStates();
 }
 
 void TInputManager::FlushInput() {
     std::lock_guard guard(lock_);
     if (pads_.empty()) return;
-    ResetStates();
+    FlushStates();
 }
 
 TWindow* TInputManager::GetWindow() const {

@@ -44,6 +44,10 @@ class TPadState {
     // All bits and edges 0.
     virtual void Reset();
     virtual void ClearEdges();
+    // Takes what is held now as already held: no bit reads as pressed, released or repeated in
+    // this frame, and a bit still held reads as pressed again only after a release. The repeat
+    // counters of held bits go on from where they stand (from the first held frame when new).
+    void Flush(const TPadRecord& record);
 
     const TPadRecord& Held() const { return held_; }
     uint32_t HeldBits() const { return held_.bits; }
@@ -79,6 +83,8 @@ class TKeyboardState {
     virtual void Read(TVirtualPad& pad);
     virtual void Clear();
     virtual void ComputeEdges(const Bytes& previous);
+    // Pressed and released := none; the held keys stay held.
+    void ClearEdges();
 
     const Bytes& Held() const { return held_; }
     const Bytes& Pressed() const { return pressed_; }
@@ -122,7 +128,9 @@ class TInputManager {
     virtual void FreeDevices();
     // The per-frame update; true when pads were read.
     virtual bool Poll();
-    // Polls every pad once, throws the result away and resets every state.
+    // Forgets the input of this frame: what is held now stays held but counts as neither pressed nor
+    // released, so one press acts once and a key still held reads as pressed only after it has been
+    // let go and pressed again. Every pad is polled once for what it holds now.
     virtual void Reset();
     virtual void ResumeSampling() {}
     // Answers whether sampling is to be resumed afterwards: true.
@@ -139,8 +147,8 @@ class TInputManager {
     // Observes the input window's messages: activation clicks and the wheel.
     virtual intptr_t OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-    // Clears keys and pad states so that nothing pressed before counts as pressed or released now;
-    // does nothing without pads.
+    // The same as Reset when there are pads (a key held while a screen transition starts does not
+    // count as a new press); does nothing without pads.
     void FlushInput();
 
     // The snapshot.
@@ -165,7 +173,8 @@ class TInputManager {
   private:
     static void HookProc(TWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam,
                          uintptr_t user);
-    void ResetStates();
+    // What Reset and FlushInput share.
+    void FlushStates();
 
     TInstanceHandle instance_ = 0;
     TWindow* window_ = nullptr;

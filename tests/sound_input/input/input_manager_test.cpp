@@ -246,30 +246,62 @@ TEST_F(InputManagerTest, TheCombinedStateHoldsWhatAnyPadPressed) {
     EXPECT_TRUE(manager.IsMouseActive());
 }
 
-TEST_F(InputManagerTest, FlushInputClearsKeysAndPadStates) {
-    ASSERT_EQ(manager.GetPadDevice(0)->SetKeyBinding(16, kKeyZ), 1);
+TEST_F(InputManagerTest, AFlushedKeyStaysHeldAndReadsAsPressedOnlyWhenPressedAgain) {
+    ASSERT_EQ(manager.GetPadDevice(0)->SetKeyBinding(16, kKeyZ), 1);  // decide
     Input().SetKey(kKeyZ, true);
+    Input().SetMouseButton(VK_LBUTTON, true);
     manager.Poll();
-    ASSERT_EQ(Pad(0).PressedBits(), kPadDecide);
+    ASSERT_EQ(Pad(0).PressedBits(), kPadDecide | kPadMouseLeft);
     ASSERT_TRUE(manager.GetKeyboard().IsPressed(kKeyZ));
 
-    manager.FlushInput();
-    for (const TPadState* state : {&Pad(0), &Pad(1), &manager.GetCombined()}) {
-        EXPECT_EQ(state->HeldBits(), 0u);
-        EXPECT_EQ(state->PressedBits(), 0u);
-        EXPECT_EQ(state->ReleasedBits(), 0u);
-        EXPECT_EQ(state->RepeatBits(), 0u);
-    }
-    EXPECT_FALSE(manager.GetKeyboard().IsHeld(kKeyZ));
-    EXPECT_FALSE(manager.GetKeyboard().IsPressed(kKeyZ));
+    for (bool flush : {true, false}) {
+        SCOPED_TRACE(flush ? "FlushInput" : "Reset");
+        if (flush) {
+            manager.FlushInput();
+        } else {
+            manager.Reset();
+        }
+        // This frame's edges are gone; what is held stays held.
+        for (const TPadState* state : {&Pad(0), &manager.GetCombined()}) {
+            EXPECT_EQ(state->HeldBits(), kPadDecide | kPadMouseLeft);
+            EXPECT_EQ(state->PressedBits(), 0u);
+            EXPECT_EQ(state->ReleasedBits(), 0u);
+            EXPECT_EQ(state->RepeatBits(), 0u);
+        }
+        EXPECT_TRUE(manager.GetKeyboard().IsHeld(kKeyZ));
+        EXPECT_FALSE(manager.GetKeyboard().IsPressed(kKeyZ));
 
-    // Without pads there is nothing to flush.
+        // Still held at the next frame: not a new press.
+        manager.Poll();
+        EXPECT_EQ(Pad(0).PressedBits(), 0u);
+        EXPECT_EQ(Pad(0).HeldBits(), kPadDecide | kPadMouseLeft);
+        EXPECT_FALSE(manager.GetKeyboard().IsPressed(kKeyZ));
+    }
+
+    // Holding on repeats on the schedule of the first press (frames 1, 9, 11), never afresh.
+    std::vector<int> repeatFrames;
+    for (int frame = 4; frame <= 11; ++frame) {
+        manager.Poll();
+        if (Pad(0).RepeatBits() & kPadDecide) repeatFrames.push_back(frame);
+    }
+    EXPECT_EQ(repeatFrames, (std::vector<int>{9, 11}));
+
+    // Let go: released once; pressed again: a new press.
+    Input().SetKey(kKeyZ, false);
     manager.Poll();
+    EXPECT_EQ(Pad(0).ReleasedBits(), kPadDecide);
+    Input().SetKey(kKeyZ, true);
+    manager.Poll();
+    EXPECT_EQ(Pad(0).PressedBits(), kPadDecide);
+    EXPECT_TRUE(manager.GetKeyboard().IsPressed(kKeyZ));
+
+    // Without pads FlushInput does nothing; Reset forgets the edges and keeps the held keys.
     manager.SetDeviceCount(0);
     manager.FlushInput();
-    EXPECT_TRUE(manager.GetKeyboard().IsHeld(kKeyZ));
+    EXPECT_TRUE(manager.GetKeyboard().IsPressed(kKeyZ));
     manager.Reset();
-    EXPECT_FALSE(manager.GetKeyboard().IsHeld(kKeyZ));
+    EXPECT_FALSE(manager.GetKeyboard().IsPressed(kKeyZ));
+    EXPECT_TRUE(manager.GetKeyboard().IsHeld(kKeyZ));
 }
 
 TEST_F(InputManagerTest, SamplingCallsKeepThePollingProtocol) {
