@@ -16,25 +16,33 @@
 #include "script/engine/engine_settings.h"
 #include "script/messages/document_manager.h"
 #include "script/messages/message_window.h"
+#include "script/ui/log_viewer.h"
 #include "script/ui/menu.h"
 #include "script/ui/menu_dwarf.h"
+#include "script/ui/submenu_dwarf.h"
+#include "script/ui/text_mode_buttons.h"
 #include "script/ui/text_output.h"
+#include "script/ui/timed_dwarfs.h"
 #include "script/vm/script_bank.h"
+#include "script/vm/script_value.h"
 #include "sound_input/input/input_manager.h"
 
 namespace {
 
-// The script's present requests (0x1206 and 0x1303): the frame is shown even when nothing changed.
-// The thread's host is the core that runs it.
-void PresentCommand(Thread& thread) {
-    static_cast<gCore*>(thread.Host())->RequestPresent();
+// The main window's Yes/No box with the setting "Product" as caption (the platform's box before
+// the window exists).
+int AskYesNo(std::u16string_view text) {
+    TEngineCore* core = GetEngineCore();
+    TWindow* window = core ? core->GetWindow() : nullptr;
+    const TEngineSettings* settings = GetEngineSettings();
+    const std::u16string caption = settings ? settings->product : std::u16string();
+    if (window != nullptr) return window->MessageBoxModal(text, caption, platform::MB_YESNO);
+    return platform::MessageBox(nullptr, text, caption, platform::MB_YESNO);
 }
 
 }  // namespace
 
 gCore::gCore() {
-    commands_.Set(kCommandPresent, PresentCommand);
-    commands_.Set(kCommandPresentMark, PresentCommand);
     InstallScriptCommands(commands_);
     // Dwarfs loaded from a save find their threads in this core's slots.
     SetDwarfThreadLookup([this](int32_t number) { return GetThread(number); });
@@ -52,14 +60,38 @@ bool gCore::Init() {
     if (click_ == nullptr) click_ = std::make_unique<ClickDwarf>();
     if (clickGoto_ == nullptr) clickGoto_ = std::make_unique<ClickGotoDwarf>();
     if (menuDwarf_ == nullptr) menuDwarf_ = std::make_unique<MenuDwarf>();
+    if (soundWait_ == nullptr) soundWait_ = std::make_unique<SoundWaitDwarf>();
+    if (wait_ == nullptr) wait_ = std::make_unique<WaitDwarf>();
+    if (logView_ == nullptr) logView_ = std::make_unique<LogViewDwarf>();
+    if (quake_ == nullptr) quake_ = std::make_unique<QuakeDwarf>();
+    if (media_ == nullptr) media_ = std::make_unique<MediaDwarf>();
+    if (textOff_ == nullptr) textOff_ = std::make_unique<TextOffDwarf>();
+    if (textSkip_ == nullptr) textSkip_ = std::make_unique<TextSkipDwarf>();
+    if (textAuto_ == nullptr) textAuto_ = std::make_unique<TextAutoDwarf>();
+    if (bgmFade_ == nullptr) bgmFade_ = std::make_unique<BgmFadeDwarf>();
     if (seFades_.empty()) {
         seFades_.reserve(kSeFadeCount);
         for (int32_t channel = 0; channel < kSeFadeCount; ++channel)
             seFades_.push_back(std::make_unique<SeFadeDwarf>(channel));
     }
+    if (transitionWait_ == nullptr) transitionWait_ = std::make_unique<TransitionWaitDwarf>();
+    if (submenu_ == nullptr) submenu_ = std::make_unique<SubmenuDwarf>();
     totalGameTime_ = 0;
+    gateTable_ = nullptr;
+    gateMark_ = -1;
+
     click_->LoadIcons();
+    logView_->LoadGraphics();
+    textOff_->LoadGraphics();
+    textSkip_->LoadGraphics();
+    textAuto_->LoadGraphics();
+    submenu_->LoadGraphics();
     menuDwarf_->LoadSounds();
+    // The message-window buttons run for the whole game: Reset and loading keep them listed.
+    for (Dwarf* transient : {static_cast<Dwarf*>(logView_.get()), static_cast<Dwarf*>(textOff_.get()),
+                             static_cast<Dwarf*>(textSkip_.get()), static_cast<Dwarf*>(textAuto_.get()),
+                             static_cast<Dwarf*>(submenu_.get())})
+        AddDwarf(transient);
     Reset();
     return true;
 }
@@ -77,6 +109,11 @@ void gCore::ReleaseAll() {
     if (dwarfList_) dwarfList_->ReleaseAll();
     KillAllThreads();
     if (click_) click_->ReleaseIcons();
+    if (logView_) logView_->ReleaseGraphics();
+    if (textOff_) textOff_->ReleaseGraphics();
+    if (textSkip_) textSkip_->ReleaseGraphics();
+    if (textAuto_) textAuto_->ReleaseGraphics();
+    if (submenu_) submenu_->ReleaseGraphics();
     if (menuDwarf_) menuDwarf_->ReleaseAll();
     if (menu_) menu_->Clear();
 }
@@ -90,6 +127,8 @@ void gCore::Reset() {
     title_.clear();
     playTime_ = 0;
     lastTick_ = 0;
+    skipSuspend_ = kSkipSuspendScript;
+    unreadStop_ = false;
     if (const TEngineSettings* settings = GetEngineSettings()) SetTitle(settings->title);
     SetCursor(true);
 
@@ -100,20 +139,41 @@ void gCore::Reset() {
 
     frameFlag_ = true;
     presentRequested_ = true;
+    gateTable_ = nullptr;
+    gateMark_ = -1;
     hold_ = false;
     submenuEnabled_ = false;
+    recordEnabled_ = 0;
     stockRequest_ = 0;
     snapshotPending_ = false;
 
+    recordInfo1_.reset();
+    recordInfo2_.reset();
+    recordCode1_ = 0;
+    recordCode2_ = 0;
+    if (menu_) menu_->Clear();
+
+    actor_ = 0;
     threadNo_ = 0;
     KillAllThreads();
     if (dwarfList_) dwarfList_->RemoveNonTransient();
-    if (menu_) menu_->Clear();
-    for (const std::unique_ptr<SeFadeDwarf>& fade : seFades_) fade->Reset();
+
     if (textOut_) textOut_->Reset();
     if (click_) click_->Reset();
     if (clickGoto_) clickGoto_->Reset();
     if (menuDwarf_) menuDwarf_->SetDefaults();
+    if (soundWait_) soundWait_->Reset();
+    if (wait_) wait_->Reset();
+    if (logView_) logView_->Reset();
+    if (quake_) quake_->Reset();
+    if (media_) media_->Reset();
+    if (textOff_) textOff_->Reset();
+    if (textSkip_) textSkip_->Reset();
+    if (textAuto_) textAuto_->Reset();
+    if (bgmFade_) bgmFade_->Reset();
+    for (const std::unique_ptr<SeFadeDwarf>& fade : seFades_) fade->Reset();
+    if (transitionWait_) transitionWait_->Reset();
+    if (submenu_) submenu_->Reset();
 }
 
 bool gCore::Run(uint32_t /*now*/) {
@@ -126,7 +186,10 @@ bool gCore::Run(uint32_t /*now*/) {
     platform::Sleep(0);
 
     while (!quit_) {
-        // A restart request (return to the title without asking) arrives with the title services.
+        if (restart_) {
+            restart_ = false;
+            ReturnToTitle(false);
+        }
         const uint32_t now = UpdateClock();
         if (now >= lastTick_ + kPlayTimeStepMs) {
             lastTick_ = now;
@@ -140,8 +203,11 @@ bool gCore::Run(uint32_t /*now*/) {
         // in Run for ever.
         bool stepped = false;
         if (!IsSuspended()) {
-            // The player's click that interrupts skip mode goes to the text-skip button, which does
-            // not exist yet.
+            // A decide press while skip mode is on interrupts skipping.
+            const TEngineSettings* settings = GetEngineSettings();
+            if (settings != nullptr && settings->status.skipMessage && input != nullptr && textSkip_ &&
+                (input->GetCombined().PressedBits() & settings->decideMask) != 0)
+                textSkip_->RequestStop();
             Thread* thread = GetCurrentThread();
             if (thread != nullptr) {
                 if (!StepThread(*thread)) return false;
@@ -287,6 +353,28 @@ Dwarf* gCore::GetCoreDwarf(int32_t code) const {
             return menuDwarf_.get();
         case ClickGotoDwarf::kJobCode:
             return clickGoto_.get();
+        case SoundWaitDwarf::kJobCode:
+            return soundWait_.get();
+        case WaitDwarf::kJobCode:
+            return wait_.get();
+        case LogViewDwarf::kJobCode:
+            return logView_.get();
+        case QuakeDwarf::kJobCode:
+            return quake_.get();
+        case MediaDwarf::kJobCode:
+            return media_.get();
+        case TextOffDwarf::kJobCode:
+            return textOff_.get();
+        case TextSkipDwarf::kJobCode:
+            return textSkip_.get();
+        case TextAutoDwarf::kJobCode:
+            return textAuto_.get();
+        case SubmenuDwarf::kJobCode:
+            return submenu_.get();
+        case TransitionWaitDwarf::kJobCode:
+            return transitionWait_.get();
+        case BgmFadeDwarf::kJobCode:
+            return bgmFade_.get();
         default:
             return GetSeFadeDwarf(code - SeFadeDwarf::kJobCodeBase);
     }
@@ -358,11 +446,53 @@ void gCore::OutputText(Thread& thread, std::u16string_view text) {
 }
 
 void gCore::PassReadMark(Thread& thread, int32_t mark) {
-    // The already-read tables arrive later; a mark they could not hold is reported now.
+    // The scripts' already-read tables are not kept yet: every mark opens unread text.
+    SetSkipGate(nullptr, mark);
     const TScriptCursor* code = thread.Code();
     const int32_t count = code && code->GetFile() ? code->GetFile()->GetReadMarkCount() : 0;
     if (mark >= 0 && mark < count) return;
     Warning(kWarningReadMark, thread.ScriptName() + u" : " + platform::Utf8ToUtf16(std::to_string(mark)));
+}
+
+// ---- skipping ----
+
+void gCore::SetSkipGate(TReadMarkTable* table, int32_t mark) {
+    if (gateTable_ != nullptr) gateTable_->MarkRead(gateMark_);
+    gateTable_ = table;
+    gateMark_ = mark;
+    unreadStop_ = table == nullptr || !table->IsMarkRead(mark);
+}
+
+void gCore::SuspendSkip(int32_t bits, bool set) {
+    if (set) {
+        skipSuspend_ |= bits;
+    } else {
+        skipSuspend_ &= ~bits;
+    }
+}
+
+bool gCore::IsSkipping() const {
+    if (skipSuspend_ != 0) return false;
+    TEngineSettings* settings = GetEngineSettings();
+    if (settings == nullptr) return false;
+    if (settings->status.skipMessage) {
+        if (!unreadStop_) return true;
+        settings->status.skipMessage = false;
+    }
+    return settings->skipHeld;
+}
+
+// ---- records ----
+
+void gCore::SetRecordTexts(std::u16string_view text1, std::u16string_view text2) {
+    recordText1_.assign(text1);
+    recordText2_.assign(text2);
+}
+
+void gCore::SetRecordInfoProviders(std::unique_ptr<TScriptValue> value1,
+                                   std::unique_ptr<TScriptValue> value2) {
+    recordInfo1_ = std::move(value1);
+    recordInfo2_ = std::move(value2);
 }
 
 bool gCore::RequestSnapshot(int32_t kind) {
@@ -421,14 +551,22 @@ uint32_t gCore::UpdateClock() {
     return clock_;
 }
 
-int gCore::AskExit() {
-    TEngineCore* core = GetEngineCore();
-    TWindow* window = core ? core->GetWindow() : nullptr;
+int gCore::AskReturnToTitle() {
+    return AskYesNo(u"タイトルに戻ります。\nよろしいですか？");
+}
+
+int gCore::ReturnToTitle(bool ask) {
+    if (ask && AskReturnToTitle() == platform::IDNO) return platform::IDNO;
+    if (TEngineCore* core = GetEngineCore()) core->ResetAll();
     const TEngineSettings* settings = GetEngineSettings();
-    const std::u16string caption = settings ? settings->product : std::u16string();
-    constexpr std::u16string_view kText = u"ゲームを終了します。\nよろしいですか？";
-    if (window != nullptr) return window->MessageBoxModal(kText, caption, platform::MB_YESNO);
-    return platform::MessageBox(nullptr, kText, caption, platform::MB_YESNO);
+    const std::u16string name = settings ? settings->name : std::u16string();
+    if (!CreateThread(0, name, u"START", 0)) ThrowErrorText(kErrorThreadLoad, name);
+    RequestPresent();
+    return platform::IDYES;
+}
+
+int gCore::AskExit() {
+    return AskYesNo(u"ゲームを終了します。\nよろしいですか？");
 }
 
 int gCore::Exit(bool ask) {

@@ -20,16 +20,37 @@
 #include "foundation/core/utilities.h"
 #include "script/vm/script_thread.h"
 
+class BgmFadeDwarf;
 class ClickDwarf;
 class ClickGotoDwarf;
 class Dwarf;
+class LogViewDwarf;
+class MediaDwarf;
 class Menu;
 class MenuDwarf;
+class QuakeDwarf;
 class SeFadeDwarf;
+class SoundWaitDwarf;
+class SubmenuDwarf;
+class TextAutoDwarf;
+class TextOffDwarf;
 class TextOutDwarf;
+class TextSkipDwarf;
+class TransitionWaitDwarf;
 class TDwarfList;
 class TGraphicObject;
 class TScriptCursor;
+class TScriptValue;
+class WaitDwarf;
+
+// What the skip gate asks of a script's already-read table: one bit per read mark, set once the
+// player has gone past that mark.
+class TReadMarkTable {
+  public:
+    virtual ~TReadMarkTable() = default;
+    virtual bool IsMarkRead(int32_t mark) const = 0;
+    virtual void MarkRead(int32_t mark) = 0;
+};
 
 class gCore : public TScriptHost {
   public:
@@ -45,9 +66,6 @@ class gCore : public TScriptHost {
     // coded texts: the line names the script and the mark).
     static constexpr int32_t kWarningReadMark = 0x10FF;
     // Input bits that cancel: pad bit 5 or the right mouse button.
-    // Commands that ask for the frame to be presented.
-    static constexpr uint32_t kCommandPresent = 0x1206;
-    static constexpr uint32_t kCommandPresentMark = 0x1303;
     static constexpr uint32_t kCancelMask = 0x20000020;
     // The play time counts in steps of this many milliseconds of game clock.
     static constexpr uint32_t kPlayTimeStepMs = 10000;
@@ -99,12 +117,43 @@ class gCore : public TScriptHost {
     uint32_t UpdateClock();
     void AddClockOffset(uint32_t ms) { clockOffset_ += ms; }
 
-    // Yes/No box "ゲームを終了します。\nよろしいですか？" through the main window; IDYES or IDNO.
+    // ---- leaving the game ----
+    // Yes/No box "タイトルに戻ります。\nよろしいですか？" through the main window's message box, the
+    // setting "Product" as caption; IDYES (6) or IDNO (7).
+    virtual int AskReturnToTitle();
+    // With ask and the answer No: nothing, IDNO. Otherwise the engine is reset (TEngineCore::ResetAll),
+    // thread 0 starts on the setting "Name" at "START" (TError 0x1008 with the name when it cannot)
+    // and a present is requested; the answer is IDYES.
+    virtual int ReturnToTitle(bool ask);
+    // Yes/No box "ゲームを終了します。\nよろしいですか？" as AskReturnToTitle.
     virtual int AskExit();
-    // With ask and the answer No: nothing, 7. Otherwise quit is set, a present requested and the
-    // next Run answers false; the answer is IDYES (6).
+    // With ask and the answer No: nothing, IDNO. Otherwise quit is set, a present requested and the
+    // next Run answers false; the answer is IDYES.
     virtual int Exit(bool ask);
     bool IsQuitRequested() const { return quit_; }
+    // The next turn of Run returns to the title without asking.
+    void RequestRestart() { restart_ = true; }
+    bool IsRestartRequested() const { return restart_; }
+
+    // ---- skipping (fast-forwarding through text) ----
+    // Skip-suspend bits in use: 1 while a menu is open, 2 while the script suspends skipping (set
+    // by every Reset).
+    static constexpr int32_t kSkipSuspendMenu = 1;
+    static constexpr int32_t kSkipSuspendScript = 2;
+    // At every read mark: the previous gate's mark is marked as read in its table; then (table,
+    // mark) become the gate, and the text from here on counts as unread unless the table reports
+    // the mark as read (no table: unread).
+    virtual void SetSkipGate(TReadMarkTable* table, int32_t mark);
+    // set: the bits are added to the skip-suspend bits; clear: removed.
+    virtual void SuspendSkip(int32_t bits, bool set);
+    bool IsSkipSuspended() const { return skipSuspend_ != 0; }
+    int32_t GetSkipSuspendBits() const { return skipSuspend_; }
+    // The text at the current read mark has not been read before.
+    bool IsUnreadTextStop() const { return unreadStop_; }
+    // False while skipping is suspended. Otherwise skip mode (the setting "SkipMessage") skips read
+    // text; at unread text it is switched off (the setting becomes 0). Last, holding the skip key
+    // (the setting "skip key held") skips any text.
+    virtual bool IsSkipping() const;
 
     // A script warning: one line "warning 0x%04x: <text>" (UTF-8) on the error output, followed by
     // " (<script> @ <position>)" while a thread runs. The warning box is off for the whole run, so
@@ -170,6 +219,17 @@ class gCore : public TScriptHost {
     ClickDwarf* GetClickDwarf() const { return click_.get(); }
     ClickGotoDwarf* GetClickGotoDwarf() const { return clickGoto_.get(); }
     MenuDwarf* GetMenuDwarf() const { return menuDwarf_.get(); }
+    SoundWaitDwarf* GetSoundWaitDwarf() const { return soundWait_.get(); }
+    WaitDwarf* GetWaitDwarf() const { return wait_.get(); }
+    LogViewDwarf* GetLogViewDwarf() const { return logView_.get(); }
+    QuakeDwarf* GetQuakeDwarf() const { return quake_.get(); }
+    MediaDwarf* GetMediaDwarf() const { return media_.get(); }
+    TextOffDwarf* GetTextOffDwarf() const { return textOff_.get(); }
+    TextSkipDwarf* GetTextSkipDwarf() const { return textSkip_.get(); }
+    TextAutoDwarf* GetTextAutoDwarf() const { return textAuto_.get(); }
+    BgmFadeDwarf* GetBgmFadeDwarf() const { return bgmFade_.get(); }
+    TransitionWaitDwarf* GetTransitionWaitDwarf() const { return transitionWait_.get(); }
+    SubmenuDwarf* GetSubmenuDwarf() const { return submenu_.get(); }
     // Shows (blend 255) or hides (blend 0) message windows, then adds the Dwarf when there is one.
     // Mask 1: the current window, when its visibility bits include bit 0 (shown: the document
     // manager shows its windows too); other masks: every window whose visibility bits share a bit
@@ -194,6 +254,34 @@ class gCore : public TScriptHost {
     Dwarf* GetCoreDwarf(int32_t code) const;
     // The sound-effect fade of a channel (0-255), or null.
     SeFadeDwarf* GetSeFadeDwarf(int32_t channel) const;
+    // ---- records and save points ----
+    // The submenu's save and load buttons: 1 both allowed, any other nonzero value load only, 0
+    // neither.
+    void SetRecordEnabled(int32_t mode) { recordEnabled_ = mode; }
+    int32_t GetRecordEnabled() const { return recordEnabled_; }
+    bool IsRecordEnabled() const { return recordEnabled_ == 1; }
+    bool IsRecordAllowed() const { return recordEnabled_ != 0; }
+    // The record texts a save takes when no provider gives one.
+    void SetRecordTexts(std::u16string_view text1, std::u16string_view text2);
+    const std::u16string& GetRecordText(int32_t which) const {
+        return which == 2 ? recordText2_ : recordText1_;
+    }
+    // Takes the two script values whose strings become the record texts at save time (null: none);
+    // the pair kept before is deleted.
+    void SetRecordInfoProviders(std::unique_ptr<TScriptValue> value1, std::unique_ptr<TScriptValue> value2);
+    TScriptValue* GetRecordInfo(int32_t which) const {
+        return which == 2 ? recordInfo2_.get() : recordInfo1_.get();
+    }
+    void SetRecordCodes(int32_t code1, int32_t code2) {
+        recordCode1_ = code1;
+        recordCode2_ = code2;
+    }
+    int32_t GetRecordCode(int32_t which) const { return which == 2 ? recordCode2_ : recordCode1_; }
+    // Writes the last save-point snapshot to a slot file. Save files are not kept yet: nothing is
+    // written.
+    virtual void Save(int32_t /*slot*/) {}
+    // The same as RequestPresent (the script's present request).
+    void RequestPresentMark() { RequestPresent(); }
     // Save points: StockRequest 0 takes every kind, 1 only kind 1, anything else none.
     void SetStockRequest(int32_t value) { stockRequest_ = value; }
     int32_t GetStockRequest() const { return stockRequest_; }
@@ -203,9 +291,6 @@ class gCore : public TScriptHost {
     // Marks the image-shown table's entry whose names list the text. The table is not kept yet:
     // nothing is marked.
     virtual void MarkImageShown(std::u16string_view /*text*/) {}
-    // The stage's skipping test (a running transition then finishes at once): skip mode arrives
-    // with the skip services; until then nothing is skipped.
-    virtual bool IsSkipping() const { return false; }
 
     // ---- the threads' host ----
     void OutputText(Thread& thread, std::u16string_view text) override;
@@ -213,6 +298,10 @@ class gCore : public TScriptHost {
     void PassReadMark(Thread& thread, int32_t mark) override;
     bool RequestSnapshot(int32_t kind) override;
     void CallHook(int32_t code, int32_t count, const int32_t* record) override;
+
+    // The current speaker's actor id.
+    int32_t GetActor() const { return actor_; }
+    void SetActor(int32_t id) { actor_ = id; }
 
     // Seconds, counted in steps of 10 of game clock.
     int32_t GetPlayTime() const { return playTime_; }
@@ -233,13 +322,21 @@ class gCore : public TScriptHost {
     bool ScreenChanged() const;
 
     bool quit_ = false;
+    bool restart_ = false;
     // Declared before the threads, which point at it.
     TCommandTable commands_;
     std::array<std::unique_ptr<Thread>, kThreadSlots> threads_;
     int32_t threadCount_ = 0;
     int32_t threadNo_ = 0;
+    int32_t recordEnabled_ = 0;
     int32_t stockRequest_ = 0;
     bool snapshotPending_ = false;
+    std::unique_ptr<TScriptValue> recordInfo1_;
+    std::unique_ptr<TScriptValue> recordInfo2_;
+    int32_t recordCode1_ = 0;
+    int32_t recordCode2_ = 0;
+    std::u16string recordText1_;
+    std::u16string recordText2_;
     std::unique_ptr<TDwarfList> dwarfList_;
     std::vector<std::unique_ptr<SeFadeDwarf>> seFades_;
     std::unique_ptr<Menu> menu_;
@@ -247,6 +344,17 @@ class gCore : public TScriptHost {
     std::unique_ptr<ClickDwarf> click_;
     std::unique_ptr<ClickGotoDwarf> clickGoto_;
     std::unique_ptr<MenuDwarf> menuDwarf_;
+    std::unique_ptr<SoundWaitDwarf> soundWait_;
+    std::unique_ptr<WaitDwarf> wait_;
+    std::unique_ptr<LogViewDwarf> logView_;
+    std::unique_ptr<QuakeDwarf> quake_;
+    std::unique_ptr<MediaDwarf> media_;
+    std::unique_ptr<TextOffDwarf> textOff_;
+    std::unique_ptr<TextSkipDwarf> textSkip_;
+    std::unique_ptr<TextAutoDwarf> textAuto_;
+    std::unique_ptr<BgmFadeDwarf> bgmFade_;
+    std::unique_ptr<TransitionWaitDwarf> transitionWait_;
+    std::unique_ptr<SubmenuDwarf> submenu_;
     // The thread whose step is running, for the warnings' script position.
     Thread* running_ = nullptr;
     // Threads killed during their own step, deleted when the step returns.
@@ -259,6 +367,11 @@ class gCore : public TScriptHost {
     bool presentRequested_ = true;
     bool hold_ = false;
     bool submenuEnabled_ = false;
+    int32_t skipSuspend_ = kSkipSuspendScript;
+    bool unreadStop_ = false;
+    TReadMarkTable* gateTable_ = nullptr;
+    int32_t gateMark_ = -1;
+    int32_t actor_ = 0;
     int32_t result_ = 0;
     int32_t select_ = 0;
     std::u16string title_;

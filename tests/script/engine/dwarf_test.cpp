@@ -11,13 +11,17 @@
 #include "foundation/core/stream.h"
 #include "foundation/pictures/file_manager.h"
 #include "graphics/stage/graphic_dwarf.h"
-#include "script/ui/menu_dwarf.h"
-#include "script/ui/text_output.h"
 #include "graphics/stage/graphic_layer_manager.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/game_state_core.h"
+#include "script/ui/log_viewer.h"
+#include "script/ui/menu_dwarf.h"
+#include "script/ui/submenu_dwarf.h"
+#include "script/ui/text_mode_buttons.h"
+#include "script/ui/text_output.h"
+#include "script/ui/timed_dwarfs.h"
 #include "script/vm/script_thread.h"
 #include "sound_input/sound/sound_master.h"
 #include "tests/support/temp_folder.h"
@@ -123,13 +127,25 @@ TEST_F(DwarfTest, FactoryAnswersCoreDwarfsRegisteredEffectsAndNullForTheRest) {
         EXPECT_EQ(dwarf->JobCode(), c.code);
         EXPECT_TRUE(dwarf->CoreOwned());
     }
-    // The text output, click wait, menu and click jump are gCore's own objects too.
-    EXPECT_EQ(list_->ByJobCode(1), core_->GetTextOutDwarf());
-    EXPECT_EQ(list_->ByJobCode(2), core_->GetClickDwarf());
-    EXPECT_EQ(list_->ByJobCode(3), core_->GetMenuDwarf());
-    EXPECT_EQ(list_->ByJobCode(7), core_->GetClickGotoDwarf());
-    // Codes with nothing behind them yet or outside the table.
-    for (int32_t code : {0, 14, 15, 255, 256, 513, 0xC012, 0x1C001, -1})
+    // Every user-interface code answers gCore's own object, which saves itself under that code.
+    const std::pair<int32_t, Dwarf*> own[] = {
+        {1, core_->GetTextOutDwarf()},   {2, core_->GetClickDwarf()},
+        {3, core_->GetMenuDwarf()},      {4, core_->GetSoundWaitDwarf()},
+        {5, core_->GetWaitDwarf()},      {6, core_->GetLogViewDwarf()},
+        {7, core_->GetClickGotoDwarf()}, {8, core_->GetQuakeDwarf()},
+        {9, core_->GetMediaDwarf()},     {10, core_->GetTextOffDwarf()},
+        {11, core_->GetTextSkipDwarf()}, {12, core_->GetTextAutoDwarf()},
+        {13, core_->GetSubmenuDwarf()},  {14, core_->GetTransitionWaitDwarf()},
+        {256, core_->GetBgmFadeDwarf()},
+    };
+    for (const auto& [code, dwarf] : own) {
+        ASSERT_NE(dwarf, nullptr) << code;
+        EXPECT_EQ(list_->ByJobCode(code), dwarf) << code;
+        EXPECT_EQ(dwarf->JobCode(), code);
+        EXPECT_TRUE(dwarf->CoreOwned()) << code;
+    }
+    // Codes outside the table.
+    for (int32_t code : {0, 15, 255, 513, 0xC012, 0x1C001, -1})
         EXPECT_EQ(list_->ByJobCode(code), nullptr) << std::hex << code;
     // The engine registers the screen transitions and the sprite tasks.
     for (int32_t code : {0x4000, 0x4002, 0x4003, 0xC002, 0xC011}) {
@@ -287,7 +303,8 @@ TEST_F(DwarfTest, LayerNumberAndThreadNumberOnLoad) {
 }
 
 TEST_F(DwarfTest, SaveNamingAJobCodeWithoutMakerFailsTheLoadCleanly) {
-    for (int32_t code : {15, 14, 0xC002, 0x4000, 513}) {
+    const size_t listed = list_->Count();
+    for (int32_t code : {15, 16, 0xC002, 0x4000, 513}) {
         TMemoryStream stream;
         {
             TStateArchive out(&stream, true, false);
@@ -312,7 +329,7 @@ TEST_F(DwarfTest, SaveNamingAJobCodeWithoutMakerFailsTheLoadCleanly) {
     stream.Seek(0, kSeekBegin);
     TStateArchive in(&stream, false, false);
     EXPECT_THROW(list_->Load(in), TError);
-    EXPECT_EQ(list_->Count(), 0u);
+    EXPECT_EQ(list_->Count(), listed);
 }
 
 }  // namespace

@@ -222,6 +222,8 @@ TEST_F(GameStateLoopTest, RunPresentsOnScreenChangeUnlessHeldAndNeverWithoutFram
 
 TEST_F(GameStateLoopTest, FinishedDwarfIsUnlinkedInTheSameWalkAndAddedOnesRunInIt) {
     ASSERT_TRUE(engine_.StartScript());
+    // The message-window buttons are listed from the start.
+    const size_t buttons = core_->GetDwarfList()->Count();
     Probe& once = NewProbe();
     Probe& adder = NewProbe();
     Probe& added = NewProbe();
@@ -235,7 +237,7 @@ TEST_F(GameStateLoopTest, FinishedDwarfIsUnlinkedInTheSameWalkAndAddedOnesRunInI
     EXPECT_EQ(once.updates, 1);
     EXPECT_EQ(once.deleted, 1) << "unlinked and deleted in the walk in which it finished";
     EXPECT_EQ(added.updates, 1) << "added during the walk, run in it";
-    EXPECT_EQ(core_->GetDwarfList()->Count(), 2u);
+    EXPECT_EQ(core_->GetDwarfList()->Count(), buttons + 2);
     ASSERT_TRUE(engine_.RunFrame(0));
     EXPECT_EQ(once.updates, 1);
     EXPECT_EQ(added.updates, 2);
