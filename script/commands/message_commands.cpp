@@ -21,6 +21,8 @@
 #include "script/messages/document_manager.h"
 #include "script/messages/message_window.h"
 #include "script/messages/text_attributes.h"
+#include "script/ui/log_viewer.h"
+#include "script/ui/text_mode_buttons.h"
 #include "script/ui/text_output.h"
 #include "script/vm/script_thread.h"
 
@@ -61,6 +63,26 @@ bool PopColours(Thread& thread, uint32_t& colour, uint32_t& shadow) {
     colour = OpaqueColour(thread.PopIntArg());
     if (argc == 1) shadow = ShadowColorOf(colour);
     return true;
+}
+
+// (which, align, optional x, optional y) of 101F and 1088: two to four arguments, the missing
+// offsets 0; any other count gives all four 0.
+struct TPlacement {
+    int32_t which = 0;
+    int32_t align = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+TPlacement PopPlacement(Thread& thread) {
+    TPlacement placement;
+    const int32_t argc = thread.ArgCount();
+    if (argc < 2 || argc > 4) return placement;
+    if (argc == 4) placement.y = thread.PopIntArg();
+    if (argc >= 3) placement.x = thread.PopIntArg();
+    placement.align = thread.PopIntArg();
+    placement.which = thread.PopIntArg();
+    return placement;
 }
 
 // Whether a format given to 100B reads nothing but the one integer it is given: at most one
@@ -186,6 +208,20 @@ void SetWindowDepth(Thread& thread) {
     window->ClearText();
 }
 
+// 101F (which, align, optional x, optional y): places the text-off (0), skip (1) or auto (2)
+// button; another which does nothing.
+void PlaceTextModeButton(Thread& thread) {
+    const TPlacement p = PopPlacement(thread);
+    gCore* core = Core(thread);
+    if (core == nullptr) return;
+    if (p.which == 0 && core->GetTextOffDwarf() != nullptr)
+        core->GetTextOffDwarf()->SetPlacement(p.align, p.x, p.y);
+    TTextModeDwarf* mode = p.which == 1   ? static_cast<TTextModeDwarf*>(core->GetTextSkipDwarf())
+                           : p.which == 2 ? static_cast<TTextModeDwarf*>(core->GetTextAutoDwarf())
+                                          : nullptr;
+    if (mode != nullptr) mode->SetPlacement(p.align, p.x, p.y);
+}
+
 // 1020 (n): window n (0-7) becomes current; another n changes nothing.
 void SelectWindow(Thread& thread) {
     const int32_t n = thread.PopIntArg();
@@ -268,6 +304,14 @@ void SetLogColours(gDocLog& log, Thread& thread) {
     log.BkCol = shadow;
 }
 
+// 1088 (index, align, optional x, optional y): a button of the log viewer.
+void PlaceLogButton(Thread& thread) {
+    const TPlacement placement = PopPlacement(thread);
+    gCore* core = Core(thread);
+    if (core != nullptr && core->GetLogViewDwarf() != nullptr)
+        core->GetLogViewDwarf()->SetButton(placement.which, placement.align, placement.x, placement.y);
+}
+
 }  // namespace
 
 void InstallMessageCommands(TCommandTable& table) {
@@ -322,10 +366,16 @@ void InstallMessageCommands(TCommandTable& table) {
     table.Set(0x1017, [](Thread&) {
         if (gDocFrame* window = Window()) window->WriteOutline(false);
     });
+    // 1018 (flag): 0 suspends skipping (the script's skip-suspend bit), anything else lifts that.
+    table.Set(0x1018, [](Thread& thread) {
+        const int32_t flag = thread.PopIntArg();
+        if (gCore* core = Core(thread)) core->SuspendSkip(gCore::kSkipSuspendScript, flag == 0);
+    });
     table.Set(0x101D, SetWindowDepth);
     table.Set(0x101E, [](Thread& thread) {
         if (gDocFrame* window = Window()) window->SetVisibleBits(thread.PopIntArg());
     });
+    table.Set(0x101F, PlaceTextModeButton);
     table.Set(0x1020, SelectWindow);
     table.Set(0x1021, [](Thread&) {
         if (gDocFrame* window = Window()) window->SetBlend(255);
@@ -367,6 +417,7 @@ void InstallMessageCommands(TCommandTable& table) {
     table.Set(0x1085, RelayoutAfter<SetLogIndent>);
     table.Set(0x1086, RelayoutAfter<SetLogPitch>);
     table.Set(0x1087, RelayoutAfter<SetLogLineHeight>);
+    table.Set(0x1088, PlaceLogButton);
     table.Set(0x1089, RelayoutAfter<SetLogFont>);
     table.Set(0x108A, RelayoutAfter<SetLogFontSize>);
     table.Set(0x108B, RelayoutAfter<SetLogColours>);

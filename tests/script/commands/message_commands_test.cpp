@@ -17,6 +17,8 @@
 #include "script/messages/backlog.h"
 #include "script/messages/document_manager.h"
 #include "script/messages/message_window.h"
+#include "script/ui/log_viewer.h"
+#include "script/ui/text_mode_buttons.h"
 #include "script/ui/text_output.h"
 #include "script/vm/script_thread.h"
 #include "sound_input/sound/sound_master.h"
@@ -200,6 +202,51 @@ TEST_F(MessageCommandsTest, TextPaceCommandsSetTheTextOutputDwarf) {
     EXPECT_FALSE(core_->GetTextOutDwarf()->GetIntervalEnable());
     Run("msg.interval.off\n msg.interval.on");
     EXPECT_TRUE(core_->GetTextOutDwarf()->GetIntervalEnable());
+}
+
+TEST_F(MessageCommandsTest, SkipCommandSetsAndLiftsTheScriptsSkipSuspension) {
+    Run("msg.skip 1");
+    EXPECT_EQ(core_->GetSkipSuspendBits() & gCore::kSkipSuspendScript, 0);
+    Run("msg.skip 1\n msg.skip 0");
+    EXPECT_EQ(core_->GetSkipSuspendBits() & gCore::kSkipSuspendScript, gCore::kSkipSuspendScript);
+}
+
+TEST_F(MessageCommandsTest, ButtonCommandsPlaceTheTextModeAndLogViewButtons) {
+    TextOffDwarf* off = core_->GetTextOffDwarf();
+    TextSkipDwarf* skip = core_->GetTextSkipDwarf();
+    TextAutoDwarf* automatic = core_->GetTextAutoDwarf();
+    auto placement = [](const auto* dwarf) {
+        return std::vector<int32_t>{dwarf->GetAlign(), dwarf->GetX(), dwarf->GetY()};
+    };
+    using P = std::vector<int32_t>;
+
+    Run("msg.button 1, 0x12");
+    EXPECT_EQ(placement(skip), (P{0x12, 0, 0}));
+    const std::string three = "msg.button 0, 0x21, 5, 6\n msg.button 1, 0x12\n msg.button 2, 0x33, 7\n";
+    Run(three);
+    EXPECT_EQ(placement(off), (P{0x21, 5, 6}));
+    EXPECT_EQ(placement(automatic), (P{0x33, 7, 0}));
+
+    // Another which places nothing; five arguments act as which 0 with align, x and y 0.
+    Run(three + "msg.button 3, 0x44, 1, 1");
+    EXPECT_EQ(placement(off), (P{0x21, 5, 6}));
+    EXPECT_EQ(placement(skip), (P{0x12, 0, 0}));
+    EXPECT_EQ(placement(automatic), (P{0x33, 7, 0}));
+    Run(three + "frame\n push.i 2\n push.i 0x55\n push.i 1\n push.i 2\n push.i 3\n exec! 0x101F");
+    EXPECT_EQ(placement(off), (P{0, 0, 0}));
+    EXPECT_EQ(placement(automatic), (P{0x33, 7, 0}));
+
+    LogViewDwarf* view = core_->GetLogViewDwarf();
+    auto button = [view](int32_t index) {
+        return std::vector<int32_t>{view->GetAlign(index), view->GetX(index), view->GetY(index)};
+    };
+    Run("log.button 2, 0x12, 10, 20\n log.button 4, 0x21\n log.button 5, 0x31, -8");
+    EXPECT_EQ(button(2), (P{0x12, 10, 20}));
+    EXPECT_EQ(button(4), (P{0x21, 0, 0}));
+    EXPECT_EQ(button(5), (P{0x31, -8, 0}));
+    Run("frame\n push.i 3\n exec! 0x1088");
+    EXPECT_EQ(button(0), (P{0, 0, 0})) << "one argument: the button is set with (0, 0, 0, 0)";
+    EXPECT_EQ(button(3), (P{0x21, 24, 0})) << "button 3 keeps its default";
 }
 
 TEST_F(MessageCommandsTest, SymbolTakesTheFirstUnitOfItsText) {
