@@ -14,6 +14,7 @@
 #include "foundation/core/text_encoding.h"
 #include "foundation/core/utilities.h"
 #include "graphics/pixels/geometry.h"
+#include "graphics/text/text_sprite.h"
 #include "script/commands/script_commands.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/game_state_core.h"
@@ -46,6 +47,15 @@ gDocLog* Log() {
 // Sums of script integers wrap as the script's own arithmetic does.
 int32_t WrapAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// (x, y, w, h) of 1011 and 1084 as the rectangle from (x, y) to (x + w, y + h).
+TRect PopArea(Thread& thread) {
+    const int32_t h = thread.PopIntArg();
+    const int32_t w = thread.PopIntArg();
+    const int32_t y = thread.PopIntArg();
+    const int32_t x = thread.PopIntArg();
+    return TRect::FromEdges(x, y, WrapAdd(x, w), WrapAdd(y, h));
 }
 
 // Scripts pass colours as 0xRRGGBB; the commands make them opaque.
@@ -86,37 +96,11 @@ TPlacement PopPlacement(Thread& thread) {
 }
 
 // Whether a format given to 100B reads nothing but the one integer it is given: at most one
-// conversion, and that one %d, %i, %u, %x, %X or %o with flags, width, precision and an h, l or ll
-// length; "%%" anywhere. A format that asks for anything else (text, a pointer, a float, a count
-// written back, a width or precision taken from the arguments, a second value) is not one.
+// integer conversion (%d %i %u %x %X %o with flags, width, precision and length) and nothing that
+// would take an argument of another kind or a second value.
 bool IsSingleIntegerFormat(std::u16string_view format) {
-    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
-    int conversions = 0;
-    size_t pos = 0;
-    while (pos < format.size()) {
-        if (format[pos++] != u'%') continue;
-        if (pos < format.size() && format[pos] == u'%') {
-            ++pos;
-            continue;
-        }
-        while (pos < format.size() &&
-               std::u16string_view(u"-+ #0").find(format[pos]) != std::u16string_view::npos)
-            ++pos;
-        while (pos < format.size() && isDigit(format[pos])) ++pos;
-        if (pos < format.size() && format[pos] == u'.') {
-            ++pos;
-            while (pos < format.size() && isDigit(format[pos])) ++pos;
-        }
-        if (format.substr(pos).starts_with(u"ll"))
-            pos += 2;
-        else if (pos < format.size() && (format[pos] == u'h' || format[pos] == u'l'))
-            ++pos;
-        if (pos >= format.size()) return false;
-        if (std::u16string_view(u"diuxXo").find(format[pos]) == std::u16string_view::npos) return false;
-        ++pos;
-        if (++conversions > 1) return false;
-    }
-    return true;
+    const int32_t conversions = CountIntegerConversions(format);
+    return conversions >= 0 && conversions <= 1;
 }
 
 // ---- message window (the current window W) ----
@@ -192,11 +176,7 @@ void WriteColours(Thread& thread) {
 void SetWindowArea(Thread& thread) {
     gDocFrame* window = Window();
     if (window == nullptr) return;
-    const int32_t h = thread.PopIntArg();
-    const int32_t w = thread.PopIntArg();
-    const int32_t y = thread.PopIntArg();
-    const int32_t x = thread.PopIntArg();
-    window->SetArea(TRect::FromEdges(x, y, WrapAdd(x, w), WrapAdd(y, h)));
+    window->SetArea(PopArea(thread));
     window->ClearText();
 }
 
@@ -265,11 +245,7 @@ void SetLogStyle(gDocLog& log, Thread& /*thread*/) {
 
 // 1084 (x, y, w, h).
 void SetLogArea(gDocLog& log, Thread& thread) {
-    const int32_t h = thread.PopIntArg();
-    const int32_t w = thread.PopIntArg();
-    const int32_t y = thread.PopIntArg();
-    const int32_t x = thread.PopIntArg();
-    log.SetArea(TRect::FromEdges(x, y, WrapAdd(x, w), WrapAdd(y, h)));
+    log.SetArea(PopArea(thread));
 }
 
 // 1085 (head, optional tail); with no argument or more than two only the layout.
