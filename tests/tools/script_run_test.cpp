@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tools/demo_support/demo_support.h"
 #include "tools/script_data/script_data_writer.h"
 
 namespace {
@@ -311,6 +314,116 @@ TEST_F(ScriptRunTest, ScriptedInputReachesTheScriptBeforeTheFrameItNames) {
     const RunResult idle = Run({"--frames", "3", listing, "x", "y", "passes"});
     EXPECT_EQ(idle.exitCode, 3);
     EXPECT_EQ(idle.out, "x=0\ny=0\npasses=3\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Each pass counts and yields at a save point; after `passes` passes the script ends.
+std::string CountingListing(int passes) {
+    return "int game passes\n"
+           "label START\n"
+           "again:\n"
+           "    push passes\n"
+           "    push passes\n"
+           "    inc\n"
+           "    set\n"
+           "    drop\n"
+           "    mark.save 0\n"
+           "    push passes\n"
+           "    push.i " +
+           std::to_string(passes) +
+           "\n"
+           "    lt\n"
+           "    jnz @again\n";
+}
+
+// The frame numbers of the frame_NNN.png files in the folder; every one must be a 640x480 PNG.
+std::set<int> FramesIn(const std::string& folder) {
+    std::set<int> frames;
+    if (!std::filesystem::is_directory(folder)) return frames;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        int frame = -1;
+        char tail = 0;
+        if (std::sscanf(name.c_str(), "frame_%d.pn%c", &frame, &tail) != 2 || tail != 'g' ||
+            !name.ends_with(".png")) {
+            ADD_FAILURE() << "unexpected file " << name;
+            continue;
+        }
+        EXPECT_FALSE(demo::ReadPng(entry.path().string(), 640, 480).empty()) << name;
+        frames.insert(frame);
+    }
+    return frames;
+}
+
+TEST_F(ScriptRunTest, WritesTheFramesItsListNamesAsPngFiles) {
+    const std::string forever = Listing("forever.q8s", CountingListing(1000));
+    struct Case {
+        std::vector<std::string> list;  // the --png-frames option, if any
+        std::set<int> frames;
+    };
+    // Six frames, 0 to 5: "last" is frame 5, and an open range runs to it.
+    const Case cases[] = {
+        {{}, {0, 1, 2, 3, 4, 5}},
+        {{"--png-frames", "1,3-4,last"}, {1, 3, 4, 5}},
+        {{"--png-frames", "4-,0"}, {0, 4, 5}},
+        {{"--png-frames", "2-2,last,5"}, {2, 5}},
+        {{"--png-frames", "9"}, {}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        const std::string out = folder_.Host("frames" + std::to_string(run++));
+        std::vector<std::string> args = {"--frames", "6", "--png", out};
+        args.insert(args.end(), c.list.begin(), c.list.end());
+        args.push_back(forever);
+        SCOPED_TRACE(c.list.empty() ? "every frame" : c.list[1]);
+        const RunResult result = Run(args);
+        EXPECT_EQ(result.exitCode, 3) << result.err;
+        EXPECT_EQ(FramesIn(out), c.frames);
+    }
+
+    // A script that ends by itself: its last frame is the last one composed with every frame written.
+    const std::string ending = Listing("ending.q8s", CountingListing(4));
+    const RunResult all = Run({"--png", folder_.Host("all"), ending, "passes"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.out, "passes=4\n");
+    const std::set<int> every = FramesIn(folder_.Host("all"));
+    ASSERT_GE(every.size(), 4u);
+    const RunResult last = Run({"--png", folder_.Host("last"), "--png-frames", "last", ending});
+    ASSERT_EQ(last.exitCode, 0) << last.err;
+    EXPECT_EQ(FramesIn(folder_.Host("last")), std::set<int>{*every.rbegin()});
+}
+
+TEST_F(ScriptRunTest, PngOptionsThatCannotBeUsedAreRefused) {
+    const std::string listing = Listing("ending.q8s", CountingListing(2));
+    const std::string out = folder_.Host("out");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--png-frames", "1", listing},
+             {"--png", "", listing},
+             {"--png", out, "--png-frames", "", listing},
+             {"--png", out, "--png-frames", "1,", listing},
+             {"--png", out, "--png-frames", ",1", listing},
+             {"--png", out, "--png-frames", "3-1", listing},
+             {"--png", out, "--png-frames", "-2", listing},
+             {"--png", out, "--png-frames", "1-2-3", listing},
+             {"--png", out, "--png-frames", "1 2", listing},
+             {"--png", out, "--png-frames", "first", listing},
+         }) {
+        SCOPED_TRACE(args[1] + " " + (args.size() > 3 ? args[3] : ""));
+        const RunResult run = Run(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("\nusage: q8run "), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // A file where the folder should be: the run does not start.
+    folder_.WriteHost("taken", "a file");
+    const RunResult taken = Run({"--png", folder_.Host("taken"), listing, "passes"});
+    EXPECT_EQ(taken.exitCode, 1);
+    EXPECT_EQ(taken.out, "");
+    EXPECT_EQ(taken.err, "q8run: cannot make the folder " + folder_.Host("taken") + "\n");
 }
 
 }  // namespace

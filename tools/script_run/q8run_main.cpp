@@ -9,8 +9,9 @@
 // reason. No settings file is read or written.
 //
 // The variables asked for are printed after the run, also after a fatal script error (their values
-// as the error left them). String values are printed with C escapes (\\, \n, \r, \t, \xHH for the
-// other control characters), so every value stays on its line.
+// as the error left them). With --png the frames the run composes are written as PNG files, the
+// picture as the window would show it after that frame. String values are printed with C escapes (\\, \n, \r,
+// \t, \xHH for the other control characters), so every value stays on its line.
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +37,7 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/pictures/file_manager.h"
 #include "game/engine_program.h"
+#include "platform/display/display.h"
 #include "platform/files/files.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
@@ -46,6 +48,7 @@
 #include "script/vm/variable_memory.h"
 #include "tools/command_line/command_line.h"
 #include "tools/script_asm/assembler.h"
+#include "tools/script_run/frame_output.h"
 
 namespace headless = platform::headless;
 
@@ -75,6 +78,11 @@ const tool_cli::TUsage kUsage{
     "                     <frame> mouse <x> <y> [left|right down|up]\n"
     "                   keys: a-z 0-9 f1-f12 enter escape space tab backspace shift ctrl alt\n"
     "                   left up right down pageup pagedown home end insert delete\n"
+    "  --png DIR        writes the picture of each frame composed as DIR/frame_NNN.png (NNN the\n"
+    "                   frame number from 0, at least three digits; DIR is made when missing)\n"
+    "  --png-frames LIST  only the frames of the list (default: every frame), items separated by\n"
+    "                   commas: N, A-B (both included), A- (A and every later frame) and last (the\n"
+    "                   last frame composed, where the script ended, ran out of frames or failed)\n"
     "exit codes: 0 the script ended, 1 an error, 2 a wrong command line, 3 out of frames (the\n"
     "variables are still printed)\n"};
 
@@ -90,6 +98,9 @@ struct TOptions {
     uint32_t frames = kDefaultFrameCap;
     uint32_t frameTimeout = 10;
     std::string inputFile;
+    std::string pngFolder;
+    std::optional<std::string> pngFrames;
+    TFrameSelection pngSelection;
     std::string target;
     std::vector<std::string> names;
 };
@@ -116,7 +127,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) 
             continue;
         }
         if (!optionsDone && tool_cli::IsOption(arg)) {
-            if (arg != "--frames" && arg != "--frame-ms" && arg != "--frame-timeout" && arg != "--input") {
+            if (arg != "--frames" && arg != "--frame-ms" && arg != "--frame-timeout" && arg != "--input" &&
+                arg != "--png" && arg != "--png-frames") {
                 error = "unknown option " + std::string(arg);
                 return false;
             }
@@ -140,6 +152,15 @@ bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) 
                     error = "--frame-timeout needs a number of seconds";
                     return false;
                 }
+            } else if (arg == "--png") {
+                if (value.empty()) {
+                    error = "--png needs a folder";
+                    return false;
+                }
+                options.pngFolder = value;
+            } else if (arg == "--png-frames") {
+                if (!options.pngSelection.Parse(value, error)) return false;
+                options.pngFrames = std::string(value);
             } else {
                 options.inputFile = value;
             }
@@ -153,6 +174,10 @@ bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) 
     }
     if (options.target.empty()) {
         error = "no data folder or listing given";
+        return false;
+    }
+    if (options.pngFrames && options.pngFolder.empty()) {
+        error = "--png-frames needs --png DIR";
         return false;
     }
     return true;
@@ -588,6 +613,19 @@ class TRunnerApplication : public TEngineApplication {
         return alive && !outcome_.scriptEnded;
     }
 
+    // Writes the picture the back surface holds as frame `frame`; false (with the run's error set)
+    // when it cannot.
+    bool WriteFrame(uint32_t frame) {
+        const platform::DisplaySurface* back = GetDisplay().BackSurface;
+        if (back == nullptr) return true;
+        std::string why;
+        if (frameWriter_->Write(frame, platform::SurfaceToArgb(*back), back->Width(), back->Height(), why)) {
+            return true;
+        }
+        if (outcome_.error.empty()) outcome_.error = why;
+        return false;
+    }
+
     // The engine application's frame (input, tasks, the picture composed with its SPD animation
     // step) without handing the picture to the display device: nobody looks at it, and converting
     // every frame for the headless window would take most of the run's time.
@@ -596,6 +634,10 @@ class TRunnerApplication : public TEngineApplication {
         UpdateInput();
         if (!TShellApplication::RunFrame()) return false;
         Present();
+        // The back surface now holds this frame's picture, and keeps it until the next Present.
+        composedFrame_ = outcome_.frames;
+        if (frameWriter_ && options_.pngSelection.Contains(outcome_.frames))
+            return WriteFrame(outcome_.frames);
         return true;
     }
 
@@ -606,13 +648,21 @@ class TRunnerApplication : public TEngineApplication {
         if (outcome_.started && memory != nullptr) {
             for (const std::string& name : options_.names) ReportVariable(*memory, name, outcome_.variables);
         }
+        // The last picture composed is still on the back surface, whichever way the run ended.
+        if (frameWriter_ && composedFrame_ && options_.pngSelection.WantsLast() &&
+            !options_.pngSelection.Contains(*composedFrame_)) {
+            WriteFrame(*composedFrame_);
+        }
         TEngineApplication::KillAllAndClear();
     }
 
     void NoteScriptEnd() { outcome_.scriptEnded = true; }
+    void SetFrameWriter(const TFrameWriter* writer) { frameWriter_ = writer; }
 
   private:
     const TOptions& options_;
+    const TFrameWriter* frameWriter_ = nullptr;
+    std::optional<uint32_t> composedFrame_;
     std::u16string gameFolder_;
     std::vector<TInputEvent> events_;
     size_t nextEvent_ = 0;
@@ -748,6 +798,15 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::optional<TFrameWriter> frameWriter;
+    if (!options.pngFolder.empty()) {
+        frameWriter.emplace(options.pngFolder);
+        if (!frameWriter->Prepare(error)) {
+            PrintError(error);
+            return kExitError;
+        }
+    }
+
     TRunOutcome outcome;
     {
         // A fixed start for both clocks: the game clock, play time and random numbers repeat run by run.
@@ -756,9 +815,11 @@ int main(int argc, char** argv) {
         backend->SetFrameLimit(1);
         backend->SetRecordDelivered(false);
         TFrameWatchdog watchdog(options.frameTimeout, scratch ? scratch->Path() : std::string());
-        TRunnerShell shell(
+        auto application =
             std::make_unique<TRunnerApplication>(options, platform::FromHostPath(absolute.string()),
-                                                 std::move(events), outcome, clocks, *backend, watchdog));
+                                                 std::move(events), outcome, clocks, *backend, watchdog);
+        if (frameWriter) application->SetFrameWriter(&*frameWriter);
+        TRunnerShell shell(std::move(application));
         shell.Run(kProgramInstance, 0, u"", platform::SW_SHOWNORMAL);
         // An error the engine reported through a box of its own (the shell's report of a failure, a
         // fatal error shown by the core) was answered at once by the headless back end; its text
