@@ -259,6 +259,27 @@ TEST_F(DwarfTest, ListSavesAndLoadsDwarfsUnderTheirJobCodes) {
     list_->ReleaseAll();
 }
 
+TEST_F(DwarfTest, SaveNamingTheUserInterfaceDwarfsLoadsGCoresOwnObjects) {
+    // Every one of gCore's own Dwarfs running: the buttons are transient and write nothing, the
+    // others only their JobCode.
+    const std::vector<int32_t> codes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 256};
+    TMemoryStream stream;
+    {
+        TStateArchive out(&stream, true, false);
+        for (int32_t code : codes) EXPECT_TRUE(list_->Save(out, core_->GetCoreDwarf(code)));
+        EXPECT_TRUE(list_->Save(out, nullptr));
+    }
+    stream.Seek(0, kSeekBegin);
+    TStateArchive in(&stream, false, false);
+    std::vector<int32_t> loaded;
+    while (Dwarf* dwarf = list_->Load(in)) {
+        EXPECT_EQ(dwarf, core_->GetCoreDwarf(dwarf->JobCode())) << dwarf->JobCode();
+        loaded.push_back(dwarf->JobCode());
+    }
+    EXPECT_EQ(loaded, (std::vector<int32_t>{1, 2, 3, 4, 5, 7, 8, 9, 14, 256}));
+    EXPECT_EQ(stream.Tell(), stream.Size());
+}
+
 TEST_F(DwarfTest, LayerNumberAndThreadNumberOnLoad) {
     gGraphic* graphic = engine_.GetGraphic();
     struct Case {
