@@ -4,6 +4,7 @@
 #include "script/engine/game_state_core.h"
 #include "script/messages/document_manager.h"
 #include "script/messages/message_window.h"
+#include "script/ui/menu_dwarf.h"
 #include "sound_input/input/input_manager.h"
 
 // ---- game-state core ----
@@ -52,9 +53,10 @@ std::u16string TEngineSystemVariables::ScriptName() {
     return core ? core->GetCurrentScriptName() : std::u16string();
 }
 
-// Not yet: the menu Dwarf comes with the choice menus.
 bool TEngineSystemVariables::MenuComplete() {
-    return false;
+    const gCore* core = engine_.GetCore();
+    const MenuDwarf* menu = core ? core->GetMenuDwarf() : nullptr;
+    return menu != nullptr && menu->Finished();
 }
 
 // Not yet: the image-shown table comes with its own subsystem.

@@ -164,6 +164,32 @@ TEST_F(GameStateServicesTest, SkipModeStopsAtTheScriptsNextReadMark) {
     EXPECT_FALSE(settings_->status.skipMessage) << "skip mode switched off";
 }
 
+int NoteHook(int32_t a, int32_t /*b*/, int32_t /*c*/, void* datum) {
+    static_cast<std::vector<int32_t>*>(datum)->push_back(a);
+    return 0;
+}
+
+TEST_F(GameStateServicesTest, RightClickAsksTheApplicationForItsSubmenuWhileTheScriptAllowsIt) {
+    std::vector<int32_t> calls;
+    engine_.SetHook(&NoteHook, &calls);
+    AddPresenter();
+    for (bool enabled : {false, true}) {
+        calls.clear();
+        core_->SetSubmenuEnabled(enabled);
+        backend_->Input().SetMouseButton(platform::VK_RBUTTON, true);
+        input_.Poll();
+        ASSERT_TRUE(engine_.RunFrame(0));
+        backend_->Input().SetMouseButton(platform::VK_RBUTTON, false);
+        input_.Poll();
+        ASSERT_NE(input_.GetCombined().ReleasedBits() & gCore::kCancelMask, 0u);
+        ASSERT_TRUE(engine_.RunFrame(0));
+        EXPECT_EQ(calls, enabled ? std::vector<int32_t>{0} : std::vector<int32_t>{}) << enabled;
+        EXPECT_EQ(input_.GetCombined().ReleasedBits() & gCore::kCancelMask,
+                  enabled ? 0u : gCore::kCancelMask & 0x20000000u)
+            << enabled << ": the click is forgotten once it asked";
+    }
+}
+
 TEST_F(GameStateServicesTest, ResetClearsRecordsActorAndSkipStateAndResetsEveryUserInterfaceDwarf) {
     core_->SetRecordEnabled(2);
     core_->SetRecordCodes(3, 4);

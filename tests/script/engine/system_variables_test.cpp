@@ -76,6 +76,16 @@ TEST_F(EngineSystemVariablesTest, EngineMemoryAnswersThroughTheGameStateCore) {
     EXPECT_EQ(memory_->GetString(u"$BGM.NAME", 0), u"");
 }
 
+TEST_F(EngineSystemVariablesTest, MenuCompleteIsTheMenuDwarfsFinishedFlag) {
+    gCore* core = engine_.GetCore();
+    EXPECT_TRUE(memory_->GetBool(u"$MENU.COMPLETE", 0)) << "no menu open after a reset";
+    core->MenuAddText(0, 1, u"はい");
+    core->MenuOpen(nullptr, 0, 0);
+    EXPECT_FALSE(memory_->GetBool(u"$MENU.COMPLETE", 0));
+    core->MenuClose();
+    EXPECT_TRUE(memory_->GetBool(u"$MENU.COMPLETE", 0));
+}
+
 TEST_F(EngineSystemVariablesTest, PenAndSizeAreTheCurrentMessageWindows) {
     gDoc* doc = engine_.GetDoc();
     ASSERT_NE(doc, nullptr);
