@@ -7,8 +7,10 @@
 // It owns the 256 script-thread slots and the list of running Dwarfs (per-frame tasks), and it is
 // the host the threads ask for warnings, text output, read marks, save points and the script hook.
 // Each pass of its frame loop steps the selected thread once and then every running Dwarf once.
-// Save files, snapshots and the user-interface Dwarfs other than the sound-effect fades arrive with
-// their own subsystems.
+// It owns one of each user-interface Dwarf (text output, click waits, menu, waits, fades, the
+// message-window buttons) and the script's choice menu, and offers the confirmations for leaving
+// the game, the skip gate and the save records. Save files and snapshots arrive with their own
+// subsystem.
 
 #include <array>
 #include <cstdint>
@@ -75,28 +77,34 @@ class gCore : public TScriptHost {
     gCore(const gCore&) = delete;
     gCore& operator=(const gCore&) = delete;
 
-    // Creates what is missing (the Dwarf list, the 256 sound-effect fades), TotalGameTime := 0 (the
-    // common save restores it), then Reset; true.
+    // Creates what is missing (the menu, the Dwarf list, the user-interface Dwarfs, the 256
+    // sound-effect fades), TotalGameTime := 0 (the common save restores it), no skip gate; the
+    // Dwarfs load their pictures and sounds; the five message-window button Dwarfs join the list
+    // for good; then Reset; true.
     virtual bool Init();
     // Thread 0 on the script (empty: the setting "Name") at the label (empty: "START"; a label the
     // script does not have starts at its first byte). A script that cannot be read, or a thread 0
     // that already exists, raises TError 0x1008 with the script name.
     virtual void Start(std::u16string_view name, std::u16string_view label);
     // Before deletion: the Dwarfs that are deleted when finished are deleted and the list emptied;
-    // every thread is deleted.
+    // every thread is deleted; the user-interface Dwarfs give back their pictures and sounds.
     virtual void ReleaseAll();
     // The common save: not kept yet, both do nothing.
     virtual void WriteCommonSave() {}
     virtual void ReadCommonSave() {}
-    // Back to the start state: generator seeded with the wall time, registers 0, title from the
-    // setting "Title", no suspend reason, clock restarted, frame flag and present request set, no
-    // save point pending, every thread deleted, the Dwarfs that are not transient unlinked (deleted
-    // when they ask to be), the sound-effect fades reset.
+    // Back to the start state: generator seeded with the wall time, registers 0, skipping suspended
+    // (bit 2) and no unread text, title from the setting "Title", no suspend reason, clock
+    // restarted, frame flag and present request set, no skip gate, submenu and records off, no save
+    // point pending, no record values or codes, the menu cleared, actor 0, every thread deleted,
+    // the Dwarfs that are not transient unlinked (deleted when they ask to be), and every
+    // user-interface Dwarf reset.
     virtual void Reset();
-    // One host frame of the script engine: turns of (play time, the selected thread's step, every
-    // Dwarf's step, a pending snapshot) until something is to be shown (true), or false once Exit
-    // was asked or when the script is over (the selected slot's thread ended, or no thread is left).
-    // A turn that steps no thread (suspended, or an empty selected slot) ends the host frame.
+    // One host frame of the script engine: turns of (a requested return to the title, play time, a
+    // decide press that interrupts skip mode, the selected thread's step, every Dwarf's step, a
+    // pending snapshot, the right click's submenu request) until something is to be shown (true),
+    // or false once Exit was asked or when the script is over (the selected slot's thread ended, or
+    // no thread is left). A turn that steps no thread (suspended, or an empty selected slot) ends
+    // the host frame.
     virtual bool Run(uint32_t now);
     // The first save-point snapshot: not kept yet, does nothing.
     virtual void TakeSnapshot() {}
