@@ -561,6 +561,9 @@ int gCore::ReturnToTitle(bool ask) {
     const TEngineSettings* settings = GetEngineSettings();
     const std::u16string name = settings ? settings->name : std::u16string();
     if (!CreateThread(0, name, u"START", 0)) ThrowErrorText(kErrorThreadLoad, name);
+    // As at the engine's first start: a save made before the new game reaches a save point stores
+    // the title, not the game that was left.
+    TakeSnapshot();
     RequestPresent();
     return platform::IDYES;
 }

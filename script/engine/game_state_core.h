@@ -130,8 +130,9 @@ class gCore : public TScriptHost {
     // setting "Product" as caption; IDYES (6) or IDNO (7).
     virtual int AskReturnToTitle();
     // With ask and the answer No: nothing, IDNO. Otherwise the engine is reset (TEngineCore::ResetAll),
-    // thread 0 starts on the setting "Name" at "START" (TError 0x1008 with the name when it cannot)
-    // and a present is requested; the answer is IDYES.
+    // thread 0 starts on the setting "Name" at "START" (TError 0x1008 with the name when it cannot),
+    // the first save-point snapshot of the new start is taken and a present is requested; the answer
+    // is IDYES.
     virtual int ReturnToTitle(bool ask);
     // Yes/No box "ゲームを終了します。\nよろしいですか？" as AskReturnToTitle.
     virtual int AskExit();

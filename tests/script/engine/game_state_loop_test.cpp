@@ -220,6 +220,19 @@ TEST_F(GameStateLoopTest, RunPresentsOnScreenChangeUnlessHeldAndNeverWithoutFram
     }
 }
 
+TEST_F(GameStateLoopTest, ReturnToTitleTakesTheNewStartsSnapshot) {
+    // A save made right after the return must hold the title, not the game that was left.
+    ASSERT_TRUE(engine_.StartScript());
+    const int atStart = core_->snapshots;
+    core_->ReturnToTitle(false);
+    EXPECT_EQ(core_->snapshots, atStart + 1);
+    // The restart request of the script goes the same way at the next turn.
+    AddPresenter(probe_);
+    core_->RequestRestart();
+    ASSERT_TRUE(engine_.RunFrame(0));
+    EXPECT_EQ(core_->snapshots, atStart + 2);
+}
+
 TEST_F(GameStateLoopTest, FinishedDwarfIsUnlinkedInTheSameWalkAndAddedOnesRunInIt) {
     ASSERT_TRUE(engine_.StartScript());
     // The message-window buttons are listed from the start.
