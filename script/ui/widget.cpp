@@ -175,42 +175,54 @@ void TWidget::Notify(int32_t id, int32_t event, int32_t argument) {
     if (listener_ != nullptr) listener_->OnWidgetEvent(id, event, argument);
 }
 
-void TWidget::OnLeftDown(int32_t x, int32_t y) {
+// The events of one button: press, click, release.
+struct TWidget::ButtonEvents {
+    int32_t pressed;
+    int32_t press;
+    int32_t click;
+    int32_t release;
+};
+
+const TWidget::ButtonEvents TWidget::kLeftButton{kPressedLeft, kEventLeftPress, kEventLeftClick,
+                                                 kEventLeftRelease};
+const TWidget::ButtonEvents TWidget::kRightButton{kPressedRight, kEventRightPress, kEventRightClick,
+                                                  kEventRightRelease};
+
+void TWidget::ButtonDown(const ButtonEvents& button, bool& down, int32_t x, int32_t y) {
     if (!IsVisible() || !enabled_ || !inputEnabled_ || pressed_ != kPressedNone || !HitTest(x, y)) return;
     // A captured mouse is not needed: the platform layer reports positions outside the client area
     // while a button is held, so the release reaches the widget wherever it happens.
-    pressed_ = kPressedLeft;
-    leftDown_ = true;
-    Notify(id_, kEventLeftPress);
+    pressed_ = button.pressed;
+    down = true;
+    Notify(id_, button.press);
+}
+
+void TWidget::ButtonUp(const ButtonEvents& button, bool& down, int32_t x, int32_t y) {
+    if (!IsVisible() || !(pressed_ == button.pressed || down)) return;
+    if (pressed_ == button.pressed && listener_ != nullptr && HitTest(x, y)) {
+        Notify(id_, button.click);
+        // The listener may have ended the press itself.
+        if (pressed_ == kPressedNone && !down) return;
+    }
+    down = false;
+    pressed_ = kPressedNone;
+    Notify(id_, button.release);
+}
+
+void TWidget::OnLeftDown(int32_t x, int32_t y) {
+    ButtonDown(kLeftButton, leftDown_, x, y);
 }
 
 void TWidget::OnLeftUp(int32_t x, int32_t y) {
-    if (!IsVisible() || !(pressed_ == kPressedLeft || leftDown_)) return;
-    if (pressed_ == kPressedLeft && listener_ != nullptr && HitTest(x, y)) {
-        Notify(id_, kEventLeftClick);
-        if (pressed_ == kPressedNone && !leftDown_) return;
-    }
-    leftDown_ = false;
-    pressed_ = kPressedNone;
-    Notify(id_, kEventLeftRelease);
+    ButtonUp(kLeftButton, leftDown_, x, y);
 }
 
 void TWidget::OnRightDown(int32_t x, int32_t y) {
-    if (!IsVisible() || !enabled_ || !inputEnabled_ || pressed_ != kPressedNone || !HitTest(x, y)) return;
-    pressed_ = kPressedRight;
-    rightDown_ = true;
-    Notify(id_, kEventRightPress);
+    ButtonDown(kRightButton, rightDown_, x, y);
 }
 
 void TWidget::OnRightUp(int32_t x, int32_t y) {
-    if (!IsVisible() || !(pressed_ == kPressedRight || rightDown_)) return;
-    if (pressed_ == kPressedRight && listener_ != nullptr && HitTest(x, y)) {
-        Notify(id_, kEventRightClick);
-        if (pressed_ == kPressedNone && !rightDown_) return;
-    }
-    rightDown_ = false;
-    pressed_ = kPressedNone;
-    Notify(id_, kEventRightRelease);
+    ButtonUp(kRightButton, rightDown_, x, y);
 }
 
 void TWidget::OnPointerMove(int32_t x, int32_t y) {

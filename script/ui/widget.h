@@ -164,10 +164,17 @@ class TWidget : public TGraphicObject {
     virtual void OnWindowMessage(TWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
   private:
+    struct ButtonEvents;
+    static const ButtonEvents kLeftButton;
+    static const ButtonEvents kRightButton;
+
     static void HookProc(TWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam,
                          uintptr_t user);
     // The widget's own part of the input pass.
     void TakeInput(const TWidgetInput& input);
+    // A press and a release of one button, whose look flag (LeftDown or RightDown) is `down`.
+    void ButtonDown(const ButtonEvents& button, bool& down, int32_t x, int32_t y);
+    void ButtonUp(const ButtonEvents& button, bool& down, int32_t x, int32_t y);
 
     TWidget* owner_ = nullptr;
     std::set<TWidget*> children_;

@@ -162,6 +162,34 @@ TEST_F(MenuDwarfTest, FlagOneLetsTheThreadGoOnWhileTheMenuWaitsForAChoice) {
     EXPECT_EQ(core_->GetSelect(), 20) << "a later choice of type 0 still writes $SELECT";
 }
 
+TEST_F(MenuDwarfTest, AMenuClearedWhileItIsOpenDecidesNothingAndDrawsNothing) {
+    // With flags 1 the thread goes on and may clear the choices the open menu shows.
+    ASSERT_TRUE(
+        Start("label START\n"
+              "    menu.text 10, \"One\"\n"
+              "    menu.text 20, \"Two\"\n"
+              "    menu.text 30, \"Three\"\n"
+              "    menu.default\n"
+              "    menu.open 1\n"
+              "    menu.clear\n"
+              "    menu.text 40, \"Late\"\n"
+              "idle:\n    sys.present\n    jmp @idle\n"));
+    ASSERT_TRUE(FramesUntilOpen());
+    ASSERT_EQ(MenuTask().GetCursor(), 2);
+    Frames(5);
+    ASSERT_EQ(Choices().Size(), 1u);
+    core_->SetSelect(5);
+    Tap(kKeyDecide);
+    EXPECT_EQ(core_->GetSelect(), 5) << "the cursor's choice is gone";
+    EXPECT_EQ(MenuTask().GetCursor(), -1);
+    EXPECT_TRUE(MenuOpen());
+    EXPECT_EQ(Pixel(kChoiceX + 2, ChoiceY(2) + 2), 0u);
+    // The keys still find the choice added since.
+    Tap(kKeyDown);
+    Tap(kKeyDecide);
+    EXPECT_EQ(core_->GetSelect(), 40);
+}
+
 TEST_F(MenuDwarfTest, FlagTwoShowsTheMenuWithoutInputAndTheThreadGoesOn) {
     ASSERT_TRUE(Start(ThreeChoices("    menu.default\n", "2")));
     ASSERT_TRUE(FramesUntilOpen());
