@@ -7,9 +7,14 @@
 
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
+#include "platform/audio/audio.h"
+#include "platform/headless/headless_audio.h"
+#include "script/engine/engine_settings.h"
 #include "script/ui/menu.h"
 #include "script/vm/script_thread.h"
+#include "sound_input/sound/sound_device.h"
 #include "tests/script/ui/menu_engine_fixture.h"
+#include "tests/support/sound_fixtures.h"
 
 namespace {
 
@@ -268,6 +273,42 @@ TEST_F(MenuDwarfTest, WithDepthMinus255TheMenuIsInTheScreensOwnTopLayer) {
     MenuTask().Run();
     MenuTask().Run();
     EXPECT_EQ(top->size(), 9u);
+}
+
+TEST_F(MenuDwarfTest, TheCursorAndDecideSoundsPlayAtTheEffectsVolume) {
+    namespace audio = platform::audio;
+    audio::SelectOutput(audio::OutputKind::Headless);
+    platform::headless::Audio().Reset();
+    ASSERT_EQ(TSoundDevice::Create(nullptr, nullptr, 44100, 16, true), 0);
+    const std::string wave = fixtures::PcmWave(fixtures::Ramp(44100, 2), 2, 44100);
+    folder_.WriteHost("sound/on.wav", wave);
+    folder_.WriteHost("sound/decide.wav", wave);
+    engine_.GetSettings()->SetSeOn(u"sound\\on.wav");
+    engine_.GetSettings()->SetSeDecide(u"sound\\decide.wav");
+    MenuTask().LoadSounds();
+    TStaticSound* cursor = MenuTask().GetCursorSound();
+    TStaticSound* decide = MenuTask().GetDecideSound();
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(decide, nullptr);
+    cursor->SetVolume(-5000);
+
+    ASSERT_TRUE(Start(ThreeChoices("    menu.default\n")));
+    ASSERT_TRUE(FramesUntilOpen());
+    EXPECT_FALSE(cursor->IsPlaying());
+    Tap(kKeyDown);
+    EXPECT_TRUE(cursor->IsPlaying());
+    // Effects are not muted and at volume 255 until the audio manager keeps per-type volumes: no
+    // attenuation.
+    EXPECT_EQ(cursor->GetVolume(), 0);
+    EXPECT_FALSE(decide->IsPlaying());
+    Tap(kKeyDecide);
+    EXPECT_TRUE(decide->IsPlaying());
+
+    MenuTask().ReleaseAll();
+    EXPECT_EQ(MenuTask().GetCursorSound(), nullptr);
+    TSoundDevice::RequestShutdown();
+    platform::headless::Audio().Reset();
+    audio::SelectOutput(audio::OutputKind::Auto);
 }
 
 TEST_F(MenuDwarfTest, TheLookIsSavedAndLoadedInSectionMenuDwarf) {
