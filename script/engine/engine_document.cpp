@@ -7,6 +7,7 @@
 #include "script/engine/engine_core.h"
 #include "script/engine/engine_settings.h"
 #include "script/engine/game_state_core.h"
+#include "script/ui/text_output.h"
 
 TEngineDocument::TEngineDocument(TEngineCore& core) : core_(core) {}
 
@@ -62,6 +63,16 @@ std::u16string TEngineDocument::DefaultFace() const {
     const TEngineSettings* settings = core_.GetSettings();
     if (settings == nullptr || settings->status.font.empty()) return gDoc::DefaultFace();
     return settings->status.font;
+}
+
+void TEngineDocument::SetTextInterval(int32_t interval) {
+    const gCore* game = core_.GetCore();
+    if (TextOutDwarf* output = game ? game->GetTextOutDwarf() : nullptr) output->SetInterval(interval);
+}
+
+void TEngineDocument::SetIntervalEnable(bool on) {
+    const gCore* game = core_.GetCore();
+    if (TextOutDwarf* output = game ? game->GetTextOutDwarf() : nullptr) output->SetIntervalEnable(on);
 }
 
 int32_t TEngineDocument::WindowBlend(int32_t i) {

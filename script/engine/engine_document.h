@@ -39,7 +39,9 @@ class TEngineDocument : public gDoc, public TStageWindows {
     // "TextBold" and "Font" of section "Q8Status"; an empty "Font" falls back to the platform face.
     bool IsTextBold() const override;
     std::u16string DefaultFace() const override;
-    // The text pace (\m, \q, \Q) stays with the windows until the text-output task takes it.
+    // The text pace of the markup (\m, \q, \Q) goes to the game-state core's text-output task.
+    void SetTextInterval(int32_t interval) override;
+    void SetIntervalEnable(bool on) override;
 
     // ---- the stage's questions ----
     bool IsLogView() override { return IsLogViewOpen(); }
