@@ -396,6 +396,39 @@ TEST_F(ScriptRunTest, WritesTheFramesItsListNamesAsPngFiles) {
     EXPECT_EQ(FramesIn(folder_.Host("last")), std::set<int>{*every.rbegin()});
 }
 
+TEST_F(ScriptRunTest, EachPngFileHoldsThePictureOfItsFrame) {
+    // A few frames of nothing, then a menu of one choice that is only shown (flags 2), so the script
+    // goes on running. With the default look its choice is a 384 x 36 panel (0x808080 at opacity
+    // 128: 0x404040 on black), centred and lifted by 40 pixels: from (128, 182) to (511, 217).
+    const std::string listing = Listing("menu.q8s", R"(
+label START
+    mark.save 0
+    mark.save 0
+    mark.save 0
+    menu.clear
+    menu.text 1, "A"
+    menu.open 2
+again:
+    mark.save 0
+    jmp @again
+)");
+    const std::string out = folder_.Host("frames");
+    const RunResult run = Run({"--frames", "30", "--png", out, "--png-frames", "0,last", listing});
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    const std::vector<uint32_t> first = demo::ReadPng(out + "/frame_000.png", 640, 480);
+    const std::vector<uint32_t> last = demo::ReadPng(out + "/frame_029.png", 640, 480);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(std::count(first.begin(), first.end(), 0u), 640 * 480);
+    auto at = [&](int x, int y) { return last[static_cast<size_t>(y) * 640 + x]; };
+    for (const auto& [x, y] : {std::pair{128, 182}, {511, 182}, {128, 217}, {511, 217}, {300, 200}}) {
+        EXPECT_EQ(at(x, y), 0x404040u) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{127, 182}, {512, 182}, {128, 181}, {128, 218}}) {
+        EXPECT_EQ(at(x, y), 0u) << x << "," << y;
+    }
+}
+
 TEST_F(ScriptRunTest, PngOptionsThatCannotBeUsedAreRefused) {
     const std::string listing = Listing("ending.q8s", CountingListing(2));
     const std::string out = folder_.Host("out");
