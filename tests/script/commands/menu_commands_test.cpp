@@ -84,6 +84,29 @@ TEST_F(MenuCommandsTest, ACallChoiceReturnsToTheReturnPointAfterTheMenu) {
         << "the return took the call frame off again";
 }
 
+TEST_F(MenuCommandsTest, AJumpChoiceWhoseThreadIsGoneOnlyWritesSelect) {
+    ASSERT_TRUE(
+        Start("label START\n"
+              "    menu.text.jump @away, \"Go\"\n"
+              "    menu.default\n"
+              "    menu.open\n"
+              "away:\n"
+              "idle:\n    sys.present\n    jmp @idle\n"));
+    ASSERT_TRUE(FramesUntilOpen());
+    // The thread is killed while its menu is open; the menu runs on (here by hand: without a
+    // thread the core's loop ends the script before its Dwarfs run).
+    core_->KillThread(0);
+    ASSERT_EQ(MenuTask().GetThread(), nullptr);
+    core_->SetSelect(3);
+    for (bool down : {true, false}) {
+        backend_->Input().SetKey(menu_fixture::kKeyDecide, down);
+        input_.Poll();
+        MenuTask().Run();
+    }
+    EXPECT_FALSE(MenuOpen());
+    EXPECT_EQ(core_->GetSelect(), -1);
+}
+
 TEST_F(MenuCommandsTest, OpeningAMenuNotFollowedByAReturnPointIsABadCode) {
     // ".returnpoints" lets the listing write the code after the command itself.
     const std::string withoutReturnPoint =
