@@ -72,6 +72,14 @@ gDoc* GetDoc() {
     return gEngineCore ? gEngineCore->GetDoc() : nullptr;
 }
 
+gCore* GetGameStateCore() {
+    return gEngineCore ? gEngineCore->GetCore() : nullptr;
+}
+
+TInputManager* GetEngineInput() {
+    return gEngineCore ? gEngineCore->GetInputManager() : nullptr;
+}
+
 gDocFrame* GetDocFrame() {
     return gEngineCore ? gEngineCore->GetCurrentDocFrame() : nullptr;
 }

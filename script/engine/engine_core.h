@@ -209,5 +209,8 @@ TEngineCore* GetEngineCore();
 TEngineSettings* GetEngineSettings();
 gMusic* GetMusic();
 gDoc* GetDoc();
+// The engine core's game-state core and input manager, or null.
+gCore* GetGameStateCore();
+TInputManager* GetEngineInput();
 // The current message window of the engine core's document manager, or null.
 gDocFrame* GetDocFrame();

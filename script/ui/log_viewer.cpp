@@ -35,7 +35,7 @@ void LogViewDwarf::Reset() {
     ClearDwarf();
     autoScroll_ = 0;
     for (size_t i = 0; i < placements_.size(); ++i)
-        placements_[i] = Placement{kDefaults[i].align, kDefaults[i].x, kDefaults[i].y, TPoint()};
+        placements_[i] = TButtonPlacement{kDefaults[i].align, kDefaults[i].x, kDefaults[i].y, TPoint()};
     HideButtons();
 }
 
@@ -46,7 +46,7 @@ bool LogViewDwarf::CanOpen() const {
 
 void LogViewDwarf::SetButton(int32_t index, int32_t align, int32_t x, int32_t y) {
     if (index < 0 || index >= kPlacements) return;
-    Placement& placement = placements_[static_cast<size_t>(index)];
+    TButtonPlacement& placement = placements_[static_cast<size_t>(index)];
     placement.align = align;
     placement.x = x;
     placement.y = y;
@@ -55,8 +55,7 @@ void LogViewDwarf::SetButton(int32_t index, int32_t align, int32_t x, int32_t y)
 
 void LogViewDwarf::Place(int32_t index) {
     if (index < 0 || index >= kButtons) return;
-    Placement& placement = placements_[static_cast<size_t>(index)];
-    placement.position = PlaceAgainst(Backlog(), placement.align, 0, 0, placement.x, placement.y);
+    placements_[static_cast<size_t>(index)].Place(Backlog());
 }
 
 void LogViewDwarf::PlaceAll() {
@@ -66,10 +65,7 @@ void LogViewDwarf::PlaceAll() {
 void LogViewDwarf::Serialize(TStateArchive& archive) {
     TSectionScope scope(archive, u"LogViewDwarf");
     for (int32_t i = 0; i < kPlacements; ++i) {
-        Placement& placement = placements_[static_cast<size_t>(i)];
-        archive.SerializeInt(u"Align", placement.align);
-        archive.SerializeS16AsInt(u"Offset X", placement.x);
-        archive.SerializeS16AsInt(u"Offset Y", placement.y);
+        placements_[static_cast<size_t>(i)].Serialize(archive, u"Offset X", u"Offset Y");
         if (archive.IsLoading()) Place(i);
     }
 }

@@ -54,16 +54,10 @@ class LogViewDwarf : public TButtonBarDwarf {
     bool IsAutoScrolling() const { return autoScroll_ != 0; }
 
   private:
-    struct Placement {
-        int32_t align = kHidden;
-        int32_t x = 0;
-        int32_t y = 0;
-        TPoint position;
-    };
     static size_t Index(int32_t index) {
         return index >= 0 && index < kPlacements ? static_cast<size_t>(index) : 0;
     }
 
-    std::array<Placement, kPlacements> placements_;
+    std::array<TButtonPlacement, kPlacements> placements_;
     int32_t autoScroll_ = 0;
 };

@@ -8,17 +8,13 @@ SubmenuDwarf::SubmenuDwarf() {
 
 void SubmenuDwarf::Reset() {
     ClearDwarf();
-    buttons_.fill(Button{});
+    buttons_.fill(TButtonPlacement());
     HideButtons();
 }
 
 void SubmenuDwarf::SetButton(int32_t index, int32_t align, int32_t x, int32_t y) {
     if (index < 0 || index >= kButtons) return;
-    Button& button = buttons_[static_cast<size_t>(index)];
-    button.align = align;
-    button.x = x;
-    button.y = y;
-    Place(index);
+    buttons_[static_cast<size_t>(index)].Set(align, x, y, FirstWindow());
 }
 
 void SubmenuDwarf::PlaceAll() {
@@ -27,16 +23,13 @@ void SubmenuDwarf::PlaceAll() {
 
 void SubmenuDwarf::Place(int32_t index) {
     if (index < 0 || index >= kButtons) return;
-    Button& button = buttons_[static_cast<size_t>(index)];
-    button.position = PlaceAgainst(FirstWindow(), button.align, 0, 0, button.x, button.y);
+    buttons_[static_cast<size_t>(index)].Place(FirstWindow());
 }
 
 void SubmenuDwarf::Serialize(TStateArchive& archive) {
-    TSectionScope scope(archive, u"SubmenuDwarf");
-    for (Button& button : buttons_) {
-        archive.SerializeInt(u"Align", button.align);
-        archive.SerializeS16AsInt(u"X", button.x);
-        archive.SerializeS16AsInt(u"Y", button.y);
+    {
+        TSectionScope scope(archive, u"SubmenuDwarf");
+        for (TButtonPlacement& button : buttons_) button.Serialize(archive, u"X", u"Y");
     }
     if (archive.IsLoading()) PlaceAll();
 }

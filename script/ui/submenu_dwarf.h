@@ -42,15 +42,9 @@ class SubmenuDwarf : public TButtonBarDwarf {
     TPoint ButtonPosition(int32_t index) const { return buttons_[Index(index)].position; }
 
   private:
-    struct Button {
-        int32_t align = kHidden;
-        int32_t x = 0;
-        int32_t y = 0;
-        TPoint position;
-    };
     static size_t Index(int32_t index) {
         return index >= 0 && index < kButtons ? static_cast<size_t>(index) : 0;
     }
 
-    std::array<Button, kButtons> buttons_;
+    std::array<TButtonPlacement, kButtons> buttons_;
 };

@@ -15,8 +15,7 @@ namespace {
 // The buttons beside the windows show only while the game runs, window 0 is on screen and the log
 // view is closed.
 bool ButtonsMayShow() {
-    TEngineCore* engine = GetEngineCore();
-    const gCore* core = engine ? engine->GetCore() : nullptr;
+    const gCore* core = GetGameStateCore();
     if (core != nullptr && core->IsSuspended()) return false;
     const gDoc* doc = GetDoc();
     if (doc != nullptr && doc->IsLogViewOpen()) return false;
@@ -29,15 +28,33 @@ void InvalidateScreen() {
     if (gGraphic* graphic = engine ? engine->GetGraphic() : nullptr) graphic->Invalidate();
 }
 
-void SerializePlacement(TStateArchive& archive, const char16_t* section, int32_t& align, int32_t& x,
-                        int32_t& y) {
-    TSectionScope scope(archive, section);
-    archive.SerializeInt(u"Align", align);
-    archive.SerializeS16AsInt(u"X", x);
-    archive.SerializeS16AsInt(u"Y", y);
+}  // namespace
+
+// ---- TButtonPlacement ----
+
+void TButtonPlacement::Set(int32_t code, int32_t dx, int32_t dy, const gDocFrame* window) {
+    align = code;
+    x = dx;
+    y = dy;
+    Place(window);
 }
 
-}  // namespace
+void TButtonPlacement::Place(const gDocFrame* window) {
+    TEngineCore* engine = GetEngineCore();
+    const gGraphic* graphic = engine ? engine->GetGraphic() : nullptr;
+    position = TPoint(x, y);
+    if (graphic == nullptr || window == nullptr) return;
+    // The button's size is 0 x 0 until its pictures are loaded.
+    const TPoint at = AlignPlacement(*graphic, align, 0, 0, window->Area());
+    position = TPoint(at.x + x, at.y + y);
+}
+
+void TButtonPlacement::Serialize(TStateArchive& archive, std::u16string_view xName,
+                                 std::u16string_view yName) {
+    archive.SerializeInt(u"Align", align);
+    archive.SerializeS16AsInt(xName, x);
+    archive.SerializeS16AsInt(yName, y);
+}
 
 // ---- TButtonBarDwarf ----
 
@@ -52,15 +69,6 @@ void TButtonBarDwarf::ClearDwarf() {
     deleteWhenFinished_ = false;
 }
 
-TPoint TButtonBarDwarf::PlaceAgainst(const gDocFrame* window, int32_t align, int32_t w, int32_t h, int32_t x,
-                                     int32_t y) {
-    TEngineCore* engine = GetEngineCore();
-    const gGraphic* graphic = engine ? engine->GetGraphic() : nullptr;
-    if (graphic == nullptr || window == nullptr) return TPoint(x, y);
-    const TPoint at = AlignPlacement(*graphic, align, w, h, window->Area());
-    return TPoint(at.x + x, at.y + y);
-}
-
 gDocFrame* TButtonBarDwarf::FirstWindow() {
     gDoc* doc = GetDoc();
     return doc ? doc->GetFrame(0) : nullptr;
@@ -70,25 +78,23 @@ gDocFrame* TButtonBarDwarf::FirstWindow() {
 
 void TTextModeDwarf::Reset() {
     ClearDwarf();
-    align_ = kHidden;
-    x_ = 0;
-    y_ = 0;
+    placement_ = TButtonPlacement();
     HideButtons();
 }
 
 void TTextModeDwarf::SetPlacement(int32_t align, int32_t x, int32_t y) {
-    align_ = align;
-    x_ = x;
-    y_ = y;
-    Place();
+    placement_.Set(align, x, y, FirstWindow());
 }
 
 void TTextModeDwarf::Place() {
-    position_ = PlaceAgainst(FirstWindow(), align_, 0, 0, x_, y_);
+    placement_.Place(FirstWindow());
 }
 
 void TTextModeDwarf::Serialize(TStateArchive& archive) {
-    SerializePlacement(archive, SectionName(), align_, x_, y_);
+    {
+        TSectionScope scope(archive, SectionName());
+        placement_.Serialize(archive, u"X", u"Y");
+    }
     if (archive.IsLoading()) Place();
 }
 
@@ -110,38 +116,23 @@ bool TextSkipDwarf::OnUpdate() {
         return true;
     }
     if (!stopRequested_) return true;
-    TEngineCore* engine = GetEngineCore();
     TEngineSettings* settings = GetEngineSettings();
     if (settings != nullptr) settings->status.skipMessage = false;
-    TInputManager* input = engine ? engine->GetInputManager() : nullptr;
+    TInputManager* input = GetEngineInput();
     const uint32_t decide = settings ? settings->decideMask : 0;
     if (input == nullptr || (input->GetCombined().HeldBits() & decide) == 0) {
         stopRequested_ = false;
         if (input != nullptr) input->Reset();
     }
-    if (gCore* core = engine ? engine->GetCore() : nullptr) core->RequestPresent();
+    if (gCore* core = GetGameStateCore()) core->RequestPresent();
     return true;
 }
 
 // ---- TextOffDwarf ----
 
 void TextOffDwarf::Reset() {
-    ClearDwarf();
-    align_ = kHidden;
-    x_ = 0;
-    y_ = 0;
+    TTextModeDwarf::Reset();
     textHidden_ = false;
-}
-
-void TextOffDwarf::SetPlacement(int32_t align, int32_t x, int32_t y) {
-    align_ = align;
-    x_ = x;
-    y_ = y;
-    Place();
-}
-
-void TextOffDwarf::Place() {
-    position_ = PlaceAgainst(FirstWindow(), align_, 0, 0, x_, y_);
 }
 
 bool TextOffDwarf::IsTextShown() const {
@@ -153,8 +144,7 @@ void TextOffDwarf::HideText() {
     if (!IsTextShown()) return;
     textHidden_ = true;
     if (gDoc* doc = GetDoc()) doc->ShowWindows(false);
-    TEngineCore* engine = GetEngineCore();
-    if (gCore* core = engine ? engine->GetCore() : nullptr) core->Suspend(gCore::kReasonTextHidden);
+    if (gCore* core = GetGameStateCore()) core->Suspend(gCore::kReasonTextHidden);
     InvalidateScreen();
 }
 
@@ -162,12 +152,6 @@ void TextOffDwarf::ShowText() {
     if (!textHidden_) return;
     textHidden_ = false;
     if (gDoc* doc = GetDoc()) doc->ShowWindows(true);
-    TEngineCore* engine = GetEngineCore();
-    if (gCore* core = engine ? engine->GetCore() : nullptr) core->Resume(gCore::kReasonTextHidden);
+    if (gCore* core = GetGameStateCore()) core->Resume(gCore::kReasonTextHidden);
     InvalidateScreen();
-}
-
-void TextOffDwarf::Serialize(TStateArchive& archive) {
-    SerializePlacement(archive, u"TextOffDwarf", align_, x_, y_);
-    if (archive.IsLoading()) Place();
 }

@@ -13,6 +13,7 @@
 // carries out the player's interruption of skipping.
 
 #include <cstdint>
+#include <string_view>
 
 #include "graphics/pixels/geometry.h"
 #include "script/vm/dwarf.h"
@@ -20,10 +21,29 @@
 class TStateArchive;
 class gDocFrame;
 
-class TButtonBarDwarf : public Dwarf {
-  public:
+// Where one button goes: a placement code against a window's area, an offset, and the position
+// that gives (for a button of 0 x 0 until the button pictures are loaded).
+struct TButtonPlacement {
     // The placement code that shows nothing.
     static constexpr int32_t kHidden = 0xFFFF;
+
+    int32_t align = kHidden;
+    int32_t x = 0;
+    int32_t y = 0;
+    TPoint position;
+
+    // Stores the placement, then Place.
+    void Set(int32_t code, int32_t dx, int32_t dy, const gDocFrame* window);
+    // position := the code against the window's area (the screen size from the graphic layer
+    // manager), plus the offset; the offset alone without a window.
+    void Place(const gDocFrame* window);
+    // "Align" (compact int), then x and y (16-bit) under the given names.
+    void Serialize(TStateArchive& archive, std::u16string_view xName, std::u16string_view yName);
+};
+
+class TButtonBarDwarf : public Dwarf {
+  public:
+    static constexpr int32_t kHidden = TButtonPlacement::kHidden;
 
     TButtonBarDwarf();
     bool Transient() const override { return true; }
@@ -36,23 +56,19 @@ class TButtonBarDwarf : public Dwarf {
   protected:
     // No thread, every Dwarf flag 0.
     void ClearDwarf();
-    // Where a button of w x h goes: its placement code against the window's area (the screen size
-    // from the graphic layer manager), plus the offset; the offset alone without a window.
-    static TPoint PlaceAgainst(const gDocFrame* window, int32_t align, int32_t w, int32_t h, int32_t x,
-                               int32_t y);
 };
 
-// The buttons of one text mode: the normal one switches the mode on, the stop one switches it off.
+// The buttons of one text mode beside message window 0, all at one placement.
 class TTextModeDwarf : public TButtonBarDwarf {
   public:
-    // Button pictures (not loaded yet: each button is 0 x 0).
+    // Button pictures (not loaded yet: each button is 0 x 0), then Reset.
     virtual void LoadGraphics() { Reset(); }
     virtual void ReleaseGraphics() {}
     // No thread, flags 0, Align 0xFFFF, offset (0, 0), the buttons hidden.
     virtual void Reset();
     // Stores the placement, then Place.
     virtual void SetPlacement(int32_t align, int32_t x, int32_t y);
-    // Both buttons to their placed position.
+    // The buttons to their placed position.
     virtual void Place();
     virtual void HideButtons() {}
     bool OnUpdate() override { return true; }
@@ -60,21 +76,18 @@ class TTextModeDwarf : public TButtonBarDwarf {
     // places the buttons again.
     void Serialize(TStateArchive& archive) override;
 
-    int32_t GetAlign() const { return align_; }
-    int32_t GetX() const { return x_; }
-    int32_t GetY() const { return y_; }
+    int32_t GetAlign() const { return placement_.align; }
+    int32_t GetX() const { return placement_.x; }
+    int32_t GetY() const { return placement_.y; }
     // Where Place put the buttons.
-    TPoint ButtonPosition() const { return position_; }
+    TPoint ButtonPosition() const { return placement_.position; }
 
   protected:
     // The section name of the saved placement.
     virtual const char16_t* SectionName() const = 0;
 
   private:
-    int32_t align_ = kHidden;
-    int32_t x_ = 0;
-    int32_t y_ = 0;
-    TPoint position_;
+    TButtonPlacement placement_;
 };
 
 class TextAutoDwarf : public TTextModeDwarf {
@@ -108,7 +121,7 @@ class TextSkipDwarf : public TTextModeDwarf {
     bool stopRequested_ = false;
 };
 
-class TextOffDwarf : public TButtonBarDwarf {
+class TextOffDwarf : public TTextModeDwarf {
   public:
     static constexpr int32_t kJobCode = 10;
     // What hid the windows, and so what brings them back.
@@ -117,12 +130,8 @@ class TextOffDwarf : public TButtonBarDwarf {
     static constexpr int32_t kModeOutside = 2;
 
     int32_t JobCode() const override { return kJobCode; }
-    virtual void LoadGraphics() { Reset(); }
-    virtual void ReleaseGraphics() {}
-    // No thread, flags 0, Align 0xFFFF, offset (0, 0), not hiding, the button hidden.
-    virtual void Reset();
-    virtual void SetPlacement(int32_t align, int32_t x, int32_t y);
-    virtual void Place();
+    // Also not hiding.
+    void Reset() override;
     // Message window 0's opacity is not 0.
     virtual bool IsTextShown() const;
     bool IsHidden() const { return textHidden_; }
@@ -130,21 +139,12 @@ class TextOffDwarf : public TButtonBarDwarf {
     virtual void HideText();
     // While this Dwarf hides the text: the windows shown again and the clock resumed.
     virtual void ShowText();
-    bool OnUpdate() override { return true; }
-    // Section "TextOffDwarf": "Align", "X", "Y"; loading places the button again.
-    void Serialize(TStateArchive& archive) override;
-
-    int32_t GetAlign() const { return align_; }
-    int32_t GetX() const { return x_; }
-    int32_t GetY() const { return y_; }
     int32_t GetMode() const { return mode_; }
-    TPoint ButtonPosition() const { return position_; }
+
+  protected:
+    const char16_t* SectionName() const override { return u"TextOffDwarf"; }
 
   private:
-    int32_t align_ = kHidden;
-    int32_t x_ = 0;
-    int32_t y_ = 0;
     bool textHidden_ = false;
     int32_t mode_ = kModeBottomRow;
-    TPoint position_;
 };

@@ -8,19 +8,9 @@
 
 namespace {
 
-gCore* Core() {
-    TEngineCore* engine = GetEngineCore();
-    return engine ? engine->GetCore() : nullptr;
-}
-
-TInputManager* Input() {
-    TEngineCore* engine = GetEngineCore();
-    return engine ? engine->GetInputManager() : nullptr;
-}
-
 // A decide button (the settings' decide mask) was let go in this frame.
 bool DecideReleased() {
-    const TInputManager* input = Input();
+    const TInputManager* input = GetEngineInput();
     const TEngineSettings* settings = GetEngineSettings();
     return input != nullptr && settings != nullptr &&
            (input->GetCombined().ReleasedBits() & settings->decideMask) != 0;
@@ -62,16 +52,16 @@ void TTimedDwarf::Begin(Thread* thread, bool blocks) {
 }
 
 bool TTimedDwarf::GameSuspended() {
-    const gCore* core = Core();
+    const gCore* core = GetGameStateCore();
     return core != nullptr && core->IsSuspended();
 }
 
 void TTimedDwarf::RequestPresent() {
-    if (gCore* core = Core()) core->RequestPresent();
+    if (gCore* core = GetGameStateCore()) core->RequestPresent();
 }
 
 uint32_t TTimedDwarf::Clock() {
-    const gCore* core = Core();
+    const gCore* core = GetGameStateCore();
     return core ? core->GetClock() : 0;
 }
 
@@ -96,7 +86,7 @@ void SoundWaitDwarf::OnStart() {
 
 bool SoundWaitDwarf::OnUpdate() {
     if (GameSuspended()) return true;
-    const gCore* core = Core();
+    const gCore* core = GetGameStateCore();
     if ((core != nullptr && core->IsSkipping()) || DecideReleased()) {
         Finish();
         return false;
@@ -114,7 +104,7 @@ bool SoundWaitDwarf::OnUpdate() {
 
 void SoundWaitDwarf::Finish() {
     TTimedDwarf::Finish();
-    if (TInputManager* input = Input()) input->Reset();
+    if (TInputManager* input = GetEngineInput()) input->Reset();
     RequestPresent();
 }
 
