@@ -222,19 +222,24 @@ const TPadState* TInputManager::GetPadState(int index) const {
     return &padStates_[static_cast<size_t>(index)];
 }
 
+template <typename Take>
+void TInputManager::TakePads(Take take) {
+    combined_.Reset();
+    for (size_t i = 0; i < pads_.size(); ++i) {
+        TPadRecord record;
+        pads_[i]->Poll(&record);
+        if (i == 0) record.bits |= GetMouseButtons();
+        take(padStates_[i], record);
+        combined_.Accumulate(padStates_[i]);
+    }
+}
+
 bool TInputManager::Poll() {
     std::lock_guard guard(lock_);
     const bool padsRead = !pads_.empty();
     if (padsRead) {
         keyboard_.Read(*pads_[0]);
-        combined_.Reset();
-        for (size_t i = 0; i < pads_.size(); ++i) {
-            TPadRecord record;
-            pads_[i]->Poll(&record);
-            if (i == 0) record.bits |= GetMouseButtons();
-            padStates_[i].SetFrom(record);
-            combined_.Accumulate(padStates_[i]);
-        }
+        TakePads([](TPadState& state, const TPadRecord& record) { state.SetFrom(record); });
     }
 
     previousCursor_ = cursor_;
@@ -252,14 +257,7 @@ bool TInputManager::Poll() {
 void TInputManager::FlushStates() {
     // Zeroing the held bits instead would make every key still held read as newly pressed at the
     // next Poll: the press that was just consumed would act a second time.
-    combined_.Reset();
-    for (size_t i = 0; i < pads_.size(); ++i) {
-        TPadRecord record;
-        pads_[i]->Poll(&record);
-        if (i == 0) record.bits |= GetMouseButtons();
-        padStates_[i].Flush(record);
-        combined_.Accumulate(padStates_[i]);
-    }
+    TakePads([](TPadState& state, const TPadRecord& record) { state.Flush(record); });
     keyboard_.ClearEdges();
 }
 

@@ -173,6 +173,10 @@ class TInputManager {
   private:
     static void HookProc(TWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam,
                          uintptr_t user);
+    // Polls every pad (pad 0 with the mouse buttons), hands each state its record through `take`
+    // and makes the combined state the OR of the pads' states.
+    template <typename Take>
+    void TakePads(Take take);
     // What Reset and FlushInput share.
     void FlushStates();
 
