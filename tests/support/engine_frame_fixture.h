@@ -64,12 +64,13 @@ class EngineFrameFixture : public testing::Test {
     // Files the engine reads at Init (the system folder's icons, say).
     virtual void WriteFiles() {}
     // A 16 x 16 animation of one colour in the system folder "data": data\<name>.as showing
-    // data\<name>.bmp.
-    void WriteIcon(const std::string& name, uint32_t rgb) {
+    // data\<name>.bmp, with or without a size command of its own.
+    void WriteIcon(const std::string& name, uint32_t rgb, bool withSize = true) {
         folder_.WriteHost("data/" + name + ".bmp", fixtures::FlatBmp(16, 16, rgb));
         const std::u16string picture(name.begin(), name.end());
-        folder_.WriteHost("data/" + name + ".as",
-                          TAnimScriptWriter().Size(0, 16, 16).Image(0, picture + u".bmp").Bytes());
+        TAnimScriptWriter script;
+        if (withSize) script.Size(0, 16, 16);
+        folder_.WriteHost("data/" + name + ".as", script.Image(0, picture + u".bmp").Bytes());
     }
 
     // The listing's code after the fixture's variables (game integers A, B and C, which the memory

@@ -16,8 +16,9 @@ namespace {
 class WaitCommandsTest : public EngineFrameFixture {
   protected:
     void WriteFiles() override {
-        WriteIcon("line", 0xFF0000);
-        WriteIcon("page", 0x0000FF);
+        // Without a size command an icon's size is its first picture's.
+        WriteIcon("line", 0xFF0000, false);
+        WriteIcon("page", 0x0000FF, false);
     }
     ClickDwarf& ClickWait() { return *core_->GetClickDwarf(); }
     ClickGotoDwarf& ClickJump() { return *core_->GetClickGotoDwarf(); }
@@ -74,6 +75,10 @@ TEST_F(WaitCommandsTest, ClickWaitsTakeTheirActionAndIcon) {
         // Window 0's line icon is 0, its page icon 1.
         EXPECT_EQ(InInterfaceLayer(&ClickWait().Icon(0)), c.iconType == 1);
         EXPECT_EQ(InInterfaceLayer(&ClickWait().Icon(1)), c.iconType == 2);
+        // Placement 0x22: the bottom right corner of window 0's area (24, 320)-(600, 456).
+        if (c.iconType > 0) {
+            EXPECT_EQ(ClickWait().Icon(c.iconType - 1).GetBasePosition(), TPoint(600 - 16, 456 - 16));
+        }
         EXPECT_EQ(Int(u"A"), 0);
         Click();
         Frame();

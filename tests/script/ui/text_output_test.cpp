@@ -230,6 +230,16 @@ TEST_F(TextOutputTest, LineAndPageWaitsShowTheirIconAndEndOnAClick) {
     EXPECT_TRUE(engine_.GetGraphic()->GetLayer(255)->empty());
 }
 
+TEST_F(TextOutputTest, AWaitEndsOnce) {
+    settings_->status.textInterval = 0;
+    Start("    text \"AB\"\n    click.line\n    click\n");
+    ASSERT_TRUE(FramesUntil([&] { return !ClickWait().Finished(); }));
+    // gCore finishing every running Dwarf may reach a wait that has already ended.
+    ClickWait().Finish();
+    ClickWait().Finish();
+    EXPECT_EQ(Window().DocText(), u"AB\\n") << "one line break";
+}
+
 TEST_F(TextOutputTest, IconPlacementAndHiddenIcon) {
     settings_->status.textInterval = 0;
     // Placement 3 follows the window's pen; 0xFFFF hides the icon while the wait runs on.
