@@ -500,6 +500,7 @@ TEST_F(StreamSoundTest, AMixerLappingTheWorkerHearsARefillOnlyWhenItIsHandedOver
     constexpr uint64_t kMixLimit = 8 * uint64_t{kRingFrames};
     std::atomic<uint64_t> mixed{0};
     std::atomic<bool> quit{false};
+    std::atomic<bool> holding{false};
     std::atomic<uint64_t> heldFrom{0};
     std::atomic<uint64_t> heldTo{0};
     auto waitForMix = [&](uint64_t frames) {
@@ -512,14 +513,23 @@ TEST_F(StreamSoundTest, AMixerLappingTheWorkerHearsARefillOnlyWhenItIsHandedOver
     sound.afterRead = [&](uint32_t position) {
         if (position != kRingFrames * 4) return;
         heldFrom = mixed.load();
+        holding = true;
         waitForMix(heldFrom + kRingFrames + kBlockFrames);
         heldTo = mixed.load();
     };
 
     Audio().ClearCapture();
     ASSERT_EQ(sound.Play(false), 0);
+    // The output runs as fast as it can, but not past two rings before the worker reaches its first
+    // refill: on a busy machine it would otherwise mix up to its limit before the worker ran at all.
     std::thread output([&] {
-        while (!quit && mixed < kMixLimit) mixed += Audio().Render(1024);
+        while (!quit && mixed < kMixLimit) {
+            if (!holding && mixed >= 2 * uint64_t{kRingFrames}) {
+                std::this_thread::yield();
+                continue;
+            }
+            mixed += Audio().Render(1024);
+        }
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (heldTo == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
