@@ -29,6 +29,7 @@
 #include "script/engine/bank_set.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/game_state_core.h"
+#include "script/messages/document_manager.h"
 #include "script/vm/dwarf.h"
 #include "script/vm/script_thread.h"
 #include "script/vm/variable_memory.h"
@@ -141,11 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const interpreter_fuzz::Input input = interpreter_fuzz::Parse(data, size);
     harness.files.SetScript(WriteCompiledScript(input.script));
     // The parts of the engine's reset that the installed commands reach: the threads and Dwarfs, the
-    // variables and the banks (so the new script is read again). The stage, the message windows and
-    // the music take nine tenths of a full reset to rebuild and no installed command touches them;
-    // a command that does is reset here too when it is installed.
+    // message windows and the backlog, the variables and the banks (so the new script is read
+    // again). The stage and the music take most of a full reset to rebuild and no installed command
+    // touches them; a command that does is reset here too when it is installed.
     gCore& core = *harness.core;
     core.Reset();
+    harness.engine.GetDoc()->Reset();
     harness.engine.GetMemory()->Reset();
     harness.engine.GetBankSet()->ClearAll();
     core.SetStockRequest(input.stockRequestOne ? 1 : 0);
