@@ -456,11 +456,15 @@ void gCore::PassReadMark(Thread& thread, int32_t mark) {
 
 // ---- skipping ----
 
-void gCore::SetSkipGate(TReadMarkTable* table, int32_t mark) {
-    if (gateTable_ != nullptr) gateTable_->MarkRead(gateMark_);
+void gCore::SetSkipGate(ReadCheck* table, int32_t mark) {
+    if (gateTable_ != nullptr) gateTable_->Set(gateMark_);
     gateTable_ = table;
     gateMark_ = mark;
-    unreadStop_ = table == nullptr || !table->IsMarkRead(mark);
+    unreadStop_ = table == nullptr || !table->Test(mark);
+}
+
+void gCore::MarkImageShown(std::u16string_view text) {
+    imgDisp_.SetShownByName(text);
 }
 
 void gCore::SuspendSkip(int32_t bits, bool set) {

@@ -9,8 +9,13 @@
 // Each pass of its frame loop steps the selected thread once and then every running Dwarf once.
 // It owns one of each user-interface Dwarf (text output, click waits, menu, waits, fades, the
 // message-window buttons) and the script's choice menu, and offers the confirmations for leaving
-// the game, the skip gate and the save records. Save files and snapshots arrive with their own
-// subsystem.
+// the game, the skip gate and the save records.
+//
+// It keeps the player's progress: the state taken as a snapshot at the script's save points, the
+// numbered slot files that hold a snapshot each, and the common save (read-mark tables, speakers'
+// voice settings, total play time, common variables, image-shown bits) that outlives single games.
+// The slot files and the common save are game_state_save.cpp; the saved sections and snapshots
+// game_state_sections.cpp.
 
 #include <array>
 #include <cstdint>
@@ -19,7 +24,12 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/core/stream.h"
 #include "foundation/core/utilities.h"
+#include "script/state/actor_map.h"
+#include "script/state/check_table.h"
+#include "script/state/image_shown_table.h"
+#include "script/state/save_files.h"
 #include "script/vm/script_thread.h"
 
 class BgmFadeDwarf;
@@ -43,16 +53,9 @@ class TDwarfList;
 class TGraphicObject;
 class TScriptCursor;
 class TScriptValue;
+class TStateArchive;
+class TBitmap32;
 class WaitDwarf;
-
-// What the skip gate asks of a script's already-read table: one bit per read mark, set once the
-// player has gone past that mark.
-class TReadMarkTable {
-  public:
-    virtual ~TReadMarkTable() = default;
-    virtual bool IsMarkRead(int32_t mark) const = 0;
-    virtual void MarkRead(int32_t mark) = 0;
-};
 
 class gCore : public TScriptHost {
   public:
@@ -89,9 +92,13 @@ class gCore : public TScriptHost {
     // Before deletion: the Dwarfs that are deleted when finished are deleted and the list emptied;
     // every thread is deleted; the user-interface Dwarfs give back their pictures and sounds.
     virtual void ReleaseAll();
-    // The common save: not kept yet, both do nothing.
-    virtual void WriteCommonSave() {}
-    virtual void ReadCommonSave() {}
+    // The common save: the common section of gCore, the common variables and the image-shown bits,
+    // in the files the settings "SaveCommon", "SaveMemory" and "SaveImgDisp" name. Writing replaces
+    // each file whole (a failed write leaves the old file) and answers false when a file could not
+    // be written. Reading skips a file that does not open; a damaged file leaves its parts at
+    // their defaults, warns on the error output and answers false.
+    virtual bool WriteCommonSave();
+    virtual bool ReadCommonSave();
     // Back to the start state: generator seeded with the wall time, registers 0, skipping suspended
     // (bit 2) and no unread text, title from the setting "Title", no suspend reason, clock
     // restarted, frame flag and present request set, no skip gate, submenu and records off, no save
@@ -106,8 +113,19 @@ class gCore : public TScriptHost {
     // no thread is left). A turn that steps no thread (suspended, or an empty selected slot) ends
     // the host frame.
     virtual bool Run(uint32_t now);
-    // The first save-point snapshot: not kept yet, does nothing.
-    virtual void TakeSnapshot() {}
+    // Empties the snapshot stream and serializes gCore into it (storing).
+    virtual void TakeSnapshot();
+    // The last save-point snapshot (a state-archive stream of section "gCore").
+    TMemoryStream& GetSnapshot() { return snapshot_; }
+    // Restores the game from the snapshot stream: unless the settings ask for the variables only,
+    // the engine is reset (TEngineCore::ResetAll); then Serialize loads from the stream's start.
+    // A stream that does not load (a section marker that does not match, data that end early, an
+    // index out of range) leaves the game as it was before the call and answers false.
+    virtual bool RestoreSnapshot();
+    // The slot-save section "gCore", storing or loading by the archive's direction.
+    virtual void Serialize(TStateArchive& archive);
+    // The common section "gCore": the read-check list, the speakers' common part, TotalGameTime.
+    virtual void SerializeCommon(TStateArchive& archive);
 
     // Sets a suspend reason (0-4; others ignored, answer false); the first one freezes the clock.
     // Answers the reason's previous state.
@@ -152,7 +170,7 @@ class gCore : public TScriptHost {
     // At every read mark: the previous gate's mark is marked as read in its table; then (table,
     // mark) become the gate, and the text from here on counts as unread unless the table reports
     // the mark as read (no table: unread).
-    virtual void SetSkipGate(TReadMarkTable* table, int32_t mark);
+    virtual void SetSkipGate(ReadCheck* table, int32_t mark);
     // set: the bits are added to the skip-suspend bits; clear: removed.
     virtual void SuspendSkip(int32_t bits, bool set);
     bool IsSkipSuspended() const { return skipSuspend_ != 0; }
@@ -286,9 +304,39 @@ class gCore : public TScriptHost {
         recordCode2_ = code2;
     }
     int32_t GetRecordCode(int32_t which) const { return which == 2 ? recordCode2_ : recordCode1_; }
-    // Writes the last save-point snapshot to a slot file. Save files are not kept yet: nothing is
-    // written.
-    virtual void Save(int32_t /*slot*/) {}
+    // The title of the next save (a slot file's text 3).
+    void SetSaveTitle(std::u16string_view text) { saveTitle_ = text; }
+    const std::u16string& GetSaveTitle() const { return saveTitle_; }
+    int32_t GetSaveCounter() const { return saveCounter_; }
+
+    // ---- slot files (slot numbers from 0; file numbers from 1) ----
+    // Rebuilds the slot table from the slot files: RecordMax entries, a slot without a valid file
+    // (missing, foreign, cut short, or whose header length disagrees with its texts) has an empty
+    // path. True.
+    virtual bool ScanSaveSlots();
+    bool IsScanned() const { return scanned_; }
+    // The slot's entry; the slot must be inside the scanned table.
+    const TSaveSlotInfo& GetSlotInfo(int32_t slot) const { return slots_[static_cast<size_t>(slot)]; }
+    int32_t GetSlotCount() const { return static_cast<int32_t>(slots_.size()); }
+    // Whether any slot file numbered 1 to RecordMax exists as a plain file.
+    virtual bool AnySave();
+    // Writes the last snapshot as the slot's file (header, then the snapshot bytes). A slot
+    // outside the table does nothing and answers false; a file that cannot be written answers
+    // false and leaves the old file.
+    virtual bool Save(int32_t slot);
+    // Reads the slot's file and restores the game from it (RestoreSnapshot). False, with the game
+    // and the snapshot as they were, for a slot outside the table or a file that is missing,
+    // foreign or does not load.
+    virtual bool Load(int32_t slot);
+    // Deletes the slot's file (the table is unchanged until the next scan); true when deleted.
+    virtual bool DeleteSave(int32_t slot);
+    // Draws the current screen, without the message windows, shrunk into the picture. True.
+    virtual bool CaptureThumbnail(TBitmap32& picture);
+    // Writes the picture as the slot's 24-bit BMP thumbnail; false when it cannot be written.
+    virtual bool WriteThumbnail(int32_t slot, const TBitmap32& picture);
+    // The slot's thumbnail through the resource manager (no mask), or null.
+    virtual std::unique_ptr<TBitmap32> LoadThumbnail(int32_t slot);
+    virtual bool DeleteThumbnail(int32_t slot);
     // The same as RequestPresent (the script's present request).
     void RequestPresentMark() { RequestPresent(); }
     // Save points: StockRequest 0 takes every kind, 1 only kind 1, anything else none.
@@ -297,9 +345,14 @@ class gCore : public TScriptHost {
     bool IsSnapshotPending() const { return snapshotPending_; }
     // The stage's name of the game clock: the value last computed.
     uint32_t GetGameTime() const { return clock_; }
-    // Marks the image-shown table's entry whose names list the text. The table is not kept yet:
-    // nothing is marked.
-    virtual void MarkImageShown(std::u16string_view /*text*/) {}
+    // Marks the image-shown table's entry whose names list the text.
+    virtual void MarkImageShown(std::u16string_view text);
+    TImgDispTable& GetImgDispTable() { return imgDisp_; }
+    // The already-read tables of every script loaded; the script loader finds or adds its own.
+    ReadCheckList& GetReadCheckList() { return readChecks_; }
+    ReadCheck* FindOrAddReadCheck(std::u16string_view name, int32_t bits) {
+        return readChecks_.FindOrAdd(name, bits);
+    }
 
     // ---- the threads' host ----
     void OutputText(Thread& thread, std::u16string_view text) override;
@@ -311,6 +364,9 @@ class gCore : public TScriptHost {
     // The current speaker's actor id.
     int32_t GetActor() const { return actor_; }
     void SetActor(int32_t id) { actor_ = id; }
+    // The speaker's record, made with its defaults when absent; -1 is the current speaker.
+    TActor& GetActorRecord(int32_t id) { return actors_.FindOrAdd(id == -1 ? actor_ : id); }
+    ActorMap& GetActorMap() { return actors_; }
 
     // Seconds, counted in steps of 10 of game clock.
     int32_t GetPlayTime() const { return playTime_; }
@@ -378,7 +434,7 @@ class gCore : public TScriptHost {
     bool submenuEnabled_ = false;
     int32_t skipSuspend_ = kSkipSuspendScript;
     bool unreadStop_ = false;
-    TReadMarkTable* gateTable_ = nullptr;
+    ReadCheck* gateTable_ = nullptr;
     int32_t gateMark_ = -1;
     int32_t actor_ = 0;
     int32_t result_ = 0;
@@ -389,4 +445,12 @@ class gCore : public TScriptHost {
     int32_t totalGameTime_ = 0;
     uint32_t lastTick_ = 0;
     TMt19937 random_;
+    ReadCheckList readChecks_;
+    TImgDispTable imgDisp_;
+    ActorMap actors_;
+    std::u16string saveTitle_;
+    int32_t saveCounter_ = 0;
+    bool scanned_ = false;
+    std::vector<TSaveSlotInfo> slots_;
+    TMemoryStream snapshot_;
 };

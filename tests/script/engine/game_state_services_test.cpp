@@ -20,11 +20,11 @@ namespace {
 
 // An already-read table: the marks below `firstUnread` are read. It notes every mark it is told
 // the player went past.
-class MarkTable : public TReadMarkTable {
+class MarkTable : public ReadCheck {
   public:
     explicit MarkTable(int32_t firstUnread) : firstUnread_(firstUnread) {}
-    bool IsMarkRead(int32_t mark) const override { return mark < firstUnread_; }
-    void MarkRead(int32_t mark) override { marked.push_back(mark); }
+    bool Test(int32_t mark) const override { return mark < firstUnread_; }
+    void Set(int32_t mark) override { marked.push_back(mark); }
     std::vector<int32_t> marked;
 
   private:

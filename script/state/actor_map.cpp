@@ -1,0 +1,4 @@
+#include "script/state/actor_map.h"
+
+void ActorMap::SerializeGame(TStateArchive&) {}
+void ActorMap::SerializeCommon(TStateArchive&) {}
