@@ -7,7 +7,9 @@
 //   game save:   ID (signed 16-bit), then section "Actor": Flag (packed bool), Color, Name,
 //                FrameNo (signed 16-bit).
 //   common save: ID (signed 16-bit), Voice (byte 0/1), VoiceVolume (signed 16-bit).
-// Loading either form finds or adds each id's record and overwrites only that form's fields.
+// Loading either form finds or adds each id's record and overwrites only that form's fields; the
+// records are applied once the whole map was read, so a damaged archive changes no speaker.
+// Storing skips ids outside 0-32767.
 
 #include <cstdint>
 #include <map>

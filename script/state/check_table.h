@@ -28,18 +28,20 @@ class CheckTbl {
     CheckTbl& operator=(const CheckTbl&) = delete;
     virtual ~CheckTbl();
 
-    // A new table of ceil(bits / 8) zero bytes; what it held before is gone. False (and an empty
-    // table) when the memory cannot be had.
+    // A new table of ceil(bits / 8) zero bytes (none for a count below 1); what it held before is
+    // gone. False (and an empty table) when the memory cannot be had or the size is above kMaxBytes.
     virtual bool Create(int32_t bits);
     // Nothing when the table already holds the bits; otherwise a zeroed table of ceil(bits / 8)
-    // bytes takes over the old bytes. False when the memory cannot be had (the old table stays).
+    // bytes takes over the old bytes. False when the memory cannot be had or the size is above
+    // kMaxBytes (the old table stays).
     virtual bool Grow(int32_t bits);
     // Empties the table (Size 0).
     virtual void Free();
     // What a derived table resets besides its bits (nothing here).
     virtual void Reset() {}
-    // Section "CheckTbl". Loading frees the table first; a Size the archive cannot hold raises the
-    // archive's error.
+    // Section "CheckTbl". Loading replaces the table once all its bytes were read: a Size below 0
+    // or above kMaxBytes raises TError 0x100D (kErrorArchiveMismatch) before anything is allocated,
+    // data that end early raise the archive's 0x100C, and either leaves the table as it was.
     virtual void Serialize(TStateArchive& archive);
     // Bits outside the table test false; set and clear do nothing there.
     virtual bool Test(int32_t bit) const;
@@ -75,10 +77,14 @@ class ReadCheckList {
 
     // Deletes every ReadCheck.
     virtual void Clear();
-    // Section "ReadCheckList". Loading appends the stored tables (the list is not emptied first).
+    // Section "ReadCheckList". Loading appends the stored tables (the list is not emptied first),
+    // all of them or, when the archive fails, none.
     virtual void Serialize(TStateArchive& archive);
-    // The first table whose name equals the name ignoring case, grown to the bits; or a new one
-    // of that name and size appended. Null only when the memory cannot be had.
+    // The first table whose name equals the name ignoring case (ASCII letters), grown to the bits;
+    // or a new one of that name and size appended. A table that cannot be had at that size (above
+    // kMaxBytes) keeps its old bits, or stays empty when new: its script still runs, and the marks
+    // beyond the table read as unread and are never kept.
+    // The tables live until Clear or the list's end: loaded scripts and the skip gate point at them.
     virtual ReadCheck* FindOrAdd(std::u16string_view name, int32_t bits);
 
     size_t Count() const { return items_.size(); }
