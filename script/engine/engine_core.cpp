@@ -92,6 +92,10 @@ TEngineCore::TEngineCore() : bankSet_(std::make_unique<TBankSet>()) {
         TDwarfList::RegisterCreator(maker.code, maker.make);
     settings_ = std::make_unique<TEngineSettings>();
     loader_.SetSurfaceBank(&bankSet_->GetSurfaceBank());
+    // Every script the bank loads finds or adds its already-read table in gCore's list.
+    bankSet_->GetScriptBank().SetReadCheckSource([this](std::u16string_view name, int32_t readMarks) {
+        return core_ ? core_->FindOrAddReadCheck(name, readMarks) : nullptr;
+    });
 }
 
 TEngineCore::~TEngineCore() {
@@ -349,6 +353,10 @@ void TEngineCore::Warning(int32_t code, std::u16string_view text) {
 
 uint32_t TEngineCore::GetGameTime() {
     return core_ ? core_->GetGameTime() : 0;
+}
+
+TImgDispTable* TEngineCore::GetImgDispTable() {
+    return core_ ? &core_->GetImgDispTable() : nullptr;
 }
 
 void TEngineCore::MarkImageShown(std::u16string_view text) {

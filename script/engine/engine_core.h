@@ -20,6 +20,7 @@
 
 class TBitmap32;
 class TEngineSettings;
+class TImgDispTable;
 class TInputManager;
 class TLayerContainer;
 class TScreenCanvas;
@@ -161,7 +162,9 @@ class TEngineCore : public TGraphicObject, public TEngineServices, public TStage
     void ReleaseGraphicObject(TGraphicObject* object) { ::ReleaseGraphicObject(object); }
     // gCore's game clock; 0 without it.
     uint32_t GetGameTime() override;
-    // gCore's image-shown table.
+    // gCore's image-shown table, or null without gCore.
+    TImgDispTable* GetImgDispTable();
+    // Marks the picture name in gCore's image-shown table (the graphic loader's every creation).
     void MarkImageShown(std::u16string_view text) override;
 
     // ---- the stage's services ----

@@ -77,6 +77,9 @@ bool gCore::Init() {
     if (transitionWait_ == nullptr) transitionWait_ = std::make_unique<TransitionWaitDwarf>();
     if (submenu_ == nullptr) submenu_ = std::make_unique<SubmenuDwarf>();
     totalGameTime_ = 0;
+    // The list of pictures whose showing is kept; the common save read after Init restores the bits.
+    if (const TEngineSettings* settings = GetEngineSettings(); settings && !settings->imgDisp.empty())
+        imgDisp_.Load(settings->imgDisp);
     gateTable_ = nullptr;
     gateMark_ = -1;
 
@@ -108,6 +111,10 @@ void gCore::Start(std::u16string_view name, std::u16string_view label) {
 void gCore::ReleaseAll() {
     if (dwarfList_) dwarfList_->ReleaseAll();
     KillAllThreads();
+    // The loaded scripts and the skip gate point into the list: they are gone before it empties.
+    gateTable_ = nullptr;
+    gateMark_ = -1;
+    readChecks_.Clear();
     if (click_) click_->ReleaseIcons();
     if (logView_) logView_->ReleaseGraphics();
     if (textOff_) textOff_->ReleaseGraphics();
@@ -125,6 +132,7 @@ void gCore::Reset() {
     select_ = 0;
     cursor_ = true;
     title_.clear();
+    saveCounter_ = 0;
     playTime_ = 0;
     lastTick_ = 0;
     skipSuspend_ = kSkipSuspendScript;
@@ -446,10 +454,11 @@ void gCore::OutputText(Thread& thread, std::u16string_view text) {
 }
 
 void gCore::PassReadMark(Thread& thread, int32_t mark) {
-    // The scripts' already-read tables are not kept yet: every mark opens unread text.
-    SetSkipGate(nullptr, mark);
+    // The gate moves to the mark in the already-read table its script was given at load time.
     const TScriptCursor* code = thread.Code();
-    const int32_t count = code && code->GetFile() ? code->GetFile()->GetReadMarkCount() : 0;
+    const TScriptFile* file = code ? code->GetFile() : nullptr;
+    SetSkipGate(file ? file->GetReadCheck() : nullptr, mark);
+    const int32_t count = file ? file->GetReadMarkCount() : 0;
     if (mark >= 0 && mark < count) return;
     Warning(kWarningReadMark, thread.ScriptName() + u" : " + platform::Utf8ToUtf16(std::to_string(mark)));
 }

@@ -81,8 +81,9 @@ class gCore : public TScriptHost {
     gCore& operator=(const gCore&) = delete;
 
     // Creates what is missing (the menu, the Dwarf list, the user-interface Dwarfs, the 256
-    // sound-effect fades), TotalGameTime := 0 (the common save restores it), no skip gate; the
-    // Dwarfs load their pictures and sounds; the five message-window button Dwarfs join the list
+    // sound-effect fades), TotalGameTime := 0 (the common save restores it), the image-shown table
+    // loads the list the setting "ImgDisp" names (none when empty), no skip gate; the Dwarfs load
+    // their pictures and sounds; the five message-window button Dwarfs join the list
     // for good; then Reset; true.
     virtual bool Init();
     // Thread 0 on the script (empty: the setting "Name") at the label (empty: "START"; a label the
@@ -90,7 +91,8 @@ class gCore : public TScriptHost {
     // that already exists, raises TError 0x1008 with the script name.
     virtual void Start(std::u16string_view name, std::u16string_view label);
     // Before deletion: the Dwarfs that are deleted when finished are deleted and the list emptied;
-    // every thread is deleted; the user-interface Dwarfs give back their pictures and sounds.
+    // every thread is deleted; the read-check list is emptied (no skip gate); the user-interface
+    // Dwarfs give back their pictures and sounds.
     virtual void ReleaseAll();
     // The common save: the common section of gCore, the common variables and the image-shown bits,
     // in the files the settings "SaveCommon", "SaveMemory" and "SaveImgDisp" name. Writing replaces
@@ -102,9 +104,9 @@ class gCore : public TScriptHost {
     // Back to the start state: generator seeded with the wall time, registers 0, skipping suspended
     // (bit 2) and no unread text, title from the setting "Title", no suspend reason, clock
     // restarted, frame flag and present request set, no skip gate, submenu and records off, no save
-    // point pending, no record values or codes, the menu cleared, actor 0, every thread deleted,
-    // the Dwarfs that are not transient unlinked (deleted when they ask to be), and every
-    // user-interface Dwarf reset.
+    // point pending, save counter 0, no record values or codes, the menu cleared, actor 0, every
+    // thread deleted, the Dwarfs that are not transient unlinked (deleted when they ask to be), and
+    // every user-interface Dwarf reset.
     virtual void Reset();
     // One host frame of the script engine: turns of (a requested return to the title, play time, a
     // decide press that interrupts skip mode, the selected thread's step, every Dwarf's step, a

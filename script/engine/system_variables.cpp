@@ -59,9 +59,10 @@ bool TEngineSystemVariables::MenuComplete() {
     return menu != nullptr && menu->Finished();
 }
 
-// Not yet: the image-shown table comes with its own subsystem.
-bool TEngineSystemVariables::ImageShown(int32_t /*flag*/) {
-    return false;
+// Element k of $IMGDISP is image id k of the image-shown list.
+bool TEngineSystemVariables::ImageShown(int32_t id) {
+    const TImgDispTable* table = engine_.GetImgDispTable();
+    return table != nullptr && table->IsShown(id);
 }
 
 // ---- input ----

@@ -32,7 +32,7 @@ class TEngineSystemVariables : public TSystemVariableSource {
     int32_t FontSize() override;
     int32_t FrameNo() override;
     bool MenuComplete() override;
-    bool ImageShown(int32_t flag) override;
+    bool ImageShown(int32_t id) override;
     bool SePlaying(int32_t channel) override;
     bool VoicePlaying() override;
     bool BgmPlaying() override;

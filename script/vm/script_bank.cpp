@@ -21,12 +21,13 @@ constexpr uint8_t kTextEnd = 0x1B;
 
 TScriptFile::~TScriptFile() = default;
 
-bool TScriptFile::Load(std::u16string_view name) {
+bool TScriptFile::Load(std::u16string_view name, const TReadCheckSource& readChecks) {
     name_.assign(name);
     code_.reset();
     labels_.clear();
     returnPoints_.clear();
     readMarkCount_ = 0;
+    readCheck_ = nullptr;
 
     // Script names come from the settings and from the scripts themselves (file jumps and calls);
     // none may reach outside the data folder.
@@ -37,7 +38,11 @@ bool TScriptFile::Load(std::u16string_view name) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeStream(*stream, bytes)) return false;
     stream.reset();
-    if (Parse(bytes)) return true;
+    if (Parse(bytes)) {
+        // Asked only once the file is whole, so a broken file adds no table to the common save.
+        if (readChecks) readCheck_ = readChecks(name_, readMarkCount_);
+        return true;
+    }
     code_.reset();
     labels_.clear();
     returnPoints_.clear();
@@ -155,7 +160,7 @@ std::unique_ptr<TScriptCursor> ScriptBank::Open(std::u16string_view name) {
     const int32_t id = nextId_;
     nextId_ = static_cast<int32_t>(static_cast<uint32_t>(nextId_) + 1u);
     auto file = std::make_unique<TScriptFile>();
-    if (!file->Load(name)) return nullptr;
+    if (!file->Load(name, readChecks_)) return nullptr;
     auto entry = std::make_unique<ScriptBankEntry>();
     entry->Id = id;
     entry->RefCount = 1;

@@ -1,6 +1,7 @@
 #pragma once
 // Compiled script files ("Q8CD" format) and the bank that shares them.
-//   TScriptFile:   one loaded file: its code bytes, its labels and its return points.
+//   TScriptFile:   one loaded file: its code bytes, its labels and its return points, and the
+//                  already-read table it was given at load time (kept by the game-state core).
 //   TScriptCursor: a reading position in one file (a script thread's program counter); several
 //                  cursors on one file move independently over the file's code buffer.
 //   ScriptBank:    loads each file once per name and hands out cursors on it; the file goes when
@@ -17,16 +18,24 @@
 // and loads.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/core/stream.h"
 
+class ReadCheck;
 class TStateArchive;
+
+// Where a script file gets its already-read table as it is loaded: the game-state core's list finds
+// or adds the table of the file's name (ignoring case) and grows it to the file's read-mark count.
+// The tables belong to that list and outlive the files; null leaves the file without a table.
+using TReadCheckSource = std::function<ReadCheck*(std::u16string_view name, int32_t readMarks)>;
 
 class TScriptFile {
   public:
@@ -37,8 +46,9 @@ class TScriptFile {
 
     // Reads the compiled script through the file manager; false when it is missing or malformed
     // (the file is then left without code and tables), and false without opening anything for a
-    // name that could leave the data folder (IsContainedDataName).
-    virtual bool Load(std::u16string_view name);
+    // name that could leave the data folder (IsContainedDataName). A file that loads asks the
+    // source (when given) for its already-read table with its name and read-mark count.
+    virtual bool Load(std::u16string_view name, const TReadCheckSource& readChecks = {});
     // Drops the code buffer (cursors on it must be gone).
     virtual void ReleaseCode();
 
@@ -51,6 +61,8 @@ class TScriptFile {
     TMemoryStream* GetCode() const { return code_.get(); }
     // Size of the script's already-read table; the table itself belongs to the game-state core.
     int32_t GetReadMarkCount() const { return readMarkCount_; }
+    // The already-read table the source gave at load time, or null.
+    ReadCheck* GetReadCheck() const { return readCheck_; }
     size_t GetLabelCount() const { return labels_.size(); }
     size_t GetReturnPointCount() const { return returnPoints_.size(); }
 
@@ -62,6 +74,7 @@ class TScriptFile {
     std::map<std::u16string, int32_t, std::less<>> labels_;
     std::vector<int32_t> returnPoints_;
     int32_t readMarkCount_ = 0;
+    ReadCheck* readCheck_ = nullptr;
 };
 
 class TScriptCursor {
@@ -109,6 +122,8 @@ class ScriptBank {
     void Release(std::unique_ptr<TScriptCursor> cursor);
     // Deletes every file; cursors still held are invalid afterwards. Ids start again at 0.
     void Clear();
+    // The already-read tables of the files loaded from now on (the engine core installs gCore's).
+    void SetReadCheckSource(TReadCheckSource source) { readChecks_ = std::move(source); }
     // Section "ScriptBank": "Enable", then the file name and the position. Storing a cursor on a
     // file the bank does not hold raises TError 0x1010; loading a file that cannot be opened raises
     // TError 0x100C with its name. Loading "Enable" 0 leaves the cursor as it was.
@@ -125,4 +140,5 @@ class ScriptBank {
 
     std::list<std::unique_ptr<ScriptBankEntry>> entries_;
     int32_t nextId_ = 0;
+    TReadCheckSource readChecks_;
 };

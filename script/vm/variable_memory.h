@@ -61,7 +61,8 @@ class TSystemVariableSource {
     virtual int32_t FontSize() = 0;
     virtual int32_t FrameNo() = 0;
     virtual bool MenuComplete() = 0;
-    virtual bool ImageShown(int32_t flag) = 0;
+    // Element k of $IMGDISP: whether image id k of the image-shown list was shown.
+    virtual bool ImageShown(int32_t id) = 0;
     virtual bool SePlaying(int32_t channel) = 0;
     virtual bool VoicePlaying() = 0;
     virtual bool BgmPlaying() = 0;

@@ -11,6 +11,7 @@
 #include "script/ui/submenu_dwarf.h"
 #include "script/ui/text_mode_buttons.h"
 #include "script/ui/timed_dwarfs.h"
+#include "script/vm/script_bank.h"
 #include "script/vm/script_value.h"
 #include "tests/support/game_state_fixture.h"
 
@@ -152,7 +153,7 @@ TEST_F(GameStateServicesTest, SkippingFollowsSuspensionSkipModeUnreadTextAndTheS
 }
 
 TEST_F(GameStateServicesTest, SkipModeStopsAtTheScriptsNextReadMark) {
-    // Without already-read tables every read mark opens unread text.
+    // A mark never gone past opens unread text.
     Start(ScriptCode().Op(0x06).Op(0x20, 0).Op(0x06).Op(0x07, 6), true, 1);
     core_->SuspendSkip(gCore::kSkipSuspendScript, false);
     settings_->status.skipMessage = true;
@@ -162,6 +163,52 @@ TEST_F(GameStateServicesTest, SkipModeStopsAtTheScriptsNextReadMark) {
     EXPECT_EQ(core_->GetThread(0)->LastReadPoint(), 0);
     EXPECT_FALSE(core_->IsSkipping());
     EXPECT_FALSE(settings_->status.skipMessage) << "skip mode switched off";
+}
+
+TEST_F(GameStateServicesTest, SkippingPassesTheMarksGonePastAndStopsAtUnreadOnesInTheNextGame) {
+    // Read marks 0, 1 and 2, each followed by a yield, then a loop on the last yield (at 17).
+    const ScriptCode code =
+        ScriptCode().Op(0x20, 0).Op(0x06).Op(0x20, 1).Op(0x06).Op(0x20, 2).Op(0x06).Op(0x07, 17);
+    struct Pass {
+        int32_t readMarks;
+        std::vector<bool> skipping;  // at marks 0, 1, 2
+    };
+    // The first game reads everything for the first time. In the next one (after a reset that
+    // reloads the script, here a newer version with more marks) marks 0 and 1 were gone past, and
+    // mark 2, the last one reached, stays unread.
+    const Pass passes[] = {{3, {false, false, false}}, {20, {true, true, false}}};
+    for (const Pass& pass : passes) {
+        Start(code, true, pass.readMarks);
+        core_->SuspendSkip(gCore::kSkipSuspendScript, false);
+        for (int32_t mark = 0; mark < 3; ++mark) {
+            settings_->status.skipMessage = true;
+            ASSERT_TRUE(engine_.RunFrame(0));
+            ASSERT_EQ(core_->GetThread(0)->LastReadPoint(), mark);
+            EXPECT_EQ(core_->IsSkipping(), pass.skipping[static_cast<size_t>(mark)])
+                << pass.readMarks << " marks, at mark " << mark;
+        }
+    }
+    // The script got its table from gCore's list when it was loaded; the list kept it over the reset.
+    const ReadCheck* table = core_->GetScriptCursor()->GetFile()->GetReadCheck();
+    ASSERT_EQ(core_->GetReadCheckList().Count(), 1u);
+    EXPECT_EQ(table, core_->GetReadCheckList().At(0));
+    EXPECT_EQ(table->Name(), u"data\\main.q8");
+    EXPECT_EQ(table->CheckData(), (std::vector<uint8_t>{0x03, 0x00, 0x00})) << "grown to 20 marks";
+}
+
+TEST_F(GameStateServicesTest, AScriptWithMoreReadMarksThanATableCanHoldStillRuns) {
+    const ScriptCode code = ScriptCode().Op(0x20, 0).Op(0x06).Op(0x20, 1).Op(0x06).Op(0x07, 11);
+    for (int pass = 0; pass < 2; ++pass) {
+        Start(code, true, 0x7FFFFFFF);
+        core_->SuspendSkip(gCore::kSkipSuspendScript, false);
+        for (int32_t mark = 0; mark < 2; ++mark) {
+            settings_->status.skipMessage = true;
+            ASSERT_TRUE(engine_.RunFrame(0));
+            EXPECT_EQ(core_->GetThread(0)->LastReadPoint(), mark);
+            EXPECT_FALSE(core_->IsSkipping()) << "no mark is ever kept";
+        }
+    }
+    EXPECT_EQ(core_->GetScriptCursor()->GetFile()->GetReadCheck()->Size(), 0);
 }
 
 int NoteHook(int32_t a, int32_t /*b*/, int32_t /*c*/, void* datum) {
