@@ -195,6 +195,30 @@ TEST_F(ScriptBankTest, OneLoadServesEveryCursorUntilTheLastIsReleased) {
     bank_.Release(nullptr);
 }
 
+TEST_F(ScriptBankTest, EachLoadAsksTheSourceForItsAlreadyReadTableOnceItIsWhole) {
+    // The tables belong to the source; the bank only hands their addresses on.
+    int tables[2] = {};
+    std::vector<std::pair<std::u16string, int32_t>> asked;
+    bank_.SetReadCheckSource([&](std::u16string_view name, int32_t readMarks) {
+        asked.emplace_back(name, readMarks);
+        return reinterpret_cast<ReadCheck*>(&tables[asked.size() - 1]);
+    });
+    Write("main.q8", WriteCompiledScript(Image()));
+    Write("bad.q8", WriteCompiledScript(Image()).substr(0, 12));
+    std::unique_ptr<TScriptCursor> first = bank_.Open(u"main.q8");
+    std::unique_ptr<TScriptCursor> second = bank_.Open(u"main.q8");
+    EXPECT_EQ(bank_.Open(u"bad.q8"), nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::u16string, int32_t>>{{u"main.q8", 12}})) << "one load";
+    EXPECT_EQ(first->GetFile()->GetReadCheck(), reinterpret_cast<ReadCheck*>(&tables[0]));
+    bank_.Release(std::move(first));
+    bank_.Release(std::move(second));
+
+    TScriptFile alone;
+    ASSERT_TRUE(alone.Load(u"main.q8"));
+    EXPECT_EQ(alone.GetReadCheck(), nullptr) << "no source, no table";
+}
+
 TEST_F(ScriptBankTest, NamesDifferingInCaseAreTwoEntries) {
     Write("main.q8", WriteCompiledScript(Image()));
     Write("MAIN.q8", WriteCompiledScript(Image()));
