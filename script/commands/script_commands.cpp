@@ -5,4 +5,5 @@ void InstallScriptCommands(TCommandTable& table) {
     InstallWaitCommands(table);
     InstallMenuCommands(table);
     InstallGameStateCommands(table);
+    InstallThreadCommands(table);
 }

@@ -6,8 +6,14 @@
 //   menu_commands.cpp        choice menus and their look (0x1180-0x11A9)
 //   game_state_commands.cpp  the game-state core, the submenu switch, records and save points
 //                            (0x1201-0x1282, 0x1301-0x1305)
+//   thread_commands.cpp      script threads, string variables and the speakers (0x1701-0x1703,
+//                            0x1801-0x1809, 0x2100-0x2105)
+
+#include <cstdint>
+#include <string_view>
 
 class TCommandTable;
+class Thread;
 
 void InstallScriptCommands(TCommandTable& table);
 
@@ -15,3 +21,9 @@ void InstallMessageCommands(TCommandTable& table);
 void InstallWaitCommands(TCommandTable& table);
 void InstallMenuCommands(TCommandTable& table);
 void InstallGameStateCommands(TCommandTable& table);
+void InstallThreadCommands(TCommandTable& table);
+
+// The voice procedure that "#voice" and "#act.voice" share: plays the voice `name` on the voice
+// channel for the speaker (id -1: the current one) with the sound flags. False only when the voice
+// could not be opened; the caller raises its own warning with the name.
+bool PlaySpeakerVoice(Thread& thread, int32_t speaker, std::u16string_view name, int32_t flags);
