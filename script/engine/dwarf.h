@@ -21,6 +21,7 @@ class gCore;
 class SeFadeDwarf : public Dwarf {
   public:
     static constexpr int32_t kJobCodeBase = 257;
+    static constexpr int32_t kDefaultTime = 1000;
 
     explicit SeFadeDwarf(int32_t channel);
 
@@ -30,12 +31,29 @@ class SeFadeDwarf : public Dwarf {
     bool CoreOwned() const override { return true; }
     void OnStart() override {}
     bool OnUpdate() override;
-    void Finish() override { finished_ = true; }
-    // Back to its idle state (no thread, default flags) so that it can be started again.
+    // Not blocking, finished.
+    void Finish() override;
+    // Back to its idle state: no thread, finished, the other flags 0, DefTime 1000.
     virtual void Reset();
+    // The fade time the sound commands use when the script gives none.
+    int32_t GetDefTime() const { return defTime_; }
+    void SetDefTime(int32_t ms) { defTime_ = ms; }
+    // Differs from the idle state of Reset: only such a fade is saved in gCore's section.
+    bool IsActive() const;
+    // Section "SeFadeDwarf": the "Dwarf" section, "DefTime" (compact int); while running also
+    // "Type", "Vol", "VolStart", "VolTarget", "Time" (16-bit) and "NowTime" (the elapsed time as a
+    // compact int; loading puts StartTime that far back on the game clock).
+    void Serialize(TStateArchive& archive) override;
 
   private:
     int32_t channel_;
+    int32_t defTime_ = kDefaultTime;
+    int32_t type_ = 0;
+    int32_t vol_ = 0;
+    int32_t volStart_ = 0;
+    int32_t volTarget_ = 0;
+    uint32_t startTime_ = 0;
+    int32_t time_ = 0;
 };
 
 // Makes a new Dwarf of one graphic JobCode; the caller owns it.

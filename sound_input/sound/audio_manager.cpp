@@ -1,5 +1,7 @@
 #include "sound_input/sound/audio_manager.h"
 
+#include "foundation/core/state_archive.h"
+
 gMusic::~gMusic() = default;
 
 bool gMusic::Init(TSoundMaster* master) {
@@ -18,4 +20,8 @@ void gMusic::StopAll() {
 
 void gMusic::Release() {
     StopAll();
+}
+
+void gMusic::Serialize(TStateArchive& archive) {
+    TSectionScope scope(archive, u"gMusic");
 }

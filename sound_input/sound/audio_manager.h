@@ -1,11 +1,12 @@
 #pragma once
 // gMusic: the engine's audio manager (sound effects, voice, music and CD audio). Its channels and
-// players arrive with the sound objects; this holds the sound master it was started with and the
-// stop-everything and release operations the engine core uses.
+// players arrive with the sound objects; this holds the sound master it was started with, the
+// stop-everything and release operations the engine core uses, and its place in a save.
 
 #include <cstdint>
 
 class TSoundMaster;
+class TStateArchive;
 
 class gMusic {
   public:
@@ -21,6 +22,9 @@ class gMusic {
     virtual void StopAll();
     // Gives back every sound before deletion.
     virtual void Release();
+    // Section "gMusic" of a save. Nothing plays yet, so the section holds no channel: it is written
+    // and read empty, which keeps the sections after it in their places.
+    virtual void Serialize(TStateArchive& archive);
 
     TSoundMaster* GetMaster() const { return master_; }
     // CD state after StopAll: no track, not looping, not playing, full volume.
