@@ -94,9 +94,13 @@ void PresentMarkCommand(Thread& thread) {
     Core(thread).RequestPresentMark();
 }
 
-// 0x1304 slot: the last save-point snapshot into the save slot.
+// 0x1304 slot: the last save-point snapshot into the save slot. Only the game's save screen scans
+// the slot files, so a script that saves on its own has the slots scanned first.
 void SaveCommand(Thread& thread) {
-    Core(thread).Save(thread.PopIntArg());
+    gCore& core = Core(thread);
+    const int32_t slot = thread.PopIntArg();
+    if (!core.IsScanned()) core.ScanSaveSlots();
+    core.Save(slot);
 }
 
 // 0x1305 mode: which save points take a snapshot (0 all, 1 those of kind 1, others none).

@@ -338,6 +338,8 @@ class gCore : public TScriptHost {
     virtual bool WriteThumbnail(int32_t slot, const TBitmap32& picture);
     // The slot's thumbnail through the resource manager (no mask), or null.
     virtual std::unique_ptr<TBitmap32> LoadThumbnail(int32_t slot);
+    // Deletes the slot's thumbnail; true when nothing is left under its name (also when there was
+    // none).
     virtual bool DeleteThumbnail(int32_t slot);
     // The same as RequestPresent (the script's present request).
     void RequestPresentMark() { RequestPresent(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script/state/save_files.h"
 #include "script/ui/submenu_dwarf.h"
 #include "script/vm/script_value.h"
 #include "script/vm/variable_memory.h"
@@ -162,9 +163,49 @@ TEST_F(GameStateCommandsTest, RecordInfoKeepsTheVariablesThemselves) {
     EXPECT_EQ(core_->GetRecordInfo(2)->GetString(), u"春");
 }
 
-TEST_F(GameStateCommandsTest, SaveWritesNoFileWhileSaveFilesAreNotKept) {
-    RunCommands(ScriptCode().Command(0x1304, {0}));
-    EXPECT_FALSE(std::filesystem::exists(folder_.Host("save")));
+TEST_F(GameStateCommandsTest, TheSaveCommandScansTheSlotsFirstSoAScriptCanSaveOnItsOwn) {
+    ASSERT_FALSE(core_->IsScanned());
+    RunCommands(ScriptCode().Command(0x1304, {2}).Command(0x1304, {8}));
+    EXPECT_TRUE(core_->IsScanned());
+    TMemoryStream file;
+    ASSERT_TRUE(file.LoadFile(folder_.Win(u"save\\save03.sav")));
+    TSaveSlotInfo info;
+    EXPECT_TRUE(save_files::ReadSlotHeader(file, info));
+    EXPECT_EQ(info.saveCounter, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder_.Host("save/save09.sav"))) << "beyond RecordMax 8";
+}
+
+TEST_F(GameStateCommandsTest, AScriptSavesAtItsSavePointAndALoadBringsBackOnlyTheGameVariables) {
+    settings_->SetSaveVariablesOnly(true);
+    const auto store = [](ScriptCode& code, uint8_t variable, int32_t value) {
+        code.Op(variable, 0).Op(0x03, value).Op(0x9A).Op(0x04);
+    };
+    ScriptCode code;
+    store(code, 0x40, 11);                                   // game integer 0
+    code.Op(0x06).Op(0x42, 0).Op(0x42, 1).Op(0x05, 0x1301);  // record texts
+    code.Op(0x21, 0);                                        // a save point
+    code.Command(0x1304, {0});
+    store(code, 0x40, 99);
+    store(code, 0x44, 33);  // common integer 0
+    const int32_t wait = code.Here();
+    code.Command(0x1103, {});
+    Start(code, true, 1);
+    gMemory* memory = engine_.GetMemory();
+    memory->SetString(0, 0, u"第一話");
+    for (int i = 0; i < 20 && core_->GetThread(0)->Position() <= wait; ++i) engine_.RunFrame(0);
+    const int32_t position = core_->GetThread(0)->Position();
+    ASSERT_GT(position, wait) << "the script waits for a click";
+
+    ASSERT_EQ(memory->GetInt(0, 0), 99);
+    memory->SetString(0, 0, u"第二話");
+    ASSERT_TRUE(core_->ScanSaveSlots());
+    EXPECT_EQ(core_->GetSlotInfo(0).text1, u"第一話") << "the record text at save time";
+    ASSERT_TRUE(core_->Load(0));
+    EXPECT_EQ(memory->GetInt(0, 0), 11);
+    EXPECT_EQ(memory->GetString(0, 0), u"第一話");
+    EXPECT_EQ(memory->GetInt(1, 0), 33) << "the common area is not in a save";
+    ASSERT_NE(core_->GetThread(0), nullptr);
+    EXPECT_EQ(core_->GetThread(0)->Position(), position) << "the thread goes on where it was";
 }
 
 }  // namespace
