@@ -69,13 +69,14 @@ void SelectThreadCommand(Thread& thread) {
 
 // ---- strings ----
 
-// The format filled with the integers, as printf fills it. A format that would read a value of
-// another kind (text, floating point, a character, a pointer, a * width) or more values than given
-// is put out as it stands.
+// The format filled with the integers, as printf fills it; conversions beyond the values given
+// read 0. A format that would read a value of another kind (text, floating point, a character, a
+// pointer, a * width) is put out as it stands.
 std::u16string FormatIntegers(std::u16string_view format, const std::vector<int32_t>& values) {
     const int32_t conversions = CountIntegerConversions(format);
-    if (conversions < 0 || conversions > static_cast<int32_t>(values.size())) return std::u16string(format);
-    const std::vector<platform::FormatArg> args(values.begin(), values.end());
+    if (conversions < 0) return std::u16string(format);
+    std::vector<platform::FormatArg> args(values.begin(), values.end());
+    if (args.size() < static_cast<size_t>(conversions)) args.resize(static_cast<size_t>(conversions), 0);
     return FormatWideV(format, args);
 }
 

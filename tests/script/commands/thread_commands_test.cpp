@@ -195,7 +195,14 @@ TEST_F(ThreadCommandsTest, StringCommandsWriteTheirVariable) {
     }
 }
 
-TEST_F(ThreadCommandsTest, FormatsThatReadAnythingButTheGivenIntegersArePutOutAsTheyStand) {
+TEST_F(ThreadCommandsTest, ConversionsBeyondTheGivenValuesReadZero) {
+    Run(" str.number S, 5, \"%d-%d\"\n");
+    EXPECT_EQ(Utf8(String(u"S")), "5-0");
+    Run(" str.format S, \"%d %d %d\", 1, 2\n");
+    EXPECT_EQ(Utf8(String(u"S")), "1 2 0");
+}
+
+TEST_F(ThreadCommandsTest, FormatsThatReadAnythingButIntegersArePutOutAsTheyStand) {
     const struct {
         const char* listing;
         std::u16string expected;
@@ -204,10 +211,8 @@ TEST_F(ThreadCommandsTest, FormatsThatReadAnythingButTheGivenIntegersArePutOutAs
         {"str.number S, 5, \"%f\"", u"%f"},
         {"str.number S, 5, \"%c\"", u"%c"},
         {"str.number S, 5, \"%*d\"", u"%*d"},
-        {"str.number S, 5, \"%d%d\"", u"%d%d"},
         {"str.wnumber S, 5, \"%s\"", u"\uFF05\uFF53"},
         {"str.format S, \"%d %s\", 1, 2", u"%d %s"},
-        {"str.format S, \"%d %d %d\", 1, 2", u"%d %d %d"},
         {"str.wformat S, \"%p\", 1", u"\uFF05\uFF50"},
     };
     for (const auto& c : cases) {
