@@ -1,20 +1,18 @@
 #include "script/ui/timed_dwarfs.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 #include "foundation/core/state_archive.h"
+#include "graphics/display/layer_container.h"
+#include "graphics/stage/graphic_layer_manager.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/engine_settings.h"
 #include "script/engine/game_state_core.h"
 #include "sound_input/input/input_manager.h"
 
 namespace {
-
-// A decide button (the settings' decide mask) was let go in this frame.
-bool DecideReleased() {
-    const TInputManager* input = GetEngineInput();
-    const TEngineSettings* settings = GetEngineSettings();
-    return input != nullptr && settings != nullptr &&
-           (input->GetCombined().ReleasedBits() & settings->decideMask) != 0;
-}
 
 // The fades' shortest time.
 constexpr int32_t kMinFadeMs = 100;
@@ -51,9 +49,27 @@ void TTimedDwarf::Begin(Thread* thread, bool blocks) {
     blocksThread_ = blocks;
 }
 
+void TTimedDwarf::FinishAndResetInput() {
+    TTimedDwarf::Finish();
+    if (TInputManager* input = GetEngineInput()) input->Reset();
+    RequestPresent();
+}
+
 bool TTimedDwarf::GameSuspended() {
     const gCore* core = GetGameStateCore();
     return core != nullptr && core->IsSuspended();
+}
+
+bool TTimedDwarf::SkippedOrDecided() {
+    const gCore* core = GetGameStateCore();
+    return (core != nullptr && core->IsSkipping()) || DecideReleased();
+}
+
+bool TTimedDwarf::DecideReleased() {
+    const TInputManager* input = GetEngineInput();
+    const TEngineSettings* settings = GetEngineSettings();
+    return input != nullptr && settings != nullptr &&
+           (input->GetCombined().ReleasedBits() & settings->decideMask) != 0;
 }
 
 void TTimedDwarf::RequestPresent() {
@@ -63,6 +79,11 @@ void TTimedDwarf::RequestPresent() {
 uint32_t TTimedDwarf::Clock() {
     const gCore* core = GetGameStateCore();
     return core ? core->GetClock() : 0;
+}
+
+gGraphic* TTimedDwarf::Stage() {
+    TEngineCore* engine = GetEngineCore();
+    return engine ? engine->GetGraphic() : nullptr;
 }
 
 // ---- SoundWaitDwarf ----
@@ -86,14 +107,12 @@ void SoundWaitDwarf::OnStart() {
 
 bool SoundWaitDwarf::OnUpdate() {
     if (GameSuspended()) return true;
-    const gCore* core = GetGameStateCore();
-    if ((core != nullptr && core->IsSkipping()) || DecideReleased()) {
-        Finish();
-        return false;
+    bool over = SkippedOrDecided();
+    if (!over && type_ == kTypeTime) {
+        over = static_cast<int64_t>(Elapsed(startTime_, Clock())) >= static_cast<int64_t>(arg_);
+    } else if (!over) {
+        over = !WaitedSoundPlaying();
     }
-    // A sound of the audio manager cannot be waited for yet: those waits end at once.
-    const bool over = type_ != kTypeTime ||
-                      static_cast<int64_t>(Elapsed(startTime_, Clock())) >= static_cast<int64_t>(arg_);
     if (over) {
         Finish();
         return false;
@@ -103,9 +122,8 @@ bool SoundWaitDwarf::OnUpdate() {
 }
 
 void SoundWaitDwarf::Finish() {
-    TTimedDwarf::Finish();
-    if (TInputManager* input = GetEngineInput()) input->Reset();
-    RequestPresent();
+    if (type_ != kTypeTime) StopWaitedSound();
+    FinishAndResetInput();
 }
 
 // ---- WaitDwarf ----
@@ -132,29 +150,78 @@ bool WaitDwarf::OnUpdate() {
 
 // ---- QuakeDwarf ----
 
+const std::array<int16_t, QuakeDwarf::kSineSize>& QuakeDwarf::SineTable() {
+    static const std::array<int16_t, kSineSize> table = [] {
+        std::array<int16_t, kSineSize> sine{};
+        for (size_t k = 0; k < kSineSize; ++k)
+            sine[k] = static_cast<int16_t>(
+                std::lround(256.0 * std::sin(2.0 * std::numbers::pi * static_cast<double>(k) / 256.0)));
+        return sine;
+    }();
+    return table;
+}
+
+void QuakeDwarf::MoveStage(int32_t x, int32_t y) {
+    if (gGraphic* stage = Stage()) stage->SetPosition(x, y);
+    // The strip the shake uncovers lies outside the stage's own rectangle.
+    if (TScreenLayers* screen = TScreenLayers::Current()) screen->RequestFullRedraw();
+}
+
 void QuakeDwarf::Reset() {
     TTimedDwarf::Reset();
-    count_ = 1;
+    startTime_ = 0;
+    amplitudeX_ = 0;
+    amplitudeY_ = 0;
     period_ = 1;
-    amplitude_ = 0;
-    angle_ = 0;
+    count_ = 1;
     steady_ = false;
+    if (gGraphic* stage = Stage()) stage->SetPosition(0, 0);
 }
 
 void QuakeDwarf::Start(Thread* thread, int32_t count, int32_t period, int32_t amplitude, int32_t angle,
                        bool steady) {
     Begin(thread, true);
+    startTime_ = Clock();
     count_ = count < 1 ? 1 : count;
     period_ = period < 1 ? 1 : period;
-    amplitude_ = amplitude;
-    angle_ = angle;
+    // The table covers the angles 0-359 only: any other angle is the same direction reduced into
+    // that range (negative angles too).
+    const int32_t degrees = (angle % 360 + 360) % 360;
+    const size_t i = static_cast<size_t>(degrees * 256 / 360);
+    const std::array<int16_t, kSineSize>& sine = SineTable();
+    // Arithmetic shifts, as the offsets below: -0.9 pixel is -1, not 0.
+    amplitudeX_ = static_cast<int32_t>((int64_t{amplitude} * sine[i + 64]) >> 8);
+    amplitudeY_ = static_cast<int32_t>((int64_t{amplitude} * sine[i]) >> 8);
     steady_ = steady;
 }
 
 bool QuakeDwarf::OnUpdate() {
-    // The shake itself is not drawn yet: the quake is over at once.
-    Finish();
-    return false;
+    if (GameSuspended()) return true;
+    const uint64_t t = Elapsed(startTime_, Clock());
+    // In 64 bits: count x period ms may exceed 32 bits, where the product could wrap to 0 and be
+    // divided by.
+    const uint64_t length = static_cast<uint64_t>(count_) * static_cast<uint64_t>(period_);
+    if (t >= length) {
+        Finish();
+        return false;
+    }
+    const int64_t s = SineTable()[static_cast<size_t>(t * 256 / static_cast<uint64_t>(period_) % 256)];
+    int64_t dx = int64_t{amplitudeX_} * s;
+    int64_t dy = int64_t{amplitudeY_} * s;
+    if (!steady_) {
+        // 120 % at the start, falling linearly to 0 at the end.
+        const int64_t k = 120 - static_cast<int64_t>(t * 120 / length);
+        dx = dx * k / 100;
+        dy = dy * k / 100;
+    }
+    MoveStage(static_cast<int32_t>(dx >> 8), static_cast<int32_t>(dy >> 8));
+    RequestPresent();
+    return true;
+}
+
+void QuakeDwarf::Finish() {
+    TTimedDwarf::Finish();
+    MoveStage(0, 0);
 }
 
 // ---- MediaDwarf ----
@@ -170,10 +237,20 @@ void MediaDwarf::Start(Thread* thread, int32_t flag) {
 }
 
 bool MediaDwarf::OnUpdate() {
-    // No movie plays yet: there is nothing to wait for.
-    Finish();
+    if (GameSuspended()) return true;
+    gGraphic* stage = Stage();
+    const bool open = stage != nullptr && stage->GetMoviePlayer().IsOpen();
+    if (!open || ((flag_ & kFlagClickStops) != 0 && DecideReleased())) {
+        Finish();
+        return false;
+    }
     RequestPresent();
-    return false;
+    return true;
+}
+
+void MediaDwarf::Finish() {
+    if (gGraphic* stage = Stage()) stage->GetMoviePlayer().Close();
+    FinishAndResetInput();
 }
 
 void MediaDwarf::Serialize(TStateArchive& archive) {
@@ -183,15 +260,30 @@ void MediaDwarf::Serialize(TStateArchive& archive) {
 
 // ---- TransitionWaitDwarf ----
 
-void TransitionWaitDwarf::Start(Thread* thread, int32_t /*kind*/, int32_t /*ms*/, uint32_t /*colour*/) {
+void TransitionWaitDwarf::Start(Thread* thread, int32_t kind, int32_t ms, uint32_t colour) {
     Begin(thread, true);
+    // The stage advances its fader to the game clock, so the fade starts on it too.
+    if (gGraphic* stage = Stage())
+        stage->GetFader().StartAt(Clock(), kind, static_cast<uint32_t>(ms), colour, -1);
 }
 
 bool TransitionWaitDwarf::OnUpdate() {
-    // The screen fade is not run from here yet: the wait is over at once.
-    Finish();
+    if (GameSuspended()) return true;
+    gGraphic* stage = Stage();
+    const int state = stage != nullptr ? stage->GetFader().GetState() : TScreenFader::kIdle;
+    // A fader that reached its end at its last update is done too: it goes idle at its next one.
+    const bool fading = state == TScreenFader::kFadingIn || state == TScreenFader::kFadingOut;
+    if (!fading || SkippedOrDecided()) {
+        Finish();
+        return false;
+    }
     RequestPresent();
-    return false;
+    return true;
+}
+
+void TransitionWaitDwarf::Finish() {
+    if (gGraphic* stage = Stage()) stage->GetFader().Finish();
+    FinishAndResetInput();
 }
 
 // ---- BgmFadeDwarf ----

@@ -3,18 +3,20 @@
 //   SoundWaitDwarf:      waits a number of ms of game clock, or for a sound to end (JobCode 4).
 //   WaitDwarf:           waits until the game clock reaches a moment (JobCode 5).
 //   QuakeDwarf:          shakes the screen (JobCode 8).
-//   MediaDwarf:          waits for a movie (JobCode 9).
+//   MediaDwarf:          waits for the stage's movie (JobCode 9).
 //   TransitionWaitDwarf: fades the screen to or from a colour and waits for it (JobCode 14).
 //   BgmFadeDwarf:        fades the music's volume (JobCode 256).
 // Each is gCore's own and reused: saved in the Dwarf list by its JobCode only and found again on
 // load in the state gCore's section gives it (a wait or quake without a section of its own is over
-// after loading). While the game clock is suspended they do nothing; on every pass in which they
-// keep running they ask for the frame to be shown.
+// after loading). Times are read on the game clock: while it is suspended they do nothing; on every
+// pass in which they keep running they ask for the frame to be shown.
 //
-// What the waits hang on that does not exist yet finishes at once when started: the quake, the
-// movie, the screen fade, the music fade, and the sound waits of types 1-3 (a sound-effect channel,
-// the voice, the music), whose sounds the audio manager does not play yet.
+// What the waits hang on that does not exist yet: the music fade and the sound waits of types 1-3
+// (a sound-effect channel, the voice, the music) finish at once, since the audio manager does not
+// play those sounds yet.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -22,6 +24,7 @@
 
 class TStateArchive;
 class Thread;
+class gGraphic;
 
 // The common part: gCore's own, never deleted by the list; Reset leaves no thread, finished, the
 // other flags 0.
@@ -42,12 +45,21 @@ class TTimedDwarf : public Dwarf {
   protected:
     // A start: binds the thread, clears Finished, sets StartPending, blocks as asked.
     void Begin(Thread* thread, bool blocks);
+    // The finish of the waits that end on a click: not blocking, finished, the pads' states reset
+    // (the click that ended the wait acts once), a present requested.
+    void FinishAndResetInput();
     // The game clock is suspended: the Dwarf waits without counting.
     static bool GameSuspended();
+    // Message skipping is on, or a decide button was let go in this frame.
+    static bool SkippedOrDecided();
+    // A decide button (the settings' decide mask) was let go in this frame.
+    static bool DecideReleased();
     // Asks gCore to show this frame.
     static void RequestPresent();
     // gCore's game clock (0 without one).
     static uint32_t Clock();
+    // The engine's stage, or null.
+    static gGraphic* Stage();
 };
 
 class SoundWaitDwarf : public TTimedDwarf {
@@ -68,13 +80,20 @@ class SoundWaitDwarf : public TTimedDwarf {
     void OnStart() override;
     // Ends when skipping, on a released decide button, or when the wait is over.
     bool OnUpdate() override;
-    // Not blocking, finished, the pads' states reset (the click that ended the wait acts once), a
+    // Not blocking, finished, the waited sound of types 1-3 stopped, the pads' states reset, a
     // present requested.
     void Finish() override;
 
     int32_t GetType() const { return type_; }
     int32_t GetArg() const { return arg_; }
     uint32_t GetStartTime() const { return startTime_; }
+
+  protected:
+    // Types 1-3: the waited sound still plays and does not loop (a looping sound is not waited
+    // for). The audio manager plays none of them yet: nothing is playing.
+    virtual bool WaitedSoundPlaying() const { return false; }
+    // Types 1-3: stops the waited sound (that channel, the voice or the music).
+    virtual void StopWaitedSound() {}
 
   private:
     int32_t type_ = kTypeTime;
@@ -101,21 +120,41 @@ class WaitDwarf : public TTimedDwarf {
 class QuakeDwarf : public TTimedDwarf {
   public:
     static constexpr int32_t kJobCode = 8;
+    static constexpr size_t kSineSize = 320;
 
     int32_t JobCode() const override { return kJobCode; }
+    // Also puts the stage back to (0, 0).
     void Reset() override;
-    // Count and period below 1 become 1; blocks the thread.
+    // From the game clock now: count shakes of period ms (each below 1 becomes 1) of the amplitude in
+    // pixels along the angle in degrees (0 is along x, 90 along y; any angle is taken modulo 360);
+    // steady keeps the amplitude, else it starts at 120 % and falls linearly to 0. Blocks the thread.
     virtual void Start(Thread* thread, int32_t count, int32_t period, int32_t amplitude, int32_t angle,
                        bool steady);
+    // Moves the stage by the shake at the time since the start and has the whole screen drawn
+    // again; ends once count x period ms have passed.
     bool OnUpdate() override;
+    // Not blocking, finished, the stage back at (0, 0).
+    void Finish() override;
+
+    // round(256 sin(2 pi k / 256)) for k = 0-319: a 256-step sine with its first quarter repeated,
+    // so that entry k + 64 is the cosine of entry k.
+    static const std::array<int16_t, kSineSize>& SineTable();
+
     int32_t GetCount() const { return count_; }
     int32_t GetPeriod() const { return period_; }
+    int32_t GetAmplitudeX() const { return amplitudeX_; }
+    int32_t GetAmplitudeY() const { return amplitudeY_; }
+    bool IsSteady() const { return steady_; }
 
   private:
-    int32_t count_ = 1;
+    // The stage's position (the offset every layer is drawn at) and a full redraw.
+    static void MoveStage(int32_t x, int32_t y);
+
+    uint32_t startTime_ = 0;
+    int32_t amplitudeX_ = 0;
+    int32_t amplitudeY_ = 0;
     int32_t period_ = 1;
-    int32_t amplitude_ = 0;
-    int32_t angle_ = 0;
+    int32_t count_ = 1;
     bool steady_ = false;
 };
 
@@ -128,9 +167,13 @@ class MediaDwarf : public TTimedDwarf {
 
     int32_t JobCode() const override { return kJobCode; }
     void Reset() override;
-    // Blocks the thread unless flag bit 0 is set.
+    // Waits for the movie the stage's player has open; blocks the thread unless flag bit 0 is set.
     virtual void Start(Thread* thread, int32_t flag);
+    // Ends once the player has no open movie (it closes one by itself at its end), or on a released
+    // decide button with flag bit 1.
     bool OnUpdate() override;
+    // The movie closed, then as FinishAndResetInput.
+    void Finish() override;
     // Section "MediaDwarf": "Flag" (compact int).
     void Serialize(TStateArchive& archive) override;
     int32_t GetFlag() const { return flag_; }
@@ -143,10 +186,20 @@ class TransitionWaitDwarf : public TTimedDwarf {
   public:
     static constexpr int32_t kJobCode = 14;
 
+    // The fader's kinds.
+    static constexpr int32_t kKindFromColour = 0;
+    static constexpr int32_t kKindToColour = 1;
+
     int32_t JobCode() const override { return kJobCode; }
-    // kind 0 fades the colour away, 1 fades the screen to the colour (0xRRGGBB); blocks the thread.
+    // Starts the stage's screen fader on the game clock, in the screen's own layer: kind 0 fades the
+    // colour (0xAARRGGBB; the commands make it opaque) away, kind 1 fades the screen to it, over ms.
+    // Blocks the thread.
     virtual void Start(Thread* thread, int32_t kind, int32_t ms, uint32_t colour);
+    // Ends when skipping, on a released decide button, or once the fader has stopped fading.
     bool OnUpdate() override;
+    // The fader jumps to its end (the colour gone for kind 0, covering the screen for kind 1) and
+    // goes idle, then as FinishAndResetInput.
+    void Finish() override;
 };
 
 class BgmFadeDwarf : public TTimedDwarf {

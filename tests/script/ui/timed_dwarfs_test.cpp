@@ -7,12 +7,39 @@
 
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
+#include "graphics/display/layer_container.h"
+#include "graphics/pixels/bitmap32.h"
+#include "graphics/stage/graphic_layer_manager.h"
 #include "script/engine/dwarf.h"
 #include "tests/support/game_state_fixture.h"
+#include "tests/support/movie_fixtures.h"
 
 using game_state_fixture::GameStateFixture;
+using game_state_fixture::Presenter;
 
 namespace {
+
+// What `write` puts through a storing archive.
+std::string Written(const std::function<void(TStateArchive&)>& write) {
+    TMemoryStream stream;
+    {
+        TStateArchive out(&stream, true, false);
+        write(out);
+    }
+    std::string bytes(stream.Size(), '\0');
+    stream.Seek(0, kSeekBegin);
+    stream.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return bytes;
+}
+
+// The Dwarf reads its section from the bytes.
+void Load(Dwarf& dwarf, const std::string& bytes) {
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    stream.Seek(0, kSeekBegin);
+    TStateArchive in(&stream, false, false);
+    dwarf.Serialize(in);
+}
 
 class TimedDwarfsTest : public GameStateFixture {
   protected:
@@ -21,9 +48,32 @@ class TimedDwarfsTest : public GameStateFixture {
         // Forty yields, then a loop on the last: the position tells the steps the thread took.
         ScriptCode code;
         for (int i = 0; i < 40; ++i) code.Op(0x06);
-        Start(code.Op(0x07, 39));
+        presenter_ = Start(code.Op(0x07, 39));
         ASSERT_TRUE(engine_.RunFrame(0));
         thread_ = core_->GetThread(0);
+        stage_ = engine_.GetGraphic();
+        ASSERT_NE(stage_, nullptr);
+    }
+    // One frame after the clock moved by ms.
+    void Frame(uint32_t ms) {
+        clocks_.ticks.Advance(ms);
+        ASSERT_TRUE(engine_.RunFrame(0));
+    }
+    TPoint StagePosition() const { return TPoint(stage_->GetX(), stage_->GetY()); }
+    // The stage's movie player with a generated clip open (stopped).
+    TMoviePlayer& OpenMovie() {
+        TMoviePlayer& player = stage_->GetMoviePlayer();
+        if (!player.IsOpen()) {
+            EXPECT_EQ(fixtures::WriteClip(folder_.Host("clip.mpg"), fixtures::ColourClip(8, false)), "");
+            EXPECT_EQ(player.Open(folder_.Win(u"clip.mpg")), 1);
+        }
+        return player;
+    }
+    // A decide click: the left button down in one frame, let go before the next.
+    void ClickBefore(const std::function<void()>& frame) {
+        Mouse(true);
+        frame();
+        Mouse(false);
     }
     // Runs frames until the Dwarf has left the list (at most `frames`), advancing the clock by
     // `stepMs` before each; answers the frames run.
@@ -36,7 +86,34 @@ class TimedDwarfsTest : public GameStateFixture {
         return -1;
     }
 
+    // The screen face the stage's redraw requests reach.
+    TBitmap32 canvas_;
+    TScreenLayers screen_{canvas_};
+    Presenter* presenter_ = nullptr;
     Thread* thread_ = nullptr;
+    gGraphic* stage_ = nullptr;
+};
+
+// Records whether a present was asked for by the Dwarfs before it in this pass; with `request` it
+// then asks for one itself.
+class PresentProbe : public Dwarf {
+  public:
+    explicit PresentProbe(bool request) : request_(request) {}
+    int32_t JobCode() const override { return 0x101; }
+    bool Transient() const override { return true; }
+    bool CoreOwned() const override { return false; }
+    void OnStart() override {}
+    bool OnUpdate() override {
+        gCore* core = GetEngineCore()->GetCore();
+        sawPresent = core->IsPresentRequested();
+        if (request_) core->RequestPresent();
+        return true;
+    }
+    void Finish() override { finished_ = true; }
+    bool sawPresent = false;
+
+  private:
+    bool request_;
 };
 
 TEST_F(TimedDwarfsTest, ElapsedTimeIsOneLessWhenTheClockWrapped) {
@@ -67,10 +144,18 @@ TEST_F(TimedDwarfsTest, WaitHoldsItsThreadUntilTheGameClockReachesItsTime) {
     core_->Resume(gCore::kReasonApplication);
     EXPECT_EQ(RunUntilGone(wait, 5, 50), 2);
 
-    // A time already passed (compared as signed numbers) ends at the first update.
+    // The clock and the time compare as signed numbers: -5 has passed, and a clock past 2^31
+    // reads as negative, short of 100.
     wait->Start(thread_, -5);
     core_->AddDwarf(wait);
     EXPECT_EQ(RunUntilGone(wait, 3, 0), 1);
+    clocks_.ticks.Advance(0x80000000u);
+    ASSERT_TRUE(engine_.RunFrame(0));
+    ASSERT_GE(core_->GetClock(), 0x80000000u);
+    wait->Start(thread_, 100);
+    core_->AddDwarf(wait);
+    ASSERT_TRUE(engine_.RunFrame(0));
+    EXPECT_FALSE(wait->Finished());
 }
 
 TEST_F(TimedDwarfsTest, SoundWaitCountsFromItsFirstUpdateAndEndsOnDecideOrSkipping) {
@@ -114,25 +199,30 @@ TEST_F(TimedDwarfsTest, SoundWaitCountsFromItsFirstUpdateAndEndsOnDecideOrSkippi
     }
 }
 
-TEST_F(TimedDwarfsTest, WaitsOnWhatDoesNotRunYetEndAtOnceAndBlockAsTheirStartsSay) {
+TEST_F(TimedDwarfsTest, StartsBlockAsTheySayAndEndWhenThereIsNothingToWaitFor) {
     struct Case {
         const char* name;
         Dwarf* dwarf;
         std::function<void()> start;
         bool blocks;
+        int frames;  // of 1 ms each until the Dwarf is gone
     };
     const Case cases[] = {
+        // Count 0 and period -4 become 1: a quake of 1 ms.
         {"quake", core_->GetQuakeDwarf(),
-         [this] { core_->GetQuakeDwarf()->Start(thread_, 0, -4, 8, 90, true); }, true},
-        {"movie", core_->GetMediaDwarf(), [this] { core_->GetMediaDwarf()->Start(thread_, 2); }, true},
+         [this] { core_->GetQuakeDwarf()->Start(thread_, 0, -4, 8, 90, true); }, true, 1},
+        {"movie, none open", core_->GetMediaDwarf(), [this] { core_->GetMediaDwarf()->Start(thread_, 2); },
+         true, 1},
         {"movie, no wait", core_->GetMediaDwarf(), [this] { core_->GetMediaDwarf()->Start(thread_, 3); },
-         false},
-        {"screen fade", core_->GetTransitionWaitDwarf(),
-         [this] { core_->GetTransitionWaitDwarf()->Start(thread_, 1, 500, 0xFF000000); }, true},
+         false, 1},
+        // The fader reaches its end at the first frame's tick; the wait sees it at the next.
+        {"screen fade of 0 ms", core_->GetTransitionWaitDwarf(),
+         [this] { core_->GetTransitionWaitDwarf()->Start(thread_, 1, 0, 0xFF000000); }, true, 2},
+        // The music player has no volume to fade yet: its fades end at once.
         {"music fade", core_->GetBgmFadeDwarf(),
-         [this] { core_->GetBgmFadeDwarf()->FadeOut(thread_, 6, 800); }, true},
+         [this] { core_->GetBgmFadeDwarf()->FadeOut(thread_, 6, 800); }, true, 1},
         {"music fade, no wait", core_->GetBgmFadeDwarf(),
-         [this] { core_->GetBgmFadeDwarf()->FadeOut(thread_, 2, 800); }, false},
+         [this] { core_->GetBgmFadeDwarf()->FadeOut(thread_, 2, 800); }, false, 1},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(c.dwarf->Finished()) << c.name << ": idle";
@@ -140,10 +230,275 @@ TEST_F(TimedDwarfsTest, WaitsOnWhatDoesNotRunYetEndAtOnceAndBlockAsTheirStartsSa
         EXPECT_FALSE(c.dwarf->Finished()) << c.name;
         EXPECT_EQ(c.dwarf->BlocksThread(), c.blocks) << c.name;
         core_->AddDwarf(c.dwarf);
-        EXPECT_EQ(RunUntilGone(c.dwarf, 3, 0), 1) << c.name;
+        EXPECT_EQ(RunUntilGone(c.dwarf, 3, 1), c.frames) << c.name;
     }
     EXPECT_EQ(core_->GetQuakeDwarf()->GetCount(), 1) << "count 0 becomes 1";
     EXPECT_EQ(core_->GetQuakeDwarf()->GetPeriod(), 1) << "period -4 becomes 1";
+}
+
+TEST_F(TimedDwarfsTest, WhileSuspendedTheyDoNothingAndWhileRunningTheyAskForTheFrame) {
+    // Without the Presenter a frame ends on the screen's redraw flag, which stays set.
+    screen_.RequestFullRedraw();
+    presenter_->Finish();
+    presenter_ = nullptr;
+    ASSERT_TRUE(engine_.RunFrame(0));
+    struct Case {
+        const char* name;
+        Dwarf* dwarf;
+        std::function<void()> start;  // something to wait for 10 s
+        std::function<void()> end;    // what ends it, done while suspended
+    };
+    const Case cases[] = {
+        {"wait", core_->GetWaitDwarf(),
+         [this] { core_->GetWaitDwarf()->Start(thread_, static_cast<int32_t>(core_->GetClock() + 10000)); },
+         [] {}},
+        {"sound wait", core_->GetSoundWaitDwarf(),
+         [this] { core_->GetSoundWaitDwarf()->Start(thread_, SoundWaitDwarf::kTypeTime, 10000); }, [] {}},
+        {"quake", core_->GetQuakeDwarf(),
+         [this] { core_->GetQuakeDwarf()->Start(thread_, 2, 5000, 40, 90, true); }, [] {}},
+        {"movie", core_->GetMediaDwarf(),
+         [this] {
+             OpenMovie();
+             core_->GetMediaDwarf()->Start(thread_, MediaDwarf::kFlagClickStops);
+         },
+         [this] { stage_->GetMoviePlayer().Close(); }},
+        {"screen fade", core_->GetTransitionWaitDwarf(),
+         [this] { core_->GetTransitionWaitDwarf()->Start(thread_, 1, 10000, 0xFF000000); }, [] {}},
+    };
+    for (const Case& c : cases) {
+        auto* before = new PresentProbe(false);
+        core_->AddDwarf(before);
+        c.start();
+        core_->AddDwarf(c.dwarf);
+        auto* probe = new PresentProbe(true);
+        core_->AddDwarf(probe);
+        Frame(1250);
+        EXPECT_FALSE(c.dwarf->Finished()) << c.name;
+        EXPECT_FALSE(before->sawPresent) << c.name;
+        EXPECT_TRUE(probe->sawPresent) << c.name << ": the Dwarf asked for the frame";
+        const TPoint position = StagePosition();
+
+        // The clock stops past the end, the end comes about and a decide button is let go: a Dwarf
+        // that looked would finish.
+        clocks_.ticks.Advance(20000);
+        core_->Suspend(gCore::kReasonApplication);
+        c.end();
+        ClickBefore([this] { Frame(16); });
+        Frame(16);
+        Frame(16);
+        EXPECT_FALSE(c.dwarf->Finished()) << c.name << ": suspended";
+        EXPECT_EQ(StagePosition(), position) << c.name;
+
+        core_->Resume(gCore::kReasonApplication);
+        EXPECT_GE(RunUntilGone(c.dwarf, 3, 16), 1) << c.name << ": ends once the game goes on";
+        before->Finish();
+        probe->Finish();
+        input_.Reset();
+        ASSERT_TRUE(engine_.RunFrame(0));
+    }
+}
+
+TEST_F(TimedDwarfsTest, QuakeSineTableIsA256StepSineWithItsFirstQuarterRepeated) {
+    const auto& sine = QuakeDwarf::SineTable();
+    ASSERT_EQ(sine.size(), 320u);
+    // round(256 sin(2 pi k / 256)).
+    const std::pair<size_t, int16_t> entries[] = {
+        {0, 0},      {1, 6},      {16, 98},  {32, 181}, {64, 256},  {96, 181},  {128, 0},
+        {160, -181}, {192, -256}, {255, -6}, {256, 0},  {288, 181}, {319, 256},
+    };
+    for (const auto& [k, value] : entries) EXPECT_EQ(sine[k], value) << k;
+}
+
+TEST_F(TimedDwarfsTest, SteadyQuakeShakesAlongItsAngleAndEndsAtTheOrigin) {
+    QuakeDwarf* quake = core_->GetQuakeDwarf();
+    // Amplitude 40, period 100: at 25 ms the sine is at its crest (entry 64, 256), so the stage
+    // stands at (40 cos, 40 sin) of the angle, each rounded down by the shift of 8 bits.
+    struct Case {
+        int32_t angle;
+        TPoint crest;
+    };
+    const Case cases[] = {
+        {90, TPoint(0, 40)},
+        {0, TPoint(40, 0)},
+        {45, TPoint(28, 28)},
+        {180, TPoint(-40, 0)},
+        {359, TPoint(40, -1)},
+        // Angles outside 0-359 are the same directions reduced modulo 360.
+        {450, TPoint(0, 40)},
+        {720, TPoint(40, 0)},
+        {-90, TPoint(0, -40)},
+        {-1, TPoint(40, -1)},
+        {-3600000, TPoint(40, 0)},
+    };
+    for (const Case& c : cases) {
+        quake->Start(thread_, 2, 100, 40, c.angle, true);
+        core_->AddDwarf(quake);
+        Frame(25);
+        EXPECT_EQ(StagePosition(), c.crest) << c.angle;
+        Frame(50);  // 75 ms: the trough
+        EXPECT_EQ(StagePosition(), TPoint(-c.crest.x, -c.crest.y)) << c.angle;
+        EXPECT_EQ(RunUntilGone(quake, 5, 125), 1) << c.angle << ": over at 200 ms";
+        EXPECT_EQ(StagePosition(), TPoint(0, 0)) << c.angle;
+    }
+}
+
+TEST_F(TimedDwarfsTest, DecayingQuakeStartsAtOneHundredTwentyPercentAndDiesAwayOverCountPeriods) {
+    QuakeDwarf* quake = core_->GetQuakeDwarf();
+    quake->Start(thread_, 2, 500, 100, 90, false);
+    core_->AddDwarf(quake);
+    const int32_t position = thread_->Position();
+    // The crests every 250 ms from 125 ms on lie on the line from 120 % at 0 ms to 0 % at 1000 ms.
+    const std::pair<uint32_t, int32_t> crests[] = {{125, 105}, {250, -75}, {250, 45}, {250, -15}};
+    for (const auto& [step, y] : crests) {
+        Frame(step);
+        EXPECT_EQ(StagePosition(), TPoint(0, y));
+        EXPECT_FALSE(quake->Finished());
+    }
+    Frame(124);  // 999 ms
+    EXPECT_FALSE(quake->Finished());
+    Frame(1);  // 1000 ms
+    EXPECT_TRUE(quake->Finished());
+    EXPECT_FALSE(core_->GetDwarfList()->Contains(quake));
+    EXPECT_EQ(StagePosition(), TPoint(0, 0));
+    EXPECT_EQ(thread_->Position(), position + 1) << "held for the whole quake";
+
+    // Many short periods: the first crest (1 ms in) comes at the full 120 %.
+    quake->Start(thread_, 100, 4, 100, 90, false);
+    core_->AddDwarf(quake);
+    Frame(1);
+    EXPECT_EQ(StagePosition(), TPoint(0, 120));
+    core_->Reset();
+    EXPECT_EQ(StagePosition(), TPoint(0, 0)) << "Reset puts the stage back";
+    EXPECT_TRUE(quake->Finished());
+}
+
+TEST_F(TimedDwarfsTest, QuakeHasTheWholeScreenDrawnAgainAtEachUpdate) {
+    Frame(16);
+    screen_.ClearDirty();
+    Frame(16);
+    EXPECT_FALSE(screen_.FullRedrawRequested()) << "no quake, no full redraw";
+
+    QuakeDwarf* quake = core_->GetQuakeDwarf();
+    quake->Start(thread_, 3, 100, 40, 90, true);
+    core_->AddDwarf(quake);
+    for (int i = 0; i < 4; ++i) {
+        screen_.ClearDirty();
+        Frame(16);
+        EXPECT_TRUE(screen_.FullRedrawRequested()) << i;
+    }
+    // Count and period past 32 bits together: the quake runs rather than dividing by a product that
+    // wrapped to 0.
+    quake->Start(thread_, 65536, 65536, 40, 90, false);
+    Frame(16);
+    EXPECT_FALSE(quake->Finished());
+}
+
+TEST_F(TimedDwarfsTest, ScreenFadeRunsTheStagesFaderOnTheGameClockAndCompletesOnAClickOrSkipping) {
+    TransitionWaitDwarf* fade = core_->GetTransitionWaitDwarf();
+    TScreenFader& fader = stage_->GetFader();
+    struct Kind {
+        int32_t kind;
+        uint32_t startAlpha;
+        uint32_t endAlpha;
+    };
+    // Kind 0 fades the colour away, kind 1 fades the screen to it.
+    for (const Kind& k : {Kind{0, 255, 0}, Kind{1, 0, 255}}) {
+        // Left alone, 400 ms at 100 ms a frame: the fader reaches its end at the fourth frame and
+        // the wait ends at the next.
+        fade->Start(thread_, k.kind, 400, 0xFF102030);
+        core_->AddDwarf(fade);
+        EXPECT_EQ(fader.GetColor(), 0xFF102030u);
+        EXPECT_EQ(fader.GetAlpha(), k.startAlpha) << k.kind;
+        const int32_t position = thread_->Position();
+        EXPECT_EQ(RunUntilGone(fade, 10, 100), 5) << k.kind;
+        EXPECT_EQ(fader.GetAlpha(), k.endAlpha) << k.kind;
+        EXPECT_EQ(fader.GetState(), TScreenFader::kIdle) << k.kind;
+        EXPECT_EQ(thread_->Position(), position + 1) << "held for the fade";
+
+        struct Interrupt {
+            const char* name;
+            std::function<void()> frame;
+        };
+        const Interrupt interrupts[] = {
+            {"click", [this] { ClickBefore([this] { Frame(16); }); }},
+            {"skip key",
+             [this] {
+                 core_->SuspendSkip(gCore::kSkipSuspendScript, false);
+                 settings_->skipHeld = true;
+             }},
+        };
+        for (const Interrupt& interrupt : interrupts) {
+            fade->Start(thread_, k.kind, 10000, 0xFF102030);
+            core_->AddDwarf(fade);
+            interrupt.frame();
+            EXPECT_EQ(RunUntilGone(fade, 2, 16), 1) << k.kind << " " << interrupt.name;
+            EXPECT_EQ(fader.GetAlpha(), k.endAlpha) << k.kind << " " << interrupt.name << ": completed";
+            EXPECT_EQ(fader.GetState(), TScreenFader::kIdle) << k.kind << " " << interrupt.name;
+            EXPECT_EQ(input_.GetCombined().ReleasedBits(), 0u) << "the pads' states were reset";
+            settings_->skipHeld = false;
+        }
+    }
+}
+
+TEST_F(TimedDwarfsTest, MovieWaitEndsWhenThePlayerHasClosedItsMovieOrOnAClickWhenAllowed) {
+    MediaDwarf* media = core_->GetMediaDwarf();
+    TMoviePlayer& player = OpenMovie();
+    ASSERT_TRUE(player.IsOpen());
+
+    // Without flag bit 1 a click does nothing; the wait lasts while the movie is open and holds the
+    // thread.
+    media->Start(thread_, 0);
+    core_->AddDwarf(media);
+    const int32_t position = thread_->Position();
+    ClickBefore([this] { Frame(16); });
+    Frame(16);
+    EXPECT_FALSE(media->Finished());
+    EXPECT_TRUE(player.IsOpen());
+    player.Close();  // as the player does at the movie's end
+    EXPECT_EQ(RunUntilGone(media, 2, 16), 1);
+    EXPECT_EQ(thread_->Position(), position + 1) << "held while the movie was open";
+
+    // With flag bit 1 a released decide button ends it and closes the movie.
+    OpenMovie();
+    media->Start(thread_, MediaDwarf::kFlagClickStops);
+    core_->AddDwarf(media);
+    Frame(16);
+    EXPECT_FALSE(media->Finished());
+    Mouse(true);
+    Frame(16);
+    EXPECT_FALSE(media->Finished()) << "pressed, not yet let go";
+    Mouse(false);
+    EXPECT_EQ(RunUntilGone(media, 2, 16), 1);
+    EXPECT_FALSE(player.IsOpen()) << "the finish closed the movie";
+    EXPECT_EQ(input_.GetCombined().ReleasedBits(), 0u) << "the pads' states were reset";
+
+    // Flag bit 0: the thread goes on while the movie plays.
+    OpenMovie();
+    media->Start(thread_, MediaDwarf::kFlagNoWait);
+    core_->AddDwarf(media);
+    const int32_t free = thread_->Position();
+    Frame(16);
+    Frame(16);
+    EXPECT_FALSE(media->Finished());
+    EXPECT_EQ(thread_->Position(), free + 2);
+    player.Close();
+    EXPECT_EQ(RunUntilGone(media, 2, 16), 1);
+}
+
+TEST_F(TimedDwarfsTest, MovieWaitSavesItsFlagInItsOwnSection) {
+    MediaDwarf* media = core_->GetMediaDwarf();
+    media->Start(thread_, 3);
+    const std::string stored = Written([media](TStateArchive& out) { media->Serialize(out); });
+    EXPECT_EQ(stored, Written([](TStateArchive& out) {
+                  out.WriteU16(u'M');
+                  out.WriteInt(3);
+                  out.WriteU16(u'M');
+              }));
+
+    core_->Reset();
+    EXPECT_EQ(media->GetFlag(), 0);
+    Load(*media, stored);
+    EXPECT_EQ(media->GetFlag(), 3);
 }
 
 TEST_F(TimedDwarfsTest, MusicFadeSavesItsRunningStateAndAFadeOfFiftyMsRunsOneHundred) {
@@ -153,40 +508,24 @@ TEST_F(TimedDwarfsTest, MusicFadeSavesItsRunningStateAndAFadeOfFiftyMsRunsOneHun
     EXPECT_EQ(fade->GetTime(), 100);
     clocks_.ticks.Advance(30);
     core_->UpdateClock();
-    TMemoryStream stream;
-    {
-        TStateArchive out(&stream, true, false);
-        fade->Serialize(out);
-    }
+    const std::string stored = Written([fade](TStateArchive& out) { fade->Serialize(out); });
     // Section "BgmFadeDwarf": the Dwarf section, DefTime, Type, Vol, VolStart, VolTarget, Time,
     // then the 30 ms elapsed.
-    TMemoryStream expected;
-    {
-        TStateArchive out(&expected, true, false);
-        out.WriteU16(u'B');
-        out.WriteU16(u'D');
-        out.WriteInt(thread_->No());
-        out.WriteU8(0x03);  // blocking, start pending
-        out.WriteU16(u'D');
-        out.WriteInt(700);
-        for (int value : {2, 128, 0, 128, 100}) out.WriteS16(value);
-        out.WriteInt(30);
-        out.WriteU16(u'B');
-    }
-    ASSERT_EQ(stream.Size(), expected.Size());
-    std::string stored(stream.Size(), '\0');
-    std::string built(expected.Size(), '\0');
-    stream.Seek(0, kSeekBegin);
-    expected.Seek(0, kSeekBegin);
-    stream.Read(stored.data(), static_cast<uint32_t>(stored.size()));
-    expected.Read(built.data(), static_cast<uint32_t>(built.size()));
-    EXPECT_EQ(stored, built);
+    EXPECT_EQ(stored, Written([this](TStateArchive& out) {
+                  out.WriteU16(u'B');
+                  out.WriteU16(u'D');
+                  out.WriteInt(thread_->No());
+                  out.WriteU8(0x03);  // blocking, start pending
+                  out.WriteU16(u'D');
+                  out.WriteInt(700);
+                  for (int value : {2, 128, 0, 128, 100}) out.WriteS16(value);
+                  out.WriteInt(30);
+                  out.WriteU16(u'B');
+              }));
 
     core_->Reset();
     EXPECT_EQ(fade->GetDefTime(), BgmFadeDwarf::kDefaultTime);
-    stream.Seek(0, kSeekBegin);
-    TStateArchive in(&stream, false, false);
-    fade->Serialize(in);
+    Load(*fade, stored);
     EXPECT_FALSE(fade->Finished());
     EXPECT_EQ(fade->GetType(), BgmFadeDwarf::kTypeTo);
     EXPECT_EQ(fade->GetVolTarget(), 128);
