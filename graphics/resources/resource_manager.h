@@ -12,6 +12,7 @@
 
 #include "foundation/pictures/file_manager.h"
 #include "graphics/pixels/bitmap32.h"
+#include "sound_input/sound/sound_opener.h"
 
 class MaskPicture;
 class TStaticSound;
@@ -21,7 +22,7 @@ class TSoundFactoryBase;
 // (folders included), or appended when there is none: bg\title.png gives bg\titlea.png.
 std::u16string AlphaCompanionName(std::u16string_view name);
 
-class TResourceManager : public TFileManager {
+class TResourceManager : public TFileManager, public TSoundOpener {
   public:
     TResourceManager();
     ~TResourceManager() override;
@@ -40,8 +41,9 @@ class TResourceManager : public TFileManager {
     // deletes it.
     virtual void SetSoundFactory(TSoundFactoryBase* factory, bool owned);
     // A sound opened through the factory (from memory for an archive entry, else from the file), or
-    // without a factory a static sound with 8 voices. `voices` is not used.
-    virtual std::unique_ptr<TStaticSound> OpenSound(std::u16string_view name, int32_t voices = 0);
+    // without a factory a static sound with 8 voices. `voices` is not used. The sound channels open
+    // their sounds here: the resource manager is the process's sound opener.
+    std::unique_ptr<TStaticSound> OpenSound(std::u16string_view name, int32_t voices = 0) override;
 
     TSoundFactoryBase* GetSoundFactory() const { return soundFactory_; }
 
