@@ -96,6 +96,14 @@ TEST_F(ChannelBankTest, ABankWithAParentUsesTheParentsValues) {
     EXPECT_EQ(system.GetVolume(true), 200);
 
     TChannelBank other;
+    {
+        TChannelBank moved;
+        moved.SetParent(&other);
+        moved.SetParent(&system);
+    }
+    other.SetMute(true);  // reaches its children: the bank that moved on and went is none of them
+    EXPECT_FALSE(system.IsMuted(true));
+
     system.SetParent(&other);
     system.Reset();
     EXPECT_EQ(system.GetParent(), nullptr);

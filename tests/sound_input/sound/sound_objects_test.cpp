@@ -221,9 +221,17 @@ TEST_F(SoundObjectsTest, MasterAndGroupChangesReachTheMusicAtOnce) {
     EXPECT_TRUE(lead.IsPlaying());
     EXPECT_TRUE(member.IsPlaying());
 
+    {
+        TStreamPlayer moved;
+        moved.SetParent(&lead);
+        moved.SetParent(&member);
+    }
+    lead.SetGroupVolume(255);  // reaches its group: the player that moved on and went is not in it
+
     member.Reset();
     EXPECT_EQ(member.GetParent(), nullptr);
     EXPECT_EQ(member.GetGroupVolume(true), 128) << "its own group under the master again";
+    EXPECT_EQ(lead.GetGroupVolume(true), 128);
     lead.Close();
 }
 
