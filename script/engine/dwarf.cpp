@@ -8,6 +8,7 @@
 #include "script/engine/engine_core.h"
 #include "script/engine/game_state_core.h"
 #include "script/ui/timed_dwarfs.h"
+#include "sound_input/sound/audio_manager.h"
 
 namespace {
 
@@ -46,59 +47,24 @@ bool IsCoreCode(int32_t code) {
 
 // ---- SeFadeDwarf ----
 
-SeFadeDwarf::SeFadeDwarf(int32_t channel) : channel_(channel) {
-    SeFadeDwarf::Reset();
+SeFadeDwarf::SeFadeDwarf(int32_t channel) : channel_(channel) {}
+
+TSoundObject* SeFadeDwarf::Sound() const {
+    gMusic* music = GetMusic();
+    return music ? music->GetSeChannel(channel_) : nullptr;
 }
 
-bool SeFadeDwarf::OnUpdate() {
-    // The fade itself arrives with the sound commands; until then there is nothing to wait for.
-    Finish();
-    return false;
+void SeFadeDwarf::StartSound(std::u16string_view name, bool loop) {
+    gMusic* music = GetMusic();
+    gSe* channel = music ? music->GetSeChannel(channel_) : nullptr;
+    if (channel == nullptr) return;
+    channel->SetName(name, true);
+    channel->Play(loop);
 }
 
-void SeFadeDwarf::Finish() {
-    blocksThread_ = false;
-    finished_ = true;
-}
-
-void SeFadeDwarf::Reset() {
-    ResetDwarf();
-    // gCore owns it and starts it again and again: the list must never delete it.
-    blocksThread_ = false;
-    startPending_ = false;
-    finished_ = true;
-    deleteWhenFinished_ = false;
-    defTime_ = kDefaultTime;
-    type_ = 0;
-    vol_ = 0;
-    volStart_ = 0;
-    volTarget_ = 0;
-    startTime_ = 0;
-    time_ = 0;
-}
-
-bool SeFadeDwarf::IsActive() const {
-    return thread_ != nullptr || !finished_ || blocksThread_ || startPending_ || held_ ||
-           deleteWhenFinished_ || defTime_ != kDefaultTime;
-}
-
-void SeFadeDwarf::Serialize(TStateArchive& archive) {
-    TSectionScope scope(archive, u"SeFadeDwarf");
-    Dwarf::Serialize(archive);
-    archive.SerializeInt(u"DefTime", defTime_);
-    if (Finished()) return;
-    archive.SerializeS16AsInt(u"Type", type_);
-    archive.SerializeS16AsInt(u"Vol", vol_);
-    archive.SerializeS16AsInt(u"VolStart", volStart_);
-    archive.SerializeS16AsInt(u"VolTarget", volTarget_);
-    archive.SerializeS16AsInt(u"Time", time_);
-    const gCore* core = GetGameStateCore();
-    const uint32_t now = core ? core->GetClock() : 0;
-    if (archive.IsStoring()) {
-        archive.WriteInt(static_cast<int32_t>(TTimedDwarf::Elapsed(startTime_, now)));
-    } else {
-        startTime_ = now - static_cast<uint32_t>(archive.ReadInt());
-    }
+void SeFadeDwarf::StopSound() {
+    gMusic* music = GetMusic();
+    if (gSe* channel = music ? music->GetSeChannel(channel_) : nullptr) channel->Stop();
 }
 
 // ---- TDwarfList ----

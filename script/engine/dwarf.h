@@ -1,7 +1,8 @@
 #pragma once
 // The game-state core's Dwarfs (the base class is script/vm/dwarf.h; the screen transitions derive
 // from graphics/stage/graphic_dwarf.h):
-//   SeFadeDwarf: gCore's per-channel sound-effect fade (one per channel, reused).
+//   SeFadeDwarf: gCore's per-channel sound-effect fade (one per channel, reused; the fade itself is
+//                TSoundFadeDwarf of script/ui/timed_dwarfs.h).
 //   TDwarfList:  gCore's list of running Dwarfs and the factory that makes a Dwarf from the code it
 //                was saved under (its JobCode).
 
@@ -9,51 +10,38 @@
 #include <memory>
 #include <vector>
 
+#include "script/ui/timed_dwarfs.h"
 #include "script/vm/dwarf.h"
 
 class TStateArchive;
 class Thread;
 class gCore;
 
-// The fade of one sound-effect channel (0-254; 255 is the voice channel). gCore owns one per
-// channel; its JobCode is 257 + channel. Until the fade itself exists it finishes at its first
-// update.
-class SeFadeDwarf : public Dwarf {
+// The fade of one sound-effect channel (0-254; 255 is the voice channel) of the audio manager. gCore
+// owns one per channel, reused; its JobCode is 257 + channel, its section "SeFadeDwarf". A fade to a
+// volume keeps the channel's volume before the fade as Vol; a fade-out's finish looks every 1 ms
+// whether the channel stopped.
+class SeFadeDwarf : public TSoundFadeDwarf {
   public:
     static constexpr int32_t kJobCodeBase = 257;
-    static constexpr int32_t kDefaultTime = 1000;
 
     explicit SeFadeDwarf(int32_t channel);
 
     int32_t Channel() const { return channel_; }
     int32_t JobCode() const override { return kJobCodeBase + channel_; }
-    bool Transient() const override { return false; }
-    bool CoreOwned() const override { return true; }
-    void OnStart() override {}
-    bool OnUpdate() override;
-    // Not blocking, finished.
-    void Finish() override;
-    // Back to its idle state: no thread, finished, the other flags 0, DefTime 1000.
-    virtual void Reset();
-    // The fade time the sound commands use when the script gives none.
-    int32_t GetDefTime() const { return defTime_; }
-    void SetDefTime(int32_t ms) { defTime_ = ms; }
-    // Differs from the idle state of Reset: only such a fade is saved in gCore's section.
-    bool IsActive() const;
-    // Section "SeFadeDwarf": the "Dwarf" section, "DefTime" (compact int); while running also
-    // "Type", "Vol", "VolStart", "VolTarget", "Time" (16-bit) and "NowTime" (the elapsed time as a
-    // compact int; loading puts StartTime that far back on the game clock).
-    void Serialize(TStateArchive& archive) override;
+
+  protected:
+    std::u16string_view SectionName() const override { return u"SeFadeDwarf"; }
+    // The channel of the audio manager (null without one).
+    TSoundObject* Sound() const override;
+    // The channel takes the name, loads the sound and plays it.
+    void StartSound(std::u16string_view name, bool loop) override;
+    void StopSound() override;
+    uint32_t StopPollMs() const override { return 1; }
+    int32_t FadeToVol(int32_t current, int32_t /*target*/) const override { return current; }
 
   private:
     int32_t channel_;
-    int32_t defTime_ = kDefaultTime;
-    int32_t type_ = 0;
-    int32_t vol_ = 0;
-    int32_t volStart_ = 0;
-    int32_t volTarget_ = 0;
-    uint32_t startTime_ = 0;
-    int32_t time_ = 0;
 };
 
 // Makes a new Dwarf of one graphic JobCode; the caller owns it.

@@ -376,6 +376,63 @@ int32_t TEngineSoundMaster::GetVolume(bool effective) const {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TEngineMixerSettings
+
+bool* TEngineMixerSettings::Mute(int32_t type) const {
+    TEngineStatus& status = settings_.status;
+    switch (type) {
+        case kMixerMaster:
+            return &status.mute;
+        case kMixerSe:
+            return &status.seMute;
+        case kMixerBgm:
+            return &status.bgmMute;
+        case kMixerCd:
+            return &status.cdMute;
+        case kMixerVoice:
+            return &status.voiceMute;
+        default:
+            return nullptr;
+    }
+}
+
+int32_t* TEngineMixerSettings::Volume(int32_t type) const {
+    TEngineStatus& status = settings_.status;
+    switch (type) {
+        case kMixerMaster:
+            return &status.volume;
+        case kMixerSe:
+            return &status.seVolume;
+        case kMixerBgm:
+            return &status.bgmVolume;
+        case kMixerCd:
+            return &status.cdVolume;
+        case kMixerVoice:
+            return &status.voiceVolume;
+        default:
+            return nullptr;
+    }
+}
+
+bool TEngineMixerSettings::GetMute(int32_t type) const {
+    const bool* mute = Mute(type);
+    return mute != nullptr && *mute;
+}
+
+int32_t TEngineMixerSettings::GetVolume(int32_t type) const {
+    const int32_t* volume = Volume(type);
+    return volume != nullptr ? *volume : 0;
+}
+
+void TEngineMixerSettings::SetMute(int32_t type, bool mute) {
+    if (bool* field = Mute(type)) *field = mute;
+}
+
+void TEngineMixerSettings::SetVolume(int32_t type, int32_t volume) {
+    if (int32_t* field = Volume(type)) *field = volume;
+}
+
+// ---------------------------------------------------------------------------------------------
 // TEngineApplication
 
 TEngineApplication::TEngineApplication(std::unique_ptr<TEngineCore> core) {

@@ -20,9 +20,11 @@
 #include "graphics/sprites/texture_set.h"
 #include "platform/window/window_system.h"
 #include "sound_input/input/input_manager.h"
+#include "sound_input/sound/audio_manager.h"
 #include "sound_input/sound/sound_master.h"
 
 class TEngineCore;
+class TEngineSettings;
 class TFileManager;
 class TProfileBase;
 class TWindow;
@@ -179,6 +181,26 @@ class TEngineSoundMaster : public TSoundMaster {
     TEngineSoundMaster() = default;
     bool IsMuted(bool effective = true) const override;
     int32_t GetVolume(bool effective = true) const override;
+};
+
+// The player's sound options as the audio manager reads and writes them: the "Q8Status" mutes and
+// volumes of a settings block ("Mute"/"Volume", "SeMute"/"SeVolume", "BgmMute"/"BgmVolume",
+// "CdMute"/"CdVolume", "VoiceMute"/"VoiceVolume" for mixer types 0-4). The engine core gives one over
+// its own block to the audio manager; the block outlives it.
+class TEngineMixerSettings : public TMixerSettings {
+  public:
+    explicit TEngineMixerSettings(TEngineSettings& settings) : settings_(settings) {}
+    bool GetMute(int32_t type) const override;
+    int32_t GetVolume(int32_t type) const override;
+    void SetMute(int32_t type, bool mute) override;
+    void SetVolume(int32_t type, int32_t volume) override;
+
+  private:
+    // The option's fields, or null for a type outside 0-4.
+    bool* Mute(int32_t type) const;
+    int32_t* Volume(int32_t type) const;
+
+    TEngineSettings& settings_;
 };
 
 class TEngineApplication : public TMediaApplication {

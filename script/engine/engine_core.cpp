@@ -17,6 +17,7 @@
 #include "platform/text/text.h"
 #include "platform/window/window_system.h"
 #include "script/engine/dwarf.h"
+#include "script/engine/engine_application.h"
 #include "script/engine/engine_document.h"
 #include "script/engine/engine_settings.h"
 #include "script/engine/game_state_core.h"
@@ -192,6 +193,12 @@ void TEngineCore::CreateSubsystems() {
     graphic_->SetWindows(dynamic_cast<TStageWindows*>(doc_.get()));
 
     music_ = NewAudio();
+    if (music_ != nullptr) {
+        // The audio manager reads the player's sound options from this block; the CD player reports
+        // to the main window.
+        music_->SetSettings(std::make_unique<TEngineMixerSettings>(*settings_));
+        music_->SetWindow(window_);
+    }
     if (music_ == nullptr || !music_->Init(soundMaster_)) ThrowError(kErrorAudio);
 
     soundMaster_->SetVolume(settings_->status.volume);

@@ -4,20 +4,16 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/core/exceptions.h"
 #include "foundation/core/state_archive.h"
 #include "graphics/display/layer_container.h"
 #include "graphics/stage/graphic_layer_manager.h"
+#include "platform/time/clock.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/engine_settings.h"
 #include "script/engine/game_state_core.h"
 #include "sound_input/input/input_manager.h"
-
-namespace {
-
-// The fades' shortest time.
-constexpr int32_t kMinFadeMs = 100;
-
-}  // namespace
+#include "sound_input/sound/audio_manager.h"
 
 // ---- TTimedDwarf ----
 
@@ -119,6 +115,40 @@ bool SoundWaitDwarf::OnUpdate() {
     }
     RequestPresent();
     return true;
+}
+
+bool SoundWaitDwarf::WaitedSoundPlaying() const {
+    const gMusic* music = GetMusic();
+    if (music == nullptr) return false;
+    switch (type_) {
+        case kTypeSe:
+        case kTypeVoice: {
+            const gSe* channel = type_ == kTypeSe ? music->GetSeChannel(arg_) : music->GetVoiceChannel();
+            return channel != nullptr && !channel->IsLoop() && channel->IsPlaying();
+        }
+        case kTypeMusic:
+            return !music->GetBgm().IsLoop() && music->GetBgm().IsPlaying();
+        default:
+            return false;
+    }
+}
+
+void SoundWaitDwarf::StopWaitedSound() {
+    gMusic* music = GetMusic();
+    if (music == nullptr) return;
+    switch (type_) {
+        case kTypeSe:
+        case kTypeVoice: {
+            gSe* channel = type_ == kTypeSe ? music->GetSeChannel(arg_) : music->GetVoiceChannel();
+            if (channel != nullptr) channel->Stop();
+            break;
+        }
+        case kTypeMusic:
+            music->GetBgm().Stop();
+            break;
+        default:
+            break;
+    }
 }
 
 void SoundWaitDwarf::Finish() {
@@ -286,9 +316,11 @@ void TransitionWaitDwarf::Finish() {
     FinishAndResetInput();
 }
 
-// ---- BgmFadeDwarf ----
+// ---- TSoundFadeDwarf ----
 
-void BgmFadeDwarf::Reset() {
+TSoundFadeDwarf::TSoundFadeDwarf() = default;
+
+void TSoundFadeDwarf::Reset() {
     TTimedDwarf::Reset();
     defTime_ = kDefaultTime;
     type_ = kTypeIn;
@@ -299,49 +331,126 @@ void BgmFadeDwarf::Reset() {
     time_ = 0;
 }
 
-void BgmFadeDwarf::BeginFade(Thread* thread, int32_t type, int32_t volStart, int32_t volTarget, int32_t vol,
-                             int32_t flags, int32_t ms) {
+bool TSoundFadeDwarf::IsActive() const {
+    return thread_ != nullptr || !finished_ || blocksThread_ || startPending_ || held_ ||
+           deleteWhenFinished_ || defTime_ != kDefaultTime;
+}
+
+bool TSoundFadeDwarf::SoundPlaying() const {
+    const TSoundObject* sound = Sound();
+    return sound != nullptr && sound->IsPlaying();
+}
+
+int32_t TSoundFadeDwarf::EndVolume() const {
+    return type_ == kTypeOut ? vol_ : volTarget_;
+}
+
+int32_t TSoundFadeDwarf::SoundVolume() const {
+    const TSoundObject* sound = Sound();
+    return sound ? sound->GetVolume(false) : 0;
+}
+
+void TSoundFadeDwarf::SetSoundVolume(int32_t volume) {
+    // Only a change: the music player re-applies every volume it is given, and one without its
+    // stream would try to open it again each time.
+    TSoundObject* sound = Sound();
+    if (sound != nullptr && sound->GetVolume(false) != volume) sound->SetVolume(volume);
+}
+
+void TSoundFadeDwarf::BeginFade(Thread* thread, int32_t type, int32_t volStart, int32_t volTarget,
+                                int32_t vol, int32_t flags, int32_t ms) {
     Begin(thread, (flags & kBlockingFlags) == kBlockingFlags);
     type_ = type;
     volStart_ = volStart;
     volTarget_ = volTarget;
     vol_ = vol;
     startTime_ = Clock();
-    time_ = ms <= kMinFadeMs ? kMinFadeMs : ms;
+    time_ = ms <= kMinTime ? kMinTime : ms;
 }
 
-// The music player has no volume yet: every fade starts from silence (0).
-void BgmFadeDwarf::FadeIn(Thread* thread, std::u16string_view /*name*/, int32_t flags, int32_t ms) {
-    BeginFade(thread, kTypeIn, 0, 0, 0, flags, ms);
+void TSoundFadeDwarf::FadeIn(Thread* thread, std::u16string_view name, int32_t flags, int32_t ms) {
+    const int32_t volume = SoundVolume();
+    BeginFade(thread, kTypeIn, 0, volume, volume, flags, ms);
+    SetSoundVolume(0);
+    StartSound(name, (flags & kFlagLoop) != 0);
 }
 
-void BgmFadeDwarf::FadeOut(Thread* thread, int32_t flags, int32_t ms) {
-    BeginFade(thread, kTypeOut, 0, 0, 0, flags, ms);
+void TSoundFadeDwarf::FadeOut(Thread* thread, int32_t flags, int32_t ms) {
+    const int32_t volume = SoundVolume();
+    BeginFade(thread, kTypeOut, volume, 0, volume, flags, ms);
 }
 
-void BgmFadeDwarf::FadeTo(Thread* thread, int32_t volume, int32_t flags, int32_t ms) {
-    BeginFade(thread, kTypeTo, 0, volume, volume, flags, ms);
+void TSoundFadeDwarf::FadeTo(Thread* thread, int32_t volume, int32_t flags, int32_t ms) {
+    const int32_t current = SoundVolume();
+    BeginFade(thread, kTypeTo, current, volume, FadeToVol(current, volume), flags, ms);
 }
 
-bool BgmFadeDwarf::OnUpdate() {
-    // The music player has no volume to fade yet: the fade is over at once.
-    Finish();
-    return false;
+bool TSoundFadeDwarf::OnUpdate() {
+    if (GameSuspended()) return true;
+    const gCore* core = GetGameStateCore();
+    // A Time below 1 comes only from a damaged save: such a fade is over.
+    const bool over = time_ <= 0 || Elapsed(startTime_, Clock()) >= static_cast<uint32_t>(time_);
+    if (over || (core != nullptr && core->IsSkipping())) {
+        Finish();
+        return false;
+    }
+    const int64_t t = Elapsed(startTime_, Clock());
+    const int64_t span = int64_t{volTarget_} - volStart_;
+    SetSoundVolume(static_cast<int32_t>(volStart_ + span * t / time_));
+    RequestPresent();
+    return true;
 }
 
-void BgmFadeDwarf::Serialize(TStateArchive& archive) {
-    TSectionScope scope(archive, u"BgmFadeDwarf");
+void TSoundFadeDwarf::Finish() {
+    const bool running = !finished_;
+    TTimedDwarf::Finish();
+    if (!running) return;
+    if (type_ == kTypeOut) {
+        StopSound();
+        const uint32_t start = platform::TimeGetTime();
+        while (SoundPlaying() && platform::TimeGetTime() - start < kStopWaitMs) platform::Sleep(StopPollMs());
+    }
+    SetSoundVolume(EndVolume());
+}
+
+void TSoundFadeDwarf::Serialize(TStateArchive& archive) {
+    TSectionScope scope(archive, SectionName());
     Dwarf::Serialize(archive);
     archive.SerializeInt(u"DefTime", defTime_);
     if (Finished()) return;
+    if (archive.IsStoring()) {
+        for (int32_t value : {type_, vol_, volStart_, volTarget_, time_}) {
+            if (value < INT16_MIN || value > INT16_MAX) ThrowError(kErrorArchiveMismatch);
+        }
+    }
     archive.SerializeS16AsInt(u"Type", type_);
     archive.SerializeS16AsInt(u"Vol", vol_);
     archive.SerializeS16AsInt(u"VolStart", volStart_);
     archive.SerializeS16AsInt(u"VolTarget", volTarget_);
     archive.SerializeS16AsInt(u"Time", time_);
     if (archive.IsStoring()) {
-        archive.WriteInt(static_cast<int32_t>(Elapsed(startTime_, Clock())));
+        const uint32_t elapsed = Elapsed(startTime_, Clock());
+        if (elapsed > static_cast<uint32_t>(INT32_MAX)) ThrowError(kErrorArchiveMismatch);
+        archive.WriteInt(static_cast<int32_t>(elapsed));
     } else {
         startTime_ = Clock() - static_cast<uint32_t>(archive.ReadInt());
     }
+}
+
+// ---- BgmFadeDwarf ----
+
+TSoundObject* BgmFadeDwarf::Sound() const {
+    gMusic* music = GetMusic();
+    return music ? &music->GetBgm() : nullptr;
+}
+
+void BgmFadeDwarf::StartSound(std::u16string_view name, bool loop) {
+    gMusic* music = GetMusic();
+    if (music == nullptr) return;
+    music->GetBgm().Open(name);
+    music->GetBgm().Play(loop);
+}
+
+void BgmFadeDwarf::StopSound() {
+    if (gMusic* music = GetMusic()) music->GetBgm().Stop();
 }

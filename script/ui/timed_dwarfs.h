@@ -6,14 +6,11 @@
 //   MediaDwarf:          waits for the stage's movie (JobCode 9).
 //   TransitionWaitDwarf: fades the screen to or from a colour and waits for it (JobCode 14).
 //   BgmFadeDwarf:        fades the music's volume (JobCode 256).
+// (The sound-effect fades, one per channel, are in script/engine/dwarf.h over the same fade.)
 // Each is gCore's own and reused: saved in the Dwarf list by its JobCode only and found again on
 // load in the state gCore's section gives it (a wait or quake without a section of its own is over
 // after loading). Times are read on the game clock: while it is suspended they do nothing; on every
 // pass in which they keep running they ask for the frame to be shown.
-//
-// What the waits hang on that does not exist yet: the music fade and the sound waits of types 1-3
-// (a sound-effect channel, the voice, the music) finish at once, since the audio manager does not
-// play those sounds yet.
 
 #include <array>
 #include <cstddef>
@@ -22,6 +19,7 @@
 
 #include "script/vm/dwarf.h"
 
+class TSoundObject;
 class TStateArchive;
 class Thread;
 class gGraphic;
@@ -89,11 +87,11 @@ class SoundWaitDwarf : public TTimedDwarf {
     uint32_t GetStartTime() const { return startTime_; }
 
   protected:
-    // Types 1-3: the waited sound still plays and does not loop (a looping sound is not waited
-    // for). The audio manager plays none of them yet: nothing is playing.
-    virtual bool WaitedSoundPlaying() const { return false; }
+    // Types 1-3: the waited sound of the audio manager still plays and does not loop (a looping
+    // sound is not waited for); a channel that does not exist plays nothing.
+    virtual bool WaitedSoundPlaying() const;
     // Types 1-3: stops the waited sound (that channel, the voice or the music).
-    virtual void StopWaitedSound() {}
+    virtual void StopWaitedSound();
 
   private:
     int32_t type_ = kTypeTime;
@@ -202,10 +200,18 @@ class TransitionWaitDwarf : public TTimedDwarf {
     void Finish() override;
 };
 
-class BgmFadeDwarf : public TTimedDwarf {
+// A volume fade of one sound: a sound-effect or voice channel (SeFadeDwarf, script/engine/dwarf.h)
+// or the music (BgmFadeDwarf). A fade runs on the game clock from VolStart to VolTarget over Time ms
+// (at least 100), setting the sound's own volume to VolStart + (VolTarget - VolStart) x t / Time
+// (integer arithmetic) every pass; it finishes at the end of that time or at once while messages
+// are skipped. A fade-out's finish stops the sound and waits (a bounded time) until it reports that
+// it stopped; every finish leaves the sound at the fade's end volume: the volume before a fade-out,
+// the target of the others.
+class TSoundFadeDwarf : public TTimedDwarf {
   public:
-    static constexpr int32_t kJobCode = 256;
     static constexpr int32_t kDefaultTime = 1000;
+    // The shortest fade: a shorter time given runs this long.
+    static constexpr int32_t kMinTime = 100;
     // Fade flags as the sound commands pass them: loop the sound a fade in starts; a fade was asked
     // for; with both of these the fade blocks its thread.
     static constexpr int32_t kFlagLoop = 1;
@@ -215,26 +221,65 @@ class BgmFadeDwarf : public TTimedDwarf {
     static constexpr int32_t kTypeIn = 0;
     static constexpr int32_t kTypeOut = 1;
     static constexpr int32_t kTypeTo = 2;
+    // The longest a fade-out's finish waits for its sound to report that it stopped (a sound that
+    // never does must not hold the game).
+    static constexpr uint32_t kStopWaitMs = 1000;
 
-    int32_t JobCode() const override { return kJobCode; }
-    // Reset also sets DefTime back to 1000.
+    // Also DefTime back to 1000 and the fade's values to 0.
     void Reset() override;
+    // The fade time the sound commands use when the script gives none.
     int32_t GetDefTime() const { return defTime_; }
     void SetDefTime(int32_t ms) { defTime_ = ms; }
+    // Differs from the idle state of Reset (no thread, finished, other flags 0, DefTime 1000).
+    bool IsActive() const;
+
+    // From silence up to the sound's own volume: the volume set to 0, the named sound started
+    // (looping with flag bit 0).
     virtual void FadeIn(Thread* thread, std::u16string_view name, int32_t flags, int32_t ms);
+    // From the sound's volume down to 0; the finish stops the sound and gives it its volume back.
     virtual void FadeOut(Thread* thread, int32_t flags, int32_t ms);
+    // From the sound's volume to `volume`.
     virtual void FadeTo(Thread* thread, int32_t volume, int32_t flags, int32_t ms);
     bool OnUpdate() override;
-    // Section "BgmFadeDwarf": the "Dwarf" section, "DefTime" (compact int); while running also
-    // "Type", "Vol", "VolStart", "VolTarget", "Time" (16-bit) and "NowTime" (the elapsed time as a
-    // compact int; loading puts StartTime that far back, so the fade resumes where it was).
+    // For a running fade: not blocking, finished; a fade-out stops its sound and waits for it; the
+    // sound left at the fade's end volume. An idle fade only stays finished.
+    void Finish() override;
+    // The fade's section: the "Dwarf" section, "DefTime" (compact int); while running also "Type",
+    // "Vol", "VolStart", "VolTarget", "Time" (16-bit) and "NowTime" (the elapsed time as a compact
+    // int; loading puts StartTime that far back on the game clock, so the fade resumes where it
+    // was). A value that does not fit its stored field refuses the store with TError 0x100D instead
+    // of being stored wrapped.
     void Serialize(TStateArchive& archive) override;
 
     int32_t GetType() const { return type_; }
-    int32_t GetTime() const { return time_; }
+    int32_t GetVol() const { return vol_; }
+    int32_t GetVolStart() const { return volStart_; }
     int32_t GetVolTarget() const { return volTarget_; }
+    int32_t GetTime() const { return time_; }
+    uint32_t GetStartTime() const { return startTime_; }
+
+  protected:
+    TSoundFadeDwarf();
+    // The name of the fade's section.
+    virtual std::u16string_view SectionName() const = 0;
+    // The faded sound, or null when there is none.
+    virtual TSoundObject* Sound() const = 0;
+    // Gives the sound the name and plays it.
+    virtual void StartSound(std::u16string_view name, bool loop) = 0;
+    virtual void StopSound() = 0;
+    // Whether the sound still reports that it plays.
+    virtual bool SoundPlaying() const;
+    // Ms slept between looks while a fade-out's finish waits for its sound.
+    virtual uint32_t StopPollMs() const = 0;
+    // Vol of a fade to `target` from `current`.
+    virtual int32_t FadeToVol(int32_t current, int32_t target) const = 0;
+    // The volume a finished fade leaves the sound at.
+    virtual int32_t EndVolume() const;
 
   private:
+    // The sound's own volume (0 without a sound), and setting it (on a change only).
+    int32_t SoundVolume() const;
+    void SetSoundVolume(int32_t volume);
     // Type, volumes, StartTime := now and Time (at least 100 ms), then the start.
     void BeginFade(Thread* thread, int32_t type, int32_t volStart, int32_t volTarget, int32_t vol,
                    int32_t flags, int32_t ms);
@@ -246,4 +291,26 @@ class BgmFadeDwarf : public TTimedDwarf {
     int32_t volTarget_ = 0;
     uint32_t startTime_ = 0;
     int32_t time_ = 0;
+};
+
+// The music's fade (JobCode 256, section "BgmFadeDwarf"): the audio manager's music player. A fade
+// to a volume leaves its target as Vol; a fade-out's finish looks every 10 ms whether the music
+// stopped.
+class BgmFadeDwarf : public TSoundFadeDwarf {
+  public:
+    static constexpr int32_t kJobCode = 256;
+
+    BgmFadeDwarf() = default;
+    int32_t JobCode() const override { return kJobCode; }
+
+  protected:
+    std::u16string_view SectionName() const override { return u"BgmFadeDwarf"; }
+    TSoundObject* Sound() const override;
+    // The player opens the music by name and plays it.
+    void StartSound(std::u16string_view name, bool loop) override;
+    void StopSound() override;
+    uint32_t StopPollMs() const override { return 10; }
+    int32_t FadeToVol(int32_t /*current*/, int32_t target) const override { return target; }
+    // Vol: the volume before the fade for a fade in or out, the target for a fade to.
+    int32_t EndVolume() const override { return GetVol(); }
 };

@@ -146,9 +146,15 @@ TEST_F(GameStateSectionsTest, SlotSectionWritesItsFieldsInOrder) {
     core_->GetSeFadeDwarf(3)->SetDefTime(500);
     core_->TakeSnapshot();
 
+    // Nothing plays: "SEID" -1, then the idle voice channel ("gSe": no name, volume 255, not
+    // looping, stopped), the idle music ("gBgm", the same fields) and the idle CD ("gCd": track -1,
+    // volume 255, no flags).
+    const std::string idlePlayer = std::string(4, '\0') + S16(255) + std::string(1, '\0') + S16(1);
     EXPECT_EQ(Stored([&](TStateArchive& a) { engine_.GetMusic()->Serialize(a); }),
-              Marker(u'g') + Marker(u'g'))
-        << "the audio section holds no channel yet";
+              Marker(u'g') + S16(-1) + Marker(u'g') + idlePlayer + Marker(u'g') + Marker(u'g') + idlePlayer +
+                  Marker(u'g') + Marker(u'g') + Compact(-1) + Compact(255) + std::string(1, '\0') +
+                  Marker(u'g') + Marker(u'g'))
+        << "the audio section of a game without sound";
     // Fade 3 differs from its idle state by its default time: its section is the Dwarf section
     // (no thread, only the finished flag) and DefTime; a finished fade has nothing more.
     const std::string fade =

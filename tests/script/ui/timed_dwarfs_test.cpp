@@ -191,7 +191,7 @@ TEST_F(TimedDwarfsTest, SoundWaitCountsFromItsFirstUpdateAndEndsOnDecideOrSkippi
         settings_->skipHeld = false;
     }
 
-    // The sounds of the audio manager cannot be waited for yet: those waits end at once.
+    // Nothing plays on the audio manager's channels: those waits end at once.
     for (int32_t type : {SoundWaitDwarf::kTypeSe, SoundWaitDwarf::kTypeVoice, SoundWaitDwarf::kTypeMusic}) {
         wait->Start(thread_, type, 3);
         core_->AddDwarf(wait);
@@ -218,11 +218,11 @@ TEST_F(TimedDwarfsTest, StartsBlockAsTheySayAndEndWhenThereIsNothingToWaitFor) {
         // The fader reaches its end at the first frame's tick; the wait sees it at the next.
         {"screen fade of 0 ms", core_->GetTransitionWaitDwarf(),
          [this] { core_->GetTransitionWaitDwarf()->Start(thread_, 1, 0, 0xFF000000); }, true, 2},
-        // The music player has no volume to fade yet: its fades end at once.
-        {"music fade", core_->GetBgmFadeDwarf(),
-         [this] { core_->GetBgmFadeDwarf()->FadeOut(thread_, 6, 800); }, true, 1},
+        // A fade of 0 ms runs the shortest fade, 100 ms, whether or not music plays.
+        {"music fade", core_->GetBgmFadeDwarf(), [this] { core_->GetBgmFadeDwarf()->FadeOut(thread_, 6, 0); },
+         true, 100},
         {"music fade, no wait", core_->GetBgmFadeDwarf(),
-         [this] { core_->GetBgmFadeDwarf()->FadeOut(thread_, 2, 800); }, false, 1},
+         [this] { core_->GetBgmFadeDwarf()->FadeOut(thread_, 2, 0); }, false, 100},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(c.dwarf->Finished()) << c.name << ": idle";
@@ -230,7 +230,7 @@ TEST_F(TimedDwarfsTest, StartsBlockAsTheySayAndEndWhenThereIsNothingToWaitFor) {
         EXPECT_FALSE(c.dwarf->Finished()) << c.name;
         EXPECT_EQ(c.dwarf->BlocksThread(), c.blocks) << c.name;
         core_->AddDwarf(c.dwarf);
-        EXPECT_EQ(RunUntilGone(c.dwarf, 3, 1), c.frames) << c.name;
+        EXPECT_EQ(RunUntilGone(c.dwarf, 200, 1), c.frames) << c.name;
     }
     EXPECT_EQ(core_->GetQuakeDwarf()->GetCount(), 1) << "count 0 becomes 1";
     EXPECT_EQ(core_->GetQuakeDwarf()->GetPeriod(), 1) << "period -4 becomes 1";
@@ -510,7 +510,7 @@ TEST_F(TimedDwarfsTest, MusicFadeSavesItsRunningStateAndAFadeOfFiftyMsRunsOneHun
     core_->UpdateClock();
     const std::string stored = Written([fade](TStateArchive& out) { fade->Serialize(out); });
     // Section "BgmFadeDwarf": the Dwarf section, DefTime, Type, Vol, VolStart, VolTarget, Time,
-    // then the 30 ms elapsed.
+    // then the 30 ms elapsed. The fade starts from the player's own volume, 255.
     EXPECT_EQ(stored, Written([this](TStateArchive& out) {
                   out.WriteU16(u'B');
                   out.WriteU16(u'D');
@@ -518,7 +518,7 @@ TEST_F(TimedDwarfsTest, MusicFadeSavesItsRunningStateAndAFadeOfFiftyMsRunsOneHun
                   out.WriteU8(0x03);  // blocking, start pending
                   out.WriteU16(u'D');
                   out.WriteInt(700);
-                  for (int value : {2, 128, 0, 128, 100}) out.WriteS16(value);
+                  for (int value : {2, 128, 255, 128, 100}) out.WriteS16(value);
                   out.WriteInt(30);
                   out.WriteU16(u'B');
               }));
