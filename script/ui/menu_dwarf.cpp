@@ -1,7 +1,6 @@
 #include "script/ui/menu_dwarf.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "foundation/core/exceptions.h"
 #include "foundation/core/state_archive.h"
@@ -12,7 +11,6 @@
 #include "graphics/stage/graphic_layer_manager.h"
 #include "graphics/stage/sprite_state.h"
 #include "graphics/text/text_sprite.h"
-#include "platform/audio/audio.h"
 #include "script/engine/dwarf.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/engine_settings.h"
@@ -21,7 +19,9 @@
 #include "script/ui/menu.h"
 #include "script/vm/script_thread.h"
 #include "sound_input/input/input_manager.h"
+#include "sound_input/sound/audio_manager.h"
 #include "sound_input/sound/static_sound.h"
+#include "sound_input/sound/volume_table.h"
 
 namespace {
 
@@ -55,22 +55,14 @@ TPoint PlaceBox(int32_t code, const TPoint& size, const TRect& rect, int32_t dx,
     return TPoint(AddClamped(at.x, dx), AddClamped(at.y, dy));
 }
 
-// The attenuation of a volume 0-255 in hundredths of a decibel: floor(3000 log10(v / 255)), and
-// silence for 0.
-int32_t AttenuationOfVolume(int32_t volume) {
-    if (volume <= 0) return platform::audio::kVolumeMin;
-    if (volume >= 255) return 0;
-    const double attenuation = std::floor(3000.0 * std::log10(volume / 255.0));
-    return std::max(static_cast<int32_t>(attenuation), platform::audio::kVolumeMin);
-}
-
-// The sound-effect type of the audio manager. gMusic keeps no per-type mutes or volumes yet: until it
-// does, effects count as not muted at full volume.
+// The audio manager's sound-effect option: its mute, and its volume (255 without an audio manager).
 bool EffectsMuted() {
-    return false;
+    const gMusic* music = GetMusic();
+    return music != nullptr && music->GetMute(kMixerSe);
 }
 int32_t EffectsVolume() {
-    return 255;
+    const gMusic* music = GetMusic();
+    return music ? music->GetVolume(kMixerSe) : 255;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "script/ui/timed_dwarfs.h"
 #include "script/vm/script_thread.h"
 #include "sound_input/input/input_manager.h"
+#include "sound_input/sound/audio_manager.h"
 
 namespace {
 
@@ -29,6 +30,18 @@ gCore* Core() {
 gDocFrame* CurrentFrame() {
     TEngineCore* engine = GetEngineCore();
     return engine ? engine->GetCurrentDocFrame() : nullptr;
+}
+
+// The audio manager's voice channel, or null.
+gSe* VoiceChannel() {
+    gMusic* music = GetMusic();
+    return music ? music->GetVoiceChannel() : nullptr;
+}
+
+// A voice that loops, or none playing, counts as silent: a looping voice is not waited for.
+bool VoiceSilent() {
+    const gSe* voice = VoiceChannel();
+    return voice == nullptr || voice->IsLoop() || !voice->IsPlaying();
 }
 
 TInputManager* Input() {
@@ -331,8 +344,8 @@ void ClickDwarf::OnStart() {
 bool ClickDwarf::OnUpdate() {
     if (IsSuspended()) return true;
     const uint32_t now = GetClock();
-    // The voice is silent (there is no voice channel yet): its end counts from the first update.
-    if (voiceEndTime_ == 0) voiceEndTime_ = now;
+    // The silence after the voice counts from the first update that finds it silent.
+    if (voiceEndTime_ == 0 && VoiceSilent()) voiceEndTime_ = now;
 
     ++frameCount_;
     if (frameCount_ >= 2) {
@@ -375,7 +388,9 @@ void ClickDwarf::Finish() {
         if (action_ == kActionLineBreak) frame->NewLine();
         if (action_ == kActionNewPage) frame->ClearText();
     }
-    // StopVoice would stop the voice channel here; there is no voice yet.
+    if (stopVoice_) {
+        if (gSe* voice = VoiceChannel()) voice->Stop();
+    }
     if (shownIcon_ >= 0) Icon(shownIcon_).Stop();
     shownIcon_ = -1;
     if (IsSkipping()) {

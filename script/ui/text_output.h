@@ -12,8 +12,9 @@
 // settings' decide mask: the decide key or the left mouse button) in the input manager's released
 // word. Whoever acts on a click resets the input manager's pad states, so one click acts once.
 //
-// The voice channel belongs to the audio manager, which has no voice yet: the waits take the voice
-// as silent from their first update, and stopping it does nothing.
+// The voice is the audio manager's voice channel: the automatic-text and timed waits also wait for
+// it to fall silent (a looping voice counts as silent), and the click that ends a wait stops it
+// unless StopVoice is off.
 
 #include <array>
 #include <cstdint>

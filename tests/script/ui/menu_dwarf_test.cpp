@@ -12,6 +12,7 @@
 #include "script/engine/engine_settings.h"
 #include "script/ui/menu.h"
 #include "script/vm/script_thread.h"
+#include "sound_input/sound/audio_manager.h"
 #include "sound_input/sound/sound_device.h"
 #include "tests/script/ui/menu_engine_fixture.h"
 #include "tests/support/sound_fixtures.h"
@@ -297,12 +298,24 @@ TEST_F(MenuDwarfTest, TheCursorAndDecideSoundsPlayAtTheEffectsVolume) {
     EXPECT_FALSE(cursor->IsPlaying());
     Tap(kKeyDown);
     EXPECT_TRUE(cursor->IsPlaying());
-    // Effects are not muted and at volume 255 until the audio manager keeps per-type volumes: no
-    // attenuation.
+    // The effects option at its default, 255: no attenuation.
     EXPECT_EQ(cursor->GetVolume(), 0);
+
+    // The audio manager's effects option: volume 128 is -898 hundredths of a decibel; muted, the
+    // sounds do not play.
+    gMusic& music = *engine_.GetMusic();
+    music.SetVolume(kMixerSe, 128);
+    Tap(kKeyDown);
+    EXPECT_EQ(cursor->GetVolume(), -898);
+    cursor->Stop();
+    music.SetMute(kMixerSe, true);
+    Tap(kKeyDown);
+    EXPECT_FALSE(cursor->IsPlaying());
+    music.SetMute(kMixerSe, false);
     EXPECT_FALSE(decide->IsPlaying());
     Tap(kKeyDecide);
     EXPECT_TRUE(decide->IsPlaying());
+    EXPECT_EQ(decide->GetVolume(), -898);
 
     MenuTask().ReleaseAll();
     EXPECT_EQ(MenuTask().GetCursorSound(), nullptr);
