@@ -5,5 +5,6 @@ void InstallScriptCommands(TCommandTable& table) {
     InstallWaitCommands(table);
     InstallMenuCommands(table);
     InstallGameStateCommands(table);
+    InstallSoundCommands(table);
     InstallThreadCommands(table);
 }

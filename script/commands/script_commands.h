@@ -6,6 +6,8 @@
 //   menu_commands.cpp        choice menus and their look (0x1180-0x11A9)
 //   game_state_commands.cpp  the game-state core, the submenu switch, records and save points
 //                            (0x1201-0x1282, 0x1301-0x1305)
+//   sound_commands.cpp       sound effects, the voice, music, CD audio and movies (0x1601-0x1605,
+//                            0x1620-0x1623, 0x1681-0x1685, 0x1691-0x1693, 0x16A0-0x16A2)
 //   thread_commands.cpp      script threads, string variables and the speakers (0x1701-0x1703,
 //                            0x1801-0x1809, 0x2100-0x2105)
 
@@ -21,9 +23,12 @@ void InstallMessageCommands(TCommandTable& table);
 void InstallWaitCommands(TCommandTable& table);
 void InstallMenuCommands(TCommandTable& table);
 void InstallGameStateCommands(TCommandTable& table);
+void InstallSoundCommands(TCommandTable& table);
 void InstallThreadCommands(TCommandTable& table);
 
-// The voice procedure that "#voice" and "#act.voice" share: plays the voice `name` on the voice
-// channel for the speaker (id -1: the current one) with the sound flags. False only when the voice
+// The voice procedure that "#voice" and "#act.voice" share (sound_commands.cpp): plays the voice
+// `name` on the voice channel at the speaker's voice volume (id -1: the current speaker) with the
+// sound flags (0x1 loop, 0x8 nothing when that voice already plays, 0x10 no voice mark in the
+// message window). A speaker whose voice is off plays and marks nothing. False only when the voice
 // could not be opened; the caller raises its own warning with the name.
 bool PlaySpeakerVoice(Thread& thread, int32_t speaker, std::u16string_view name, int32_t flags);

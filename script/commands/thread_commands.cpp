@@ -239,13 +239,6 @@ void SpeakerFrameCommand(Thread& thread) {
 
 }  // namespace
 
-// No voice plays before the audio manager has a voice channel: every voice answers that it could
-// not be opened.
-bool PlaySpeakerVoice(Thread& /*thread*/, int32_t /*speaker*/, std::u16string_view /*name*/,
-                      int32_t /*flags*/) {
-    return false;
-}
-
 void InstallThreadCommands(TCommandTable& table) {
     table.Set(0x1701, CreateThreadCommand);
     table.Set(0x1702, KillThreadCommand);
