@@ -205,7 +205,9 @@ void gCore::TakeSnapshot() {
     TMemoryStream taken;
     {
         TStateArchive archive(&taken, true, false);
-        Serialize(archive);
+        // A value the save cannot hold (a sound fade longer than its 16-bit field) refuses the
+        // store: the game goes on with the last snapshot.
+        if (TryLoad([&] { Serialize(archive); })) return;
         if (archive.HasWriteError()) return;
     }
     snapshot_.Rewind();

@@ -6,6 +6,7 @@
 #include "script/messages/message_window.h"
 #include "script/ui/menu_dwarf.h"
 #include "sound_input/input/input_manager.h"
+#include "sound_input/sound/audio_manager.h"
 
 // ---- game-state core ----
 
@@ -106,28 +107,39 @@ int32_t TEngineSystemVariables::FrameNo() {
 }
 
 // ---- audio manager ----
-// Not yet: the audio manager has no channels or music player to ask.
+// Element k of the effect arrays is the audio manager's channel k (255: the voice channel); a
+// channel that does not exist plays nothing and has no name.
 
-bool TEngineSystemVariables::SePlaying(int32_t /*channel*/) {
-    return false;
+bool TEngineSystemVariables::SePlaying(int32_t channel) {
+    const gMusic* music = engine_.GetMusic();
+    const gSe* se = music ? music->GetSeChannel(channel) : nullptr;
+    return se != nullptr && se->IsPlaying();
 }
 
 bool TEngineSystemVariables::VoicePlaying() {
-    return false;
+    const gMusic* music = engine_.GetMusic();
+    const gSe* voice = music ? music->GetVoiceChannel() : nullptr;
+    return voice != nullptr && voice->IsPlaying();
 }
 
 bool TEngineSystemVariables::BgmPlaying() {
-    return false;
+    const gMusic* music = engine_.GetMusic();
+    return music != nullptr && music->GetBgm().IsPlaying();
 }
 
-std::u16string TEngineSystemVariables::SeName(int32_t /*channel*/) {
-    return {};
+std::u16string TEngineSystemVariables::SeName(int32_t channel) {
+    const gMusic* music = engine_.GetMusic();
+    const gSe* se = music ? music->GetSeChannel(channel) : nullptr;
+    return se ? se->GetName() : std::u16string();
 }
 
 std::u16string TEngineSystemVariables::VoiceName() {
-    return {};
+    const gMusic* music = engine_.GetMusic();
+    const gSe* voice = music ? music->GetVoiceChannel() : nullptr;
+    return voice ? voice->GetName() : std::u16string();
 }
 
 std::u16string TEngineSystemVariables::BgmName() {
-    return {};
+    const gMusic* music = engine_.GetMusic();
+    return music ? music->GetBgm().GetName() : std::u16string();
 }

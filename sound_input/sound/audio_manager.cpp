@@ -11,12 +11,9 @@ bool IsMixerType(int32_t type) {
     return type >= 0 && type < kMixerTypes;
 }
 
-// The fields a channel and the music player share in a save, in their order. A channel that no
-// longer sounds is stopped first, so a sound that ended by itself is stored as stopped.
-template <typename Player>
-void SerializePlayerFields(TStateArchive& archive, Player& player, std::u16string& name, int32_t& volume,
-                           bool& loop, int32_t& state) {
-    if (!player.IsPlaying()) player.Stop();
+// The fields a channel and the music player share in a save, in their order.
+void SerializePlayerFields(TStateArchive& archive, std::u16string& name, int32_t& volume, bool& loop,
+                           int32_t& state) {
     archive.SerializeString(u"Name", name);
     archive.SerializeS16AsInt(u"Volume", volume);
     archive.SerializeBits(u"Loop", &loop);
@@ -55,11 +52,13 @@ gSe::gSe(TChannelBank* bank) : TSoundChannel(bank) {}
 
 void gSe::Serialize(TStateArchive& archive) {
     TSectionScope scope(archive, u"gSe");
+    // A sound that ended by itself keeps the playing state: it is stored as stopped.
+    if (!IsPlaying()) Stop();
     std::u16string name = name_;
     int32_t volume = volume_;
     bool loop = loop_;
     int32_t state = state_;
-    SerializePlayerFields(archive, *this, name, volume, loop, state);
+    SerializePlayerFields(archive, name, volume, loop, state);
     if (archive.IsStoring()) return;
     if (name != name_) SetName(name, false);
     volume_ = volume;
@@ -114,11 +113,13 @@ int32_t gBgm::GetVolume(bool effective) const {
 
 void gBgm::Serialize(TStateArchive& archive) {
     TSectionScope scope(archive, u"gBgm");
+    // A sound that ended by itself keeps the playing state: it is stored as stopped.
+    if (!IsPlaying()) Stop();
     std::u16string name = name_;
     int32_t volume = volume_;
     bool loop = loop_;
     int32_t state = state_;
-    SerializePlayerFields(archive, *this, name, volume, loop, state);
+    SerializePlayerFields(archive, name, volume, loop, state);
     if (archive.IsStoring()) return;
     if (name != name_) {
         Close();

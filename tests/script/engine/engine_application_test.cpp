@@ -409,4 +409,52 @@ TEST_F(EngineApplicationTest, SoundMasterFollowsTheMuteAndVolumeOptions) {
     Stop();
 }
 
+// "Volume" is the master's settings factor and, from the audio manager's Init on, its own volume
+// too: the effective master is Volume x Volume / 255.
+TEST_F(EngineApplicationTest, MasterVolumeIsTheVolumeOptionTimesItself) {
+    WriteGame();
+    WriteSettings("[Q8Status]\r\nVolume=128\r\n");
+    ASSERT_TRUE(Start());
+    TEngineSoundMaster& master = application_->GetSoundMaster();
+    EXPECT_EQ(master.GetVolume(false), 128);
+    EXPECT_EQ(master.GetVolume(), 64);
+    gMusic* music = application_->GetEngineCore()->GetMusic();
+    EXPECT_EQ(music->GetSeChannel(0)->GetVolume(true), 64);
+    music->SetVolume(kMixerMaster, 255);
+    EXPECT_EQ(master.GetVolume(), 255) << "255 stays 255";
+    music->SetMute(kMixerMaster, true);
+    EXPECT_TRUE(master.IsMuted(false)) << "the master's own mute follows \"Mute\"";
+    EXPECT_TRUE(music->GetSeChannel(0)->IsMuted(true));
+    Stop();
+}
+
+// The audio manager's mixer types 0-4 read and write these "Q8Status" keys of the settings block.
+TEST_F(EngineApplicationTest, MixerTypesAreTheStatusKeysOfTheSettings) {
+    WriteGame();
+    ASSERT_TRUE(Start());
+    gMusic* music = application_->GetEngineCore()->GetMusic();
+    struct Case {
+        int32_t type;
+        const char16_t* muteKey;
+        const char16_t* volumeKey;
+        int32_t volume;
+        const char16_t* volumeText;
+    };
+    const Case cases[] = {
+        {kMixerMaster, u"Mute", u"Volume", 10, u"10"},          {kMixerSe, u"SeMute", u"SeVolume", 11, u"11"},
+        {kMixerBgm, u"BgmMute", u"BgmVolume", 12, u"12"},       {kMixerCd, u"CdMute", u"CdVolume", 13, u"13"},
+        {kMixerVoice, u"VoiceMute", u"VoiceVolume", 14, u"14"},
+    };
+    // Each type its own volume; types 1 and 3 muted.
+    for (const Case& c : cases) {
+        music->SetVolume(c.type, c.volume);
+        if (c.type % 2 == 1) music->SetMute(c.type, true);
+    }
+    Stop();
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadSetting(u"Q8Status", c.volumeKey), c.volumeText) << c.type;
+        EXPECT_EQ(ReadSetting(u"Q8Status", c.muteKey), c.type % 2 == 1 ? u"1" : u"<none>") << c.type;
+    }
+}
+
 }  // namespace

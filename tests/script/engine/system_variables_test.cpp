@@ -7,7 +7,9 @@
 #include "foundation/app/window.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/pictures/file_manager.h"
+#include "platform/audio/audio.h"
 #include "platform/headless/fake_clock.h"
+#include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_backend.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/game_state_core.h"
@@ -15,7 +17,10 @@
 #include "script/messages/message_window.h"
 #include "script/vm/variable_memory.h"
 #include "sound_input/input/input_manager.h"
+#include "sound_input/sound/audio_manager.h"
+#include "sound_input/sound/sound_device.h"
 #include "sound_input/sound/sound_master.h"
+#include "tests/support/sound_object_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_data/script_data_writer.h"
 
@@ -108,6 +113,49 @@ TEST_F(EngineSystemVariablesTest, PenAndSizeAreTheCurrentMessageWindows) {
         EXPECT_EQ(memory_->GetInt(u"$FRAME", 0), current);
     }
     EXPECT_THROW(memory_->SetInt(u"$X", 0, 1), TError) << "read only";
+}
+
+// The sound entries read the audio manager: element k of the effect arrays is channel k, 255 the
+// voice channel.
+TEST_F(EngineSystemVariablesTest, SoundVariablesReadTheAudioManagersChannels) {
+    platform::audio::SelectOutput(platform::audio::OutputKind::Headless);
+    headless::Audio().Reset();
+    ASSERT_EQ(TSoundDevice::Create(nullptr, nullptr, 44100, 16, true), 0);
+    fixtures::FolderSoundOpener opener(folder_);
+    folder_.WriteHost("se.wav", fixtures::PcmWave(fixtures::Ramp(4410, 2), 2, 44100));
+    folder_.WriteHost("bgm.wav", fixtures::PcmWave(fixtures::Ramp(44100, 2), 2, 44100));
+    gMusic* music = engine_.GetMusic();
+    ASSERT_NE(music, nullptr);
+
+    EXPECT_FALSE(memory_->GetBool(u"$SE.PLAYING", 3));
+    EXPECT_FALSE(memory_->GetBool(u"$VOICE.PLAYING", 0));
+    EXPECT_FALSE(memory_->GetBool(u"$BGM.PLAYING", 0));
+    ASSERT_TRUE(music->GetSeChannel(3)->SetName(u"se.wav", true));
+    ASSERT_TRUE(music->GetSeChannel(3)->Play(true));
+    ASSERT_TRUE(music->GetVoiceChannel()->SetName(u"se.wav", true));
+    ASSERT_TRUE(music->GetVoiceChannel()->Play(true));
+    ASSERT_TRUE(music->GetBgm().Open(u"bgm.wav"));
+    ASSERT_TRUE(music->GetBgm().Play(true));
+    music->GetSeChannel(4)->SetName(u"other.wav", false);
+
+    EXPECT_TRUE(memory_->GetBool(u"$SE.PLAYING", 3));
+    EXPECT_FALSE(memory_->GetBool(u"$SE.PLAYING", 4)) << "named, not playing";
+    EXPECT_TRUE(memory_->GetBool(u"$SE.PLAYING", 255)) << "the voice channel";
+    EXPECT_TRUE(memory_->GetBool(u"$VOICE.PLAYING", 0));
+    EXPECT_TRUE(memory_->GetBool(u"$BGM.PLAYING", 0));
+    EXPECT_EQ(memory_->GetString(u"$SE.NAME", 3), u"se.wav");
+    EXPECT_EQ(memory_->GetString(u"$SE.NAME", 4), u"other.wav");
+    EXPECT_EQ(memory_->GetString(u"$SE.NAME", 5), u"");
+    EXPECT_EQ(memory_->GetString(u"$SE.NAME", 255), u"se.wav");
+    EXPECT_EQ(memory_->GetString(u"$VOICE.NAME", 0), u"se.wav");
+    EXPECT_EQ(memory_->GetString(u"$BGM.NAME", 0), u"bgm.wav");
+
+    music->StopAll();
+    EXPECT_FALSE(memory_->GetBool(u"$BGM.PLAYING", 0));
+    EXPECT_EQ(memory_->GetString(u"$BGM.NAME", 0), u"");
+    TSoundDevice::RequestShutdown();
+    headless::Audio().Reset();
+    platform::audio::SelectOutput(platform::audio::OutputKind::Auto);
 }
 
 }  // namespace

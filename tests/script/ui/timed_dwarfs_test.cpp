@@ -10,9 +10,16 @@
 #include "graphics/display/layer_container.h"
 #include "graphics/pixels/bitmap32.h"
 #include "graphics/stage/graphic_layer_manager.h"
+#include "platform/audio/audio.h"
+#include "platform/headless/headless_audio.h"
+#include "platform/time/clock.h"
 #include "script/engine/dwarf.h"
+#include "sound_input/sound/audio_manager.h"
+#include "sound_input/sound/sound_device.h"
+#include "tests/support/error_code.h"
 #include "tests/support/game_state_fixture.h"
 #include "tests/support/movie_fixtures.h"
+#include "tests/support/sound_object_fixture.h"
 
 using game_state_fixture::GameStateFixture;
 using game_state_fixture::Presenter;
@@ -531,6 +538,278 @@ TEST_F(TimedDwarfsTest, MusicFadeSavesItsRunningStateAndAFadeOfFiftyMsRunsOneHun
     EXPECT_EQ(fade->GetVolTarget(), 128);
     EXPECT_EQ(fade->GetTime(), 100);
     EXPECT_EQ(fade->GetDefTime(), 700);
+}
+
+// ---- sound fades and sound waits ----
+
+// The engine with a headless sound device whose mix runs when the test pulls it, and sounds opened
+// from the test's folder: "se.wav" (0.1 s) and "bgm.wav" (1 s).
+class SoundDwarfsTest : public TimedDwarfsTest {
+  protected:
+    void SetUp() override {
+        TimedDwarfsTest::SetUp();
+        platform::audio::SelectOutput(platform::audio::OutputKind::Headless);
+        platform::headless::Audio().Reset();
+        ASSERT_EQ(TSoundDevice::Create(nullptr, nullptr, 44100, 16, true), 0);
+        folder_.WriteHost("se.wav", fixtures::PcmWave(fixtures::Ramp(4410, 2), 2, 44100));
+        folder_.WriteHost("bgm.wav", fixtures::PcmWave(fixtures::Ramp(44100, 2), 2, 44100));
+        music_ = engine_.GetMusic();
+        ASSERT_NE(music_, nullptr);
+    }
+    void TearDown() override {
+        music_->StopAll();
+        TSoundDevice::RequestShutdown();
+        platform::headless::Audio().Reset();
+        platform::audio::SelectOutput(platform::audio::OutputKind::Auto);
+        TimedDwarfsTest::TearDown();
+    }
+    // The sound a fade works on: an effect channel, the voice channel (255), or the music (-1).
+    TSoundObject& SoundOf(int32_t channel) {
+        if (channel < 0) return music_->GetBgm();
+        return *music_->GetSeChannel(channel);
+    }
+    TSoundFadeDwarf* FadeOf(int32_t channel) {
+        if (channel < 0) return core_->GetBgmFadeDwarf();
+        return core_->GetSeFadeDwarf(channel);
+    }
+    // Starts the looping sound on the channel (or the music) at its own volume.
+    void PlayLoop(int32_t channel, int32_t volume) {
+        SoundOf(channel).SetVolume(volume);
+        if (channel < 0) {
+            ASSERT_TRUE(music_->GetBgm().Open(u"bgm.wav"));
+            ASSERT_TRUE(music_->GetBgm().Play(true));
+        } else {
+            ASSERT_TRUE(music_->GetSeChannel(channel)->SetName(u"se.wav", true));
+            ASSERT_TRUE(music_->GetSeChannel(channel)->Play(true));
+        }
+    }
+    static const char* NameOf(int32_t channel) {
+        return channel < 0 ? "music" : channel == 255 ? "voice" : "effect";
+    }
+
+    fixtures::FolderSoundOpener opener_{folder_};
+    gMusic* music_ = nullptr;
+};
+
+// A fade in of 50 ms runs 100 ms from 0 up to the sound's own volume by VolTarget x t / Time; flags
+// 2 leave the thread running, flags 6 hold it for the whole fade.
+TEST_F(SoundDwarfsTest, AFadeOfFiftyMsRunsOneHundredAndOnlyFlagsSixHoldTheThread) {
+    for (int32_t channel : {5, 255, -1}) {
+        for (int32_t flags : {2, 6, 3, 7}) {
+            TSoundObject& sound = SoundOf(channel);
+            sound.SetVolume(200);
+            TSoundFadeDwarf* fade = FadeOf(channel);
+            core_->UpdateClock();  // the fade starts at the game clock as it stands
+            fade->FadeIn(thread_, channel < 0 ? u"bgm.wav" : u"se.wav", flags, 50);
+            core_->AddDwarf(fade);
+            const bool holds = (flags & 6) == 6;
+            EXPECT_EQ(fade->BlocksThread(), holds) << NameOf(channel) << flags;
+            EXPECT_EQ(fade->GetTime(), 100);
+            EXPECT_EQ(sound.GetVolume(false), 0) << NameOf(channel) << ": from silence";
+            EXPECT_TRUE(sound.IsPlaying()) << NameOf(channel);
+            const int32_t position = thread_->Position();
+            for (const auto& [ms, volume] : {std::pair{30, 60}, std::pair{40, 140}, std::pair{29, 198}}) {
+                Frame(ms);
+                EXPECT_EQ(sound.GetVolume(false), volume) << NameOf(channel) << flags;
+                EXPECT_FALSE(fade->Finished()) << NameOf(channel) << flags;
+            }
+            Frame(1);  // 100 ms
+            EXPECT_TRUE(fade->Finished()) << NameOf(channel) << flags;
+            EXPECT_EQ(sound.GetVolume(false), 200) << NameOf(channel) << flags;
+            EXPECT_EQ(thread_->Position(), position + (holds ? 1 : 4)) << NameOf(channel) << flags;
+            const bool loops =
+                channel < 0 ? music_->GetBgm().IsLoop() : music_->GetSeChannel(channel)->IsLoop();
+            EXPECT_EQ(loops, (flags & 1) != 0) << NameOf(channel) << flags << ": flag bit 0 loops the sound";
+            music_->StopAll();
+        }
+    }
+}
+
+// A fade out ends with the sound stopped and its volume back where it was, so the next plain play
+// is heard at that volume.
+TEST_F(SoundDwarfsTest, AFadeOutEndsWithTheSoundStoppedAtItsOldVolume) {
+    for (int32_t channel : {3, 255, -1}) {
+        PlayLoop(channel, 180);
+        TSoundFadeDwarf* fade = FadeOf(channel);
+        core_->UpdateClock();
+        fade->FadeOut(thread_, 2, 200);
+        core_->AddDwarf(fade);
+        Frame(100);
+        EXPECT_EQ(SoundOf(channel).GetVolume(false), 90) << NameOf(channel);
+        EXPECT_TRUE(SoundOf(channel).IsPlaying()) << NameOf(channel);
+        Frame(100);
+        EXPECT_TRUE(fade->Finished()) << NameOf(channel);
+        EXPECT_FALSE(SoundOf(channel).IsPlaying()) << NameOf(channel);
+        EXPECT_EQ(SoundOf(channel).GetVolume(false), 180) << NameOf(channel);
+        if (channel >= 0) {
+            EXPECT_EQ(music_->GetSeChannel(channel)->GetState(), kSoundStopped);
+            ASSERT_TRUE(music_->GetSeChannel(channel)->Play(false));
+            EXPECT_EQ(music_->GetSeChannel(channel)->GetAttenuation(true), -454) << "heard at 180";
+        } else {
+            EXPECT_EQ(music_->GetBgm().GetState(), kSoundStopped);
+        }
+        music_->StopAll();
+    }
+}
+
+// A sound that never reports that it stopped does not hold the game: the fade-out's finish waits
+// at most a second for it.
+TEST_F(SoundDwarfsTest, AFadeOutWaitsABoundedTimeForASoundThatNeverStops) {
+    class StuckFade : public BgmFadeDwarf {
+      protected:
+        bool SoundPlaying() const override { return true; }
+    };
+    StuckFade fade;
+    fade.FadeOut(thread_, 2, 100);
+    const uint32_t before = platform::TimeGetTime();
+    fade.Finish();
+    const uint32_t waited = platform::TimeGetTime() - before;
+    EXPECT_TRUE(fade.Finished());
+    EXPECT_GE(waited, TSoundFadeDwarf::kStopWaitMs);
+    EXPECT_LE(waited, TSoundFadeDwarf::kStopWaitMs + 20);
+}
+
+TEST_F(SoundDwarfsTest, SkippingFinishesEveryFadeAtItsEndVolume) {
+    PlayLoop(1, 255);
+    PlayLoop(255, 150);
+    music_->GetBgm().SetVolume(220);
+    core_->UpdateClock();
+    FadeOf(1)->FadeTo(thread_, 100, 6, 5000);
+    FadeOf(255)->FadeOut(thread_, 2, 5000);
+    FadeOf(-1)->FadeIn(thread_, u"bgm.wav", 2, 5000);
+    for (int32_t channel : {1, 255, -1}) core_->AddDwarf(FadeOf(channel));
+    Frame(1000);
+    EXPECT_EQ(SoundOf(1).GetVolume(false), 224);
+    core_->SuspendSkip(gCore::kSkipSuspendScript, false);
+    settings_->skipHeld = true;
+    Frame(16);
+    settings_->skipHeld = false;
+    for (int32_t channel : {1, 255, -1}) EXPECT_TRUE(FadeOf(channel)->Finished()) << NameOf(channel);
+    EXPECT_EQ(SoundOf(1).GetVolume(false), 100) << "the target";
+    EXPECT_EQ(SoundOf(255).GetVolume(false), 150) << "the volume before the fade out";
+    EXPECT_FALSE(SoundOf(255).IsPlaying());
+    EXPECT_EQ(SoundOf(-1).GetVolume(false), 220) << "the music's own volume";
+    EXPECT_TRUE(SoundOf(-1).IsPlaying());
+}
+
+TEST_F(SoundDwarfsTest, ASavedFadeResumesWithItsRemainingTime) {
+    PlayLoop(9, 255);
+    SeFadeDwarf* fade = core_->GetSeFadeDwarf(9);
+    core_->UpdateClock();
+    fade->FadeTo(thread_, 55, 2, 1000);
+    core_->AddDwarf(fade);
+    Frame(400);
+    EXPECT_EQ(SoundOf(9).GetVolume(false), 175);
+    const std::string stored = Written([fade](TStateArchive& out) { fade->Serialize(out); });
+    // Section "SeFadeDwarf": the Dwarf section (thread, not blocking), DefTime, Type 2, Vol (the
+    // volume before), VolStart, VolTarget, Time, and the 400 ms gone.
+    EXPECT_EQ(stored, Written([this](TStateArchive& out) {
+                  out.WriteU16(u'S');
+                  out.WriteU16(u'D');
+                  out.WriteInt(thread_->No());
+                  out.WriteU8(0x00);
+                  out.WriteU16(u'D');
+                  out.WriteInt(1000);
+                  for (int value : {2, 255, 255, 55, 1000}) out.WriteS16(value);
+                  out.WriteInt(400);
+                  out.WriteU16(u'S');
+              }));
+
+    fade->Finish();
+    fade->Reset();
+    SoundOf(9).SetVolume(175);
+    Frame(5000);
+    core_->UpdateClock();
+    Load(*fade, stored);
+    core_->AddDwarf(fade);
+    Frame(300);
+    EXPECT_EQ(SoundOf(9).GetVolume(false), 115) << "700 of 1000 ms";
+    EXPECT_EQ(RunUntilGone(fade, 5, 100), 3) << "over 300 ms later";
+    EXPECT_EQ(SoundOf(9).GetVolume(false), 55);
+}
+
+// The saved fade fields are 16-bit: a value beyond them refuses the store rather than writing a
+// wrapped one, and the snapshot taken at a save point keeps the last one that could be taken.
+TEST_F(SoundDwarfsTest, FadeValuesBeyondTheirSixteenBitFieldsRefuseTheStore) {
+    struct Case {
+        const char* name;
+        std::function<void(SeFadeDwarf&)> start;
+    };
+    const Case cases[] = {
+        {"time 40000 ms", [this](SeFadeDwarf& fade) { fade.FadeTo(thread_, 10, 2, 40000); }},
+        {"target 70000", [this](SeFadeDwarf& fade) { fade.FadeTo(thread_, 70000, 2, 1000); }},
+        {"target -40000", [this](SeFadeDwarf& fade) { fade.FadeTo(thread_, -40000, 2, 1000); }},
+    };
+    for (const Case& c : cases) {
+        SeFadeDwarf* fade = core_->GetSeFadeDwarf(2);
+        c.start(*fade);
+        EXPECT_EQ(ErrorCode([fade] { Written([fade](TStateArchive& out) { fade->Serialize(out); }); }),
+                  kErrorArchiveMismatch)
+            << c.name;
+        fade->Reset();
+    }
+    // The longest time that fits is stored as it is.
+    SeFadeDwarf* fade = core_->GetSeFadeDwarf(2);
+    fade->FadeTo(thread_, 10, 2, 32767);
+    EXPECT_EQ(ErrorCode([fade] { Written([fade](TStateArchive& out) { fade->Serialize(out); }); }), 0);
+
+    core_->TakeSnapshot();
+    const std::string before(reinterpret_cast<const char*>(core_->GetSnapshot().GetBuffer()),
+                             core_->GetSnapshot().Size());
+    fade->FadeTo(thread_, 10, 2, 40000);
+    EXPECT_EQ(ErrorCode([this] { core_->TakeSnapshot(); }), 0) << "the game goes on";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(core_->GetSnapshot().GetBuffer()),
+                          core_->GetSnapshot().Size()),
+              before)
+        << "the last snapshot stays";
+}
+
+TEST_F(SoundDwarfsTest, SoundWaitFollowsItsSoundAndStopsItAtTheEnd) {
+    SoundWaitDwarf* wait = core_->GetSoundWaitDwarf();
+    struct Case {
+        int32_t type;
+        int32_t arg;
+        int32_t channel;  // the sound waited for
+    };
+    for (const Case& c :
+         {Case{SoundWaitDwarf::kTypeSe, 6, 6}, Case{SoundWaitDwarf::kTypeSe, 255, 255},
+          Case{SoundWaitDwarf::kTypeVoice, 0, 255}, Case{SoundWaitDwarf::kTypeMusic, 0, -1}}) {
+        // A looping sound is not waited for: the wait ends at its first update and stops it.
+        PlayLoop(c.channel, 255);
+        wait->Start(thread_, c.type, c.arg);
+        core_->AddDwarf(wait);
+        EXPECT_EQ(RunUntilGone(wait, 3, 16), 1) << c.type << "/" << c.arg;
+        EXPECT_FALSE(SoundOf(c.channel).IsPlaying()) << c.type << "/" << c.arg;
+
+        // A sound played once: waited for while it plays; a click ends the wait and stops it.
+        PlayLoop(c.channel, 255);
+        if (c.channel < 0) {
+            ASSERT_TRUE(music_->GetBgm().Play(false));
+        } else {
+            ASSERT_TRUE(music_->GetSeChannel(c.channel)->Play(false));
+        }
+        wait->Start(thread_, c.type, c.arg);
+        core_->AddDwarf(wait);
+        Frame(16);
+        Frame(16);
+        EXPECT_FALSE(wait->Finished()) << c.type << "/" << c.arg;
+        ClickBefore([this] { Frame(16); });
+        Frame(16);
+        EXPECT_TRUE(wait->Finished()) << c.type << "/" << c.arg;
+        EXPECT_FALSE(SoundOf(c.channel).IsPlaying()) << c.type << "/" << c.arg << ": the click stopped it";
+        music_->StopAll();
+    }
+
+    // The wait ends once the sound has played to its end.
+    ASSERT_TRUE(music_->GetSeChannel(4)->SetName(u"se.wav", true));
+    ASSERT_TRUE(music_->GetSeChannel(4)->Play(false));
+    wait->Start(thread_, SoundWaitDwarf::kTypeSe, 4);
+    core_->AddDwarf(wait);
+    Frame(16);
+    EXPECT_FALSE(wait->Finished());
+    platform::headless::Audio().Render(4410 + 1024);
+    Frame(16);
+    EXPECT_TRUE(wait->Finished());
 }
 
 }  // namespace
