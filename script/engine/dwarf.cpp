@@ -129,6 +129,7 @@ Dwarf* TDwarfList::Load(TStateArchive& archive) {
     if (dwarf->CoreOwned()) return dwarf;
     std::unique_ptr<Dwarf> made(dwarf);
     made->Serialize(archive);
+    loaded_.push_back(made.get());
     return made.release();
 }
 
@@ -216,7 +217,11 @@ void TDwarfList::Unlink(size_t i, bool deleteIt) {
     Dwarf* dwarf = dwarfs_[i];
     dwarfs_[i] = nullptr;
     // gCore's own Dwarfs are reused: the list never deletes them, whatever their flag says.
-    if (deleteIt && dwarf->DeleteWhenFinished() && !dwarf->CoreOwned()) delete dwarf;
+    if (!deleteIt || dwarf->CoreOwned()) return;
+    const auto made = std::find(loaded_.begin(), loaded_.end(), dwarf);
+    const bool loaded = made != loaded_.end();
+    if (loaded) loaded_.erase(made);
+    if (loaded || dwarf->DeleteWhenFinished()) delete dwarf;
 }
 
 void TDwarfList::Compact() {

@@ -82,7 +82,8 @@ class TDwarfList {
     virtual bool Save(TStateArchive& archive, Dwarf* dwarf);
     // Reads "JobCode": 0 is the end mark (null). Otherwise the Dwarf of that code, its own section
     // read unless it is gCore's. A code the factory cannot make raises TError 0x100C (nothing is
-    // added and nothing leaks).
+    // added and nothing leaks). A Dwarf made here is the list's once it is added: the list deletes
+    // it when it leaves, also when its saved flags say it is not to be deleted (nobody else holds it).
     virtual Dwarf* Load(TStateArchive& archive);
 
     // Clears Held on every listed graphic Dwarf (JobCode bit 0x4000), so parked effects start
@@ -118,4 +119,6 @@ class TDwarfList {
     // Null entries were unlinked during the walk in progress.
     std::vector<Dwarf*> dwarfs_;
     bool walking_ = false;
+    // The Dwarfs Load made that are not deleted yet.
+    std::vector<const Dwarf*> loaded_;
 };

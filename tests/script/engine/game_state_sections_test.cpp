@@ -13,6 +13,7 @@
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
 #include "graphics/stage/graphic_layer_manager.h"
+#include "graphics/transitions/screen_transitions.h"
 #include "graphics/transitions/sprite_tasks.h"
 #include "script/engine/dwarf.h"
 #include "script/messages/document_manager.h"
@@ -379,6 +380,44 @@ TEST_F(GameStateSectionsTest, SnapshotThatDoesNotLoadLeavesTheRunningGame) {
     ASSERT_TRUE(core_->RestoreSnapshot()) << "the cases differ from a good snapshot only where they say";
     EXPECT_EQ(Memory().GetInt(0, 0), 1);
     EXPECT_EQ(core_->GetThread(9), nullptr);
+}
+
+// A screen effect of the test: counts its deletions. The one the test makes is its own (the list
+// must not delete it); the one a load makes belongs to the list whatever the save's flag says.
+class CountedEffect : public Dwarf {
+  public:
+    static constexpr int32_t kJobCode = 0xC011;
+    static inline int deleted = 0;
+    CountedEffect() { blocksThread_ = false; }
+    ~CountedEffect() override { ++deleted; }
+    int32_t JobCode() const override { return kJobCode; }
+    bool Transient() const override { return false; }
+    bool CoreOwned() const override { return false; }
+    void OnStart() override {}
+    bool OnUpdate() override { return true; }
+    void Finish() override { finished_ = true; }
+    void KeepWhenFinished() { deleteWhenFinished_ = false; }
+    static std::unique_ptr<Dwarf> Make() { return std::make_unique<CountedEffect>(); }
+};
+
+TEST_F(GameStateSectionsTest, LoadedDwarfBelongsToTheListWhateverItsSavedFlag) {
+    ASSERT_TRUE(TDwarfList::RegisterCreator(CountedEffect::kJobCode, &CountedEffect::Make));
+    Begin(ScriptCode().Op(0x06).Op(0x06), false);
+    {
+        CountedEffect own;
+        own.KeepWhenFinished();
+        core_->AddDwarf(&own);
+        core_->TakeSnapshot();
+        engine_.ResetAll();
+        EXPECT_EQ(CountedEffect::deleted, 0) << "a Dwarf that is not deleted when finished stays its owner's";
+    }
+    CountedEffect::deleted = 0;
+    ASSERT_TRUE(core_->RestoreSnapshot());
+    ASSERT_EQ(core_->GetDwarfList()->Count(), 6u) << "the five buttons and the loaded effect";
+    engine_.ResetAll();
+    EXPECT_EQ(CountedEffect::deleted, 1) << "nobody but the list holds the effect a load made";
+    for (const TTransitionMaker& maker : ScreenTransitionMakers())
+        if (maker.code == CountedEffect::kJobCode) TDwarfList::RegisterCreator(maker.code, maker.make);
 }
 
 // ---- a whole game on the screen ----
