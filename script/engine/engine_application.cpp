@@ -378,40 +378,31 @@ int32_t TEngineSoundMaster::GetVolume(bool effective) const {
 // ---------------------------------------------------------------------------------------------
 // TEngineMixerSettings
 
+namespace {
+
+// The settings fields of mixer types 0-4.
+struct TMixerFields {
+    bool TEngineStatus::*mute;
+    int32_t TEngineStatus::*volume;
+};
+constexpr TMixerFields kMixerFields[kMixerTypes] = {
+    {&TEngineStatus::mute, &TEngineStatus::volume},
+    {&TEngineStatus::seMute, &TEngineStatus::seVolume},
+    {&TEngineStatus::bgmMute, &TEngineStatus::bgmVolume},
+    {&TEngineStatus::cdMute, &TEngineStatus::cdVolume},
+    {&TEngineStatus::voiceMute, &TEngineStatus::voiceVolume},
+};
+
+}  // namespace
+
 bool* TEngineMixerSettings::Mute(int32_t type) const {
-    TEngineStatus& status = settings_.status;
-    switch (type) {
-        case kMixerMaster:
-            return &status.mute;
-        case kMixerSe:
-            return &status.seMute;
-        case kMixerBgm:
-            return &status.bgmMute;
-        case kMixerCd:
-            return &status.cdMute;
-        case kMixerVoice:
-            return &status.voiceMute;
-        default:
-            return nullptr;
-    }
+    if (type < 0 || type >= kMixerTypes) return nullptr;
+    return &(settings_.status.*kMixerFields[type].mute);
 }
 
 int32_t* TEngineMixerSettings::Volume(int32_t type) const {
-    TEngineStatus& status = settings_.status;
-    switch (type) {
-        case kMixerMaster:
-            return &status.volume;
-        case kMixerSe:
-            return &status.seVolume;
-        case kMixerBgm:
-            return &status.bgmVolume;
-        case kMixerCd:
-            return &status.cdVolume;
-        case kMixerVoice:
-            return &status.voiceVolume;
-        default:
-            return nullptr;
-    }
+    if (type < 0 || type >= kMixerTypes) return nullptr;
+    return &(settings_.status.*kMixerFields[type].volume);
 }
 
 bool TEngineMixerSettings::GetMute(int32_t type) const {

@@ -11,13 +11,22 @@ bool IsMixerType(int32_t type) {
     return type >= 0 && type < kMixerTypes;
 }
 
-// The fields a channel and the music player share in a save, in their order.
-void SerializePlayerFields(TStateArchive& archive, std::u16string& name, int32_t& volume, bool& loop,
-                           int32_t& state) {
-    archive.SerializeString(u"Name", name);
+// The section of a channel or the music player: "Name", "Volume", "Loop", "State". A sound that
+// ended by itself keeps the playing state: it is stopped first, so it is stored as stopped. Loading
+// gives the player a name it did not have through `rename`, then, in the playing state, plays it.
+template <typename Player, typename Rename>
+void SerializePlayerSection(TStateArchive& archive, std::u16string_view section, Player& player,
+                            std::u16string& name, int32_t& volume, bool& loop, int32_t& state,
+                            Rename&& rename) {
+    TSectionScope scope(archive, section);
+    if (!player.IsPlaying()) player.Stop();
+    std::u16string text = name;
+    archive.SerializeString(u"Name", text);
+    if (archive.IsLoading() && text != name) rename(text);
     archive.SerializeS16AsInt(u"Volume", volume);
     archive.SerializeBits(u"Loop", &loop);
     archive.SerializeS16AsInt(u"State", state);
+    if (archive.IsLoading() && state == kSoundPlaying) player.Play(loop);
 }
 
 }  // namespace
@@ -51,20 +60,8 @@ void TMixerSettingsStore::SetVolume(int32_t type, int32_t volume) {
 gSe::gSe(TChannelBank* bank) : TSoundChannel(bank) {}
 
 void gSe::Serialize(TStateArchive& archive) {
-    TSectionScope scope(archive, u"gSe");
-    // A sound that ended by itself keeps the playing state: it is stored as stopped.
-    if (!IsPlaying()) Stop();
-    std::u16string name = name_;
-    int32_t volume = volume_;
-    bool loop = loop_;
-    int32_t state = state_;
-    SerializePlayerFields(archive, name, volume, loop, state);
-    if (archive.IsStoring()) return;
-    if (name != name_) SetName(name, false);
-    volume_ = volume;
-    loop_ = loop;
-    state_ = state;
-    if (state_ == kSoundPlaying) Play(loop_);
+    SerializePlayerSection(archive, u"gSe", *this, name_, volume_, loop_, state_,
+                           [this](const std::u16string& name) { SetName(name, false); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -112,23 +109,11 @@ int32_t gBgm::GetVolume(bool effective) const {
 }
 
 void gBgm::Serialize(TStateArchive& archive) {
-    TSectionScope scope(archive, u"gBgm");
-    // A sound that ended by itself keeps the playing state: it is stored as stopped.
-    if (!IsPlaying()) Stop();
-    std::u16string name = name_;
-    int32_t volume = volume_;
-    bool loop = loop_;
-    int32_t state = state_;
-    SerializePlayerFields(archive, name, volume, loop, state);
-    if (archive.IsStoring()) return;
-    if (name != name_) {
-        Close();
-        name_ = name;
-    }
-    volume_ = volume;
-    loop_ = loop;
-    state_ = state;
-    if (state_ == kSoundPlaying) Play(loop_);
+    SerializePlayerSection(archive, u"gBgm", *this, name_, volume_, loop_, state_,
+                           [this](const std::u16string& name) {
+                               Close();
+                               name_ = name;
+                           });
 }
 
 // ---------------------------------------------------------------------------------------------

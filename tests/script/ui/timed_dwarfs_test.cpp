@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "foundation/core/state_archive.h"
@@ -37,6 +38,23 @@ std::string Written(const std::function<void(TStateArchive&)>& write) {
     stream.Seek(0, kSeekBegin);
     stream.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     return bytes;
+}
+
+// The section of a running fade: its marker, the "Dwarf" section (thread, flag bits), "DefTime",
+// then "Type", "Vol", "VolStart", "VolTarget", "Time" (16-bit) and "NowTime".
+std::string RunningFadeSection(char16_t marker, int32_t thread, uint8_t flags, int32_t defTime,
+                               std::initializer_list<int> values, int32_t nowTime) {
+    return Written([&](TStateArchive& out) {
+        out.WriteU16(marker);
+        out.WriteU16(u'D');
+        out.WriteInt(thread);
+        out.WriteU8(flags);
+        out.WriteU16(u'D');
+        out.WriteInt(defTime);
+        for (int value : values) out.WriteS16(value);
+        out.WriteInt(nowTime);
+        out.WriteU16(marker);
+    });
 }
 
 // The Dwarf reads its section from the bytes.
@@ -518,17 +536,8 @@ TEST_F(TimedDwarfsTest, MusicFadeSavesItsRunningStateAndAFadeOfFiftyMsRunsOneHun
     const std::string stored = Written([fade](TStateArchive& out) { fade->Serialize(out); });
     // Section "BgmFadeDwarf": the Dwarf section, DefTime, Type, Vol, VolStart, VolTarget, Time,
     // then the 30 ms elapsed. The fade starts from the player's own volume, 255.
-    EXPECT_EQ(stored, Written([this](TStateArchive& out) {
-                  out.WriteU16(u'B');
-                  out.WriteU16(u'D');
-                  out.WriteInt(thread_->No());
-                  out.WriteU8(0x03);  // blocking, start pending
-                  out.WriteU16(u'D');
-                  out.WriteInt(700);
-                  for (int value : {2, 128, 255, 128, 100}) out.WriteS16(value);
-                  out.WriteInt(30);
-                  out.WriteU16(u'B');
-              }));
+    EXPECT_EQ(stored, RunningFadeSection(u'B', thread_->No(), 0x03, 700, {2, 128, 255, 128, 100}, 30))
+        << "blocking, start pending";
 
     core_->Reset();
     EXPECT_EQ(fade->GetDefTime(), BgmFadeDwarf::kDefaultTime);
@@ -703,17 +712,7 @@ TEST_F(SoundDwarfsTest, ASavedFadeResumesWithItsRemainingTime) {
     const std::string stored = Written([fade](TStateArchive& out) { fade->Serialize(out); });
     // Section "SeFadeDwarf": the Dwarf section (thread, not blocking), DefTime, Type 2, Vol (the
     // volume before), VolStart, VolTarget, Time, and the 400 ms gone.
-    EXPECT_EQ(stored, Written([this](TStateArchive& out) {
-                  out.WriteU16(u'S');
-                  out.WriteU16(u'D');
-                  out.WriteInt(thread_->No());
-                  out.WriteU8(0x00);
-                  out.WriteU16(u'D');
-                  out.WriteInt(1000);
-                  for (int value : {2, 255, 255, 55, 1000}) out.WriteS16(value);
-                  out.WriteInt(400);
-                  out.WriteU16(u'S');
-              }));
+    EXPECT_EQ(stored, RunningFadeSection(u'S', thread_->No(), 0x00, 1000, {2, 255, 255, 55, 1000}, 400));
 
     fade->Finish();
     fade->Reset();
