@@ -8,10 +8,12 @@
 // Everywhere the script or the Dwarfs name an effect channel, id 255 is the voice channel (channel 0
 // of the voice bank). The effects bank is also the volume group the game's system-sound bank joins.
 //
-// The option chain: an effect channel's effective volume is its own × ("SeVolume" × the effects
-// bank's own ÷ 255 × the master's ÷ 255) ÷ 255; the voice takes "VoiceVolume", the music
-// "BgmVolume"; a mute of any link silences what lies below it. The master given to Init is the
-// engine application's, whose own volume Init sets to "Volume" on top of its "Volume" factor.
+// The option chain: the effects bank's effective volume is "SeVolume" × (the bank's own volume ×
+// the master's effective volume ÷ 255) ÷ 255, and an effect channel's is its own volume × that ÷
+// 255; the voice bank takes "VoiceVolume" and the music player "BgmVolume" the same way; a mute of
+// any link silences what lies below it. The master given to Init is the engine application's, whose
+// own volume (and mute) Init sets to "Volume" ("Mute") on top of its "Volume" factor, so the
+// effective master volume is "Volume" × "Volume" ÷ 255.
 //
 // Main thread only.
 
@@ -191,8 +193,10 @@ class gMusic {
     void SetWindow(TWindow* window) { window_ = window; }
 
     // Keeps the master, makes effect channels 0-254 and the voice channel, opens the CD drive, stops
-    // everything, sets the master's own volume to "Volume" and has the banks and the music take the
-    // options' volumes. A null master is refused (false): every volume chains down from it.
+    // everything, sets the master's own volume to "Volume" and its own mute to "Mute" (so that a
+    // later change of "Mute" is a change of the master's and reaches every sound), and has the banks
+    // and the music take the options' volumes. A null master is refused (false): every volume
+    // chains down from it.
     virtual bool Init(TSoundMaster* master);
     // Deletes every channel, closes the music, closes the CD device.
     virtual void Release();
