@@ -210,9 +210,8 @@ void gCore::TakeSnapshot() {
         if (TryLoad([&] { Serialize(archive); })) return;
         if (archive.HasWriteError()) return;
     }
-    snapshot_.Rewind();
-    if (taken.Size() > 0 && snapshot_.Write(taken.GetBuffer(), taken.Size()) != taken.Size())
-        snapshot_.Rewind();
+    const uint32_t size = taken.Size();
+    snapshot_.Attach(taken.Detach(false), size, true);
 }
 
 bool gCore::RestoreSnapshot() {
