@@ -226,6 +226,29 @@ TEST_F(GameStateSectionsTest, RestoredSlotSectionGivesBackGCoresFields) {
     EXPECT_EQ(core_->GetMenu()->Cancel, 1);
 }
 
+TEST_F(GameStateSectionsTest, CommonSectionHoldsReadMarksSpeakersVoicesAndTotalTime) {
+    Begin(ScriptCode().Op(0x06).Op(0x06), false);
+    ASSERT_NE(core_->FindOrAddReadCheck(u"data\\other.q8", 9), nullptr);
+    core_->GetActorRecord(4).VoiceVolume = 100;
+    core_->SetTotalGameTime(70000);
+    const std::string section = Stored([&](TStateArchive& a) { core_->SerializeCommon(a); });
+    // The read-check list, the speakers' common part, then TotalGameTime as a 32-bit value.
+    EXPECT_EQ(section, Marker(u'g') + Stored([&](TStateArchive& a) {
+                           core_->GetReadCheckList().Serialize(a);
+                       }) + Stored([&](TStateArchive& a) { core_->GetActorMap().SerializeCommon(a); }) +
+                           std::string("\x70\x11\x01\x00", 4) + Marker(u'g'));
+
+    core_->SetTotalGameTime(0);
+    core_->GetActorRecord(4).VoiceVolume = 255;
+    TMemoryStream stream;
+    stream.Write(section.data(), static_cast<uint32_t>(section.size()));
+    stream.Seek(0, kSeekBegin);
+    TStateArchive in(&stream, false, false);
+    core_->SerializeCommon(in);
+    EXPECT_EQ(core_->GetTotalGameTime(), 70000);
+    EXPECT_EQ(core_->GetActorRecord(4).VoiceVolume, 100);
+}
+
 TEST_F(GameStateSectionsTest, VariablesOnlySectionHoldsTheGameAreaAndLoadsNothingElse) {
     Begin(ScriptCode().Op(0x06).Op(0x06), false);
     settings_->SetSaveVariablesOnly(true);
