@@ -20,6 +20,8 @@
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "tools/fuzz/save_fuzz_game.h"
@@ -29,6 +31,13 @@ namespace {
 // Frames played after a load, and jumps, calls and returns per step of a thread.
 constexpr int kFrames = 8;
 constexpr uint32_t kJumpsPerStep = 512;
+
+// The data folder of the run, removed when the process exits (the harness itself is never
+// destroyed).
+std::string& FolderToRemove() {
+    static std::string folder;
+    return folder;
+}
 
 struct Harness {
     std::unique_ptr<save_fuzz::Game> made;
@@ -42,6 +51,11 @@ struct Harness {
         made = std::make_unique<save_fuzz::Game>();
         made->Play();
         __lsan_enable();
+        FolderToRemove() = made->Folder().string();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(FolderToRemove(), ignored);
+        });
         made->Core().TakeSnapshot();
         playing = save_fuzz::StreamBytes(made->Core().GetSnapshot());
     }
