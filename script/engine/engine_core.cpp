@@ -355,7 +355,7 @@ void TEngineCore::Warning(int32_t code, std::u16string_view text) {
         return;
     }
     std::fprintf(stderr, "warning 0x%04x: %s\n", static_cast<unsigned>(code),
-                 platform::Utf16ToUtf8(text).c_str());
+                 platform::Utf16ToUtf8(gCore::WarningText(code, text)).c_str());
 }
 
 uint32_t TEngineCore::GetGameTime() {

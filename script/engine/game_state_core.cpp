@@ -1,6 +1,7 @@
 #include "script/engine/game_state_core.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "foundation/app/window.h"
@@ -592,13 +593,39 @@ int gCore::Exit(bool ask) {
     return platform::IDYES;
 }
 
+std::u16string gCore::WarningText(int32_t code, std::u16string_view argument) {
+    // The script warnings' own texts by code from 0x1000; "%s" takes the argument, usually a name.
+    static constexpr std::u16string_view kTexts[] = {
+        u"#filegoto で指定された\"%s\"を開くことができません。",       // 0x1000
+        u"#filecall で指定された\"%s\"を開くことができません。",       // 0x1001
+        u"#spr.image で指定された\"%s\"を開くことができません。",      // 0x1002
+        u"#menu.icon.def で指定された\"%s\"を開くことができません。",  // 0x1003
+        u"画像ファイル\"%s\"の指定に誤りがあります。",                 // 0x1004
+        u"#menu.image で指定された\"%s\"を開くことができません。",     // 0x1005
+        u"画像ファイル\"%s\"を開くことができません。",                 // 0x1006
+        u"#se.play で指定された\"%s\"を開くことができません。",        // 0x1007
+        u"#voice で指定された\"%s\"を開くことができません。",          // 0x1008
+        u"#bgm.play で指定された\"%s\"を開くことができません。",       // 0x1009
+        u"#media.play で指定された\"%s\"を開くことができません。",     // 0x100A
+        u"#act.voice で指定された\"%s\"を開くことができません。",      // 0x100B
+        u"#sgoto で指定された\"%s\"を開くことができません。",          // 0x100C
+        u"#scall で指定された\"%s\"を開くことができません。",          // 0x100D
+    };
+    const int32_t index = code - kFirstWarning;
+    if (index < 0 || index >= static_cast<int32_t>(std::size(kTexts))) return std::u16string(argument);
+    std::u16string text(kTexts[index]);
+    const size_t at = text.find(u"%s");
+    text.replace(at, 2, argument);
+    return text;
+}
+
 void gCore::Warning(int32_t code, std::u16string_view text) {
     std::string where;
     if (running_ != nullptr)
         where = " (" + platform::Utf16ToUtf8(running_->ScriptName()) + " @ " +
                 std::to_string(running_->Position()) + ")";
     std::fprintf(stderr, "warning 0x%04x: %s%s\n", static_cast<unsigned>(code),
-                 platform::Utf16ToUtf8(text).c_str(), where.c_str());
+                 platform::Utf16ToUtf8(WarningText(code, text)).c_str(), where.c_str());
 }
 
 void gCore::SetTitle(std::u16string_view title) {

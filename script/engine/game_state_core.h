@@ -188,6 +188,10 @@ class gCore : public TScriptHost {
     // " (<script> @ <position>)" while a thread runs. The warning box is off for the whole run, so
     // the script simply continues.
     void Warning(int32_t code, std::u16string_view text) override;
+    // The warning's text: for codes 0x1000-0x100D the warning's own sentence with the argument in
+    // place ("#se.play で指定された"<argument>"を開くことができません。"), otherwise the argument.
+    static std::u16string WarningText(int32_t code, std::u16string_view argument);
+    static constexpr int32_t kFirstWarning = 0x1000;
 
     // The title, also put on the main window's caption.
     virtual void SetTitle(std::u16string_view title);

@@ -119,10 +119,14 @@ TEST_F(SoundCommandsTest, SoundsThatCannotBeOpenedWarnWithTheirNameAndTheScriptG
         const char* listing;
         const char* warning;
     } cases[] = {
-        {"se.play 1, \"none.wav\"", "warning 0x1007: none.wav"},
-        {"voice.play \"none.wav\"", "warning 0x1008: none.wav"},
-        {"bgm.play \"none.wav\"", "warning 0x1009: none.wav"},
-        {"actor.voice 2, \"none.wav\"", "warning 0x100b: none.wav"},
+        {"se.play 1, \"none.wav\"",
+         "warning 0x1007: #se.play で指定された\"none.wav\"を開くことができません。"},
+        {"voice.play \"none.wav\"",
+         "warning 0x1008: #voice で指定された\"none.wav\"を開くことができません。"},
+        {"bgm.play \"none.wav\"",
+         "warning 0x1009: #bgm.play で指定された\"none.wav\"を開くことができません。"},
+        {"actor.voice 2, \"none.wav\"",
+         "warning 0x100b: #act.voice で指定された\"none.wav\"を開くことができません。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.listing);
@@ -140,7 +144,9 @@ TEST_F(SoundCommandsTest, SoundsThatCannotBeOpenedWarnWithTheirNameAndTheScriptG
     Frames(3);
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string path = platform::Utf16ToUtf8(folder_.Win(u"none.mpg"));
-    EXPECT_NE(err.find("warning 0x100a: " + path), std::string::npos) << err;
+    EXPECT_NE(err.find("warning 0x100a: #media.play で指定された\"" + path + "\"を開くことができません。"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(Int(u"A"), 1) << "the wait for a movie that did not open ends at once";
     EXPECT_TRUE(backend_->MessageBoxes().empty());
 }

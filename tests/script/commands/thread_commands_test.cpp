@@ -350,8 +350,13 @@ TEST_F(ThreadCommandsTest, AnActorVoiceThatCannotBeOpenedWarnsWithItsNameAndTheS
     testing::internal::CaptureStderr();
     RunToEnd();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("warning 0x100b: voice\\v001.ogg ("), std::string::npos) << err;
-    EXPECT_NE(err.find("warning 0x100b: v002 ("), std::string::npos) << err;
+    EXPECT_NE(
+        err.find("warning 0x100b: #act.voice で指定された\"voice\\v001.ogg\"を開くことができません。 ("),
+        std::string::npos)
+        << err;
+    EXPECT_NE(err.find("warning 0x100b: #act.voice で指定された\"v002\"を開くことができません。 ("),
+              std::string::npos)
+        << err;
     EXPECT_EQ(Int(u"A"), 1);
 }
 

@@ -196,12 +196,18 @@ TEST(EngineCoreQueries, SurfaceObjectsArePictureAndAnimationSprites) {
     EXPECT_FALSE(IsSurfaceObject(nullptr));
 }
 
-TEST(EngineCoreWarning, WritesOneLineToTheErrorOutput) {
+TEST(EngineCoreWarning, WritesOneLineWithTheWarningsOwnTextToTheErrorOutput) {
     TEngineCore core;
     testing::internal::CaptureStderr();
-    core.Warning(0x1006, u"FillSurface \u753B\u50CF");
+    core.Warning(0x1006, u"a.png");
+    core.Warning(0x100D, u"x.q8 : L");
+    core.Warning(0x0FFF, u"as given");
+    core.Warning(0x100E, u"as given too");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "warning 0x1006: FillSurface \xE7\x94\xBB\xE5\x83\x8F\n");
+              "warning 0x1006: 画像ファイル\"a.png\"を開くことができません。\n"
+              "warning 0x100d: #scall で指定された\"x.q8 : L\"を開くことができません。\n"
+              "warning 0x0fff: as given\n"
+              "warning 0x100e: as given too\n");
 }
 
 }  // namespace

@@ -425,12 +425,16 @@ TEST_F(GameStateLoopTest, WarningsNameTheRunningScriptAndReadMarksStayInTheTable
     ASSERT_TRUE(engine_.RunFrame(0));
     core_->Warning(0x1006, u"FillSurface");
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("warning 0x100c: data\\main.q8 : nowhere (data\\main.q8 @ "), std::string::npos)
+    EXPECT_NE(err.find("warning 0x100c: #sgoto で指定された\"data\\main.q8 : "
+                       "nowhere\"を開くことができません。 (data\\main.q8 @ "),
+              std::string::npos)
         << err;
     EXPECT_EQ(err.find(" : 0 ("), std::string::npos) << "mark 0 is in the table";
     EXPECT_NE(err.find("warning 0x10ff: data\\main.q8 : 1 ("), std::string::npos) << err;
     EXPECT_NE(err.find("warning 0x10ff: data\\main.q8 : -1 ("), std::string::npos) << err;
-    EXPECT_NE(err.find("warning 0x1006: FillSurface\n"), std::string::npos) << "outside a step: no position";
+    EXPECT_NE(err.find("warning 0x1006: 画像ファイル\"FillSurface\"を開くことができません。\n"),
+              std::string::npos)
+        << "outside a step: no position";
     EXPECT_EQ(core_->GetCurrentThread()->LastReadPoint(), -1) << "the last mark passed, kept by the thread";
 }
 
@@ -462,7 +466,8 @@ TEST_F(GameStateLoopTest, CommandThatKillsOrResetsItsOwnThreadLeavesNothingDangl
         testing::internal::CaptureStderr();
         const bool shown = engine_.RunFrame(0);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("warning 0x1009: after (data\\main.q8 @ "), std::string::npos) << c.name << err;
+        EXPECT_NE(err.find("\"after\"を開くことができません。 (data\\main.q8 @ "), std::string::npos)
+            << c.name << err;
         EXPECT_EQ(core_->GetThreadCount(), c.threadsAfter) << c.name;
 
         EXPECT_TRUE(shown) << c.name << ": the step's turn ends as usual";
