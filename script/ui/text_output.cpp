@@ -336,6 +336,8 @@ void ClickDwarf::OnStart() {
         if ((align & 0xF0) == 0x30) at.y = frame->AreaTop() + (hanging ? frame->WrapState().hangY : frame->Y);
         const TPoint offset = offset_[static_cast<size_t>(shownIcon_)];
         icon.SetPosition(at.x + offset.x, at.y + offset.y);
+        // Its first picture was marked for redrawing where it stood before being placed.
+        if (icon.IsVisible()) icon.Invalidate();
     }
     SetHold(false);
     frameCount_ = 0;

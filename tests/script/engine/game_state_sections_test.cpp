@@ -461,12 +461,9 @@ class GameStateSectionsFrameTest : public EngineFrameFixture {
             for (int32_t x = 0; x < 640; ++x) pixels.push_back(Pixel(x, y));
         return pixels;
     }
-    // The 30th frame from now, composed whole: a click icon that appears does not mark its area
-    // for redrawing, so only a whole compose shows what each frame holds.
+    // The 30th frame from now, as presented.
     std::vector<uint32_t> ThirtiethFrame() {
-        Frames(29);
-        screen_.Layers().RequestFullRedraw();
-        Frame();
+        Frames(30);
         return Screen();
     }
 

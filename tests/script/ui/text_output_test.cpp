@@ -222,8 +222,10 @@ TEST_F(TextOutputTest, LineAndPageWaitsShowTheirIconAndEndOnAClick) {
         Frame();
         EXPECT_EQ(Int(u"A"), 1);
         EXPECT_FALSE(InInterfaceLayer(&ClickWait().Icon(c.icon))) << "the icon goes with the wait";
+        EXPECT_NE(IconCorner(), c.colour) << "and off the screen";
         EXPECT_EQ(Window().DocText(), c.after);
     }
+
     // A plain click wait without an icon shows none.
     Start("    click\n");
     Frames(2);
@@ -238,6 +240,19 @@ TEST_F(TextOutputTest, AWaitEndsOnce) {
     ClickWait().Finish();
     ClickWait().Finish();
     EXPECT_EQ(Window().DocText(), u"AB\\n") << "one line break";
+}
+
+TEST_F(TextOutputTest, AnIconAppearingByItselfIsDrawnAndGoesWithItsWait) {
+    settings_->status.textInterval = 0;
+    // The text is out and the window unchanged when the icon first shows.
+    Start("    text \"AB\"\n    click\n    click.line\n    click\n");
+    Frames(3);
+    Click();
+    Frames(2);
+    EXPECT_EQ(IconCorner(), kGreen) << "the line icon appears where it is placed";
+    Click();
+    Frames(2);
+    EXPECT_NE(IconCorner(), kGreen) << "and goes with its wait";
 }
 
 TEST_F(TextOutputTest, IconPlacementAndHiddenIcon) {
