@@ -280,7 +280,8 @@ void Thread::Recycle(std::unique_ptr<TScriptValue> value) {
     if (value == nullptr) return;
     // Exact kinds only, told apart by the identity of their type information: a kind that cannot be
     // recognised that way is simply not reused.
-    const std::type_info* kind = &typeid(*value);
+    const TScriptValue& object = *value;
+    const std::type_info* kind = &typeid(object);
     if (kind == &typeid(TIntConstant)) {
         if (spareInts_.size() < kSpareLimit) {
             spareInts_.emplace_back(static_cast<TIntConstant*>(value.release()));

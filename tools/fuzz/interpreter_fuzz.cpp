@@ -34,6 +34,7 @@
 #include "script/vm/script_thread.h"
 #include "script/vm/variable_memory.h"
 #include "sound_input/sound/sound_master.h"
+#include "tools/fuzz/fuzz_engine.h"
 #include "tools/fuzz/interpreter_fuzz_input.h"
 #include "tools/script_data/script_data_writer.h"
 
@@ -61,45 +62,15 @@ class InputFiles : public TFileManager {
     std::string script_;
 };
 
-// Warnings are expected by the thousand and go nowhere (the engine prints each one).
-class QuietCore : public gCore {
-  public:
-    void Warning(int32_t, std::u16string_view) override {}
-};
-
-class HarnessEngine : public TEngineCore {
-  public:
-    std::unique_ptr<gCore> NewGCore() override { return std::make_unique<QuietCore>(); }
-};
-
-// Asks for every frame to be shown, so gCore's loop returns after each turn whatever the script
-// does. It never finishes (also not when a command finishes the other Dwarfs) and, being transient,
-// stays in the list across the engine's resets.
-class Presenter : public Dwarf {
-  public:
-    explicit Presenter(gCore& core) : core_(core) { blocksThread_ = false; }
-    int32_t JobCode() const override { return 0; }
-    bool Transient() const override { return true; }
-    bool CoreOwned() const override { return false; }
-    void OnStart() override {}
-    bool OnUpdate() override {
-        core_.SetFrameFlag(true);
-        core_.SetHold(false);
-        core_.RequestPresent();
-        return true;
-    }
-    void Finish() override {}
-
-  private:
-    gCore& core_;
-};
+using fuzz_engine::Presenter;
 
 struct Harness {
     platform::headless::ScopedFakeClocks clocks{100000};
     platform::headless::ScopedHeadless backend;
     InputFiles files;
     TSoundMaster master;
-    HarnessEngine engine;
+    // The harness keeps no saves: its engine writes no common save when the process ends.
+    fuzz_engine::QuietEngine engine{false};
     gCore* core = nullptr;
 
     Harness() {

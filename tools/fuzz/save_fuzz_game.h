@@ -40,6 +40,7 @@
 #include "script/vm/dwarf.h"
 #include "script/vm/script_value.h"
 #include "sound_input/sound/sound_master.h"
+#include "tools/fuzz/fuzz_engine.h"
 #include "tools/script_asm/assembler.h"
 
 namespace save_fuzz {
@@ -76,37 +77,8 @@ label SECOND
     frame
 )";
 
-// Warnings are expected by the thousand and go nowhere.
-class QuietCore : public gCore {
-  public:
-    void Warning(int32_t, std::u16string_view) override {}
-};
-
-class QuietEngine : public TEngineCore {
-  public:
-    std::unique_ptr<gCore> NewGCore() override { return std::make_unique<QuietCore>(); }
-};
-
-// Asks for every frame to be shown, so each RunFrame is one turn of gCore's loop whatever a loaded
-// game holds. Transient: never saved, and it stays listed across the engine's resets.
-class Presenter : public Dwarf {
-  public:
-    explicit Presenter(gCore& core) : core_(core) { blocksThread_ = false; }
-    int32_t JobCode() const override { return 0; }
-    bool Transient() const override { return true; }
-    bool CoreOwned() const override { return false; }
-    void OnStart() override {}
-    bool OnUpdate() override {
-        core_.SetFrameFlag(true);
-        core_.SetHold(false);
-        core_.RequestPresent();
-        return true;
-    }
-    void Finish() override {}
-
-  private:
-    gCore& core_;
-};
+using fuzz_engine::Presenter;
+using fuzz_engine::QuietEngine;
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -216,7 +188,7 @@ class Game {
     std::filesystem::path folder_;
     TResourceManager resources_;
     TSoundMaster master_;
-    QuietEngine engine_;
+    QuietEngine engine_{true};
     gCore* core_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
 };
