@@ -7,4 +7,5 @@ void InstallScriptCommands(TCommandTable& table) {
     InstallGameStateCommands(table);
     InstallSoundCommands(table);
     InstallThreadCommands(table);
+    InstallMiscCommands(table);
 }

@@ -10,6 +10,9 @@
 //                            0x1620-0x1623, 0x1681-0x1685, 0x1691-0x1693, 0x16A0-0x16A2)
 //   thread_commands.cpp      script threads, string variables and the speakers (0x1701-0x1703,
 //                            0x1801-0x1809, 0x2100-0x2105)
+//   misc_commands.cpp        transition styles, the graphic banks, the image-shown marks, the
+//                            screen quake and colour fades, and the commands that do nothing
+//                            (0x1581-0x15C1, 0x1900-0x1911, 0x2001-0x2003, 0xF000, 0xF001)
 
 #include <cstdint>
 #include <string_view>
@@ -25,6 +28,7 @@ void InstallMenuCommands(TCommandTable& table);
 void InstallGameStateCommands(TCommandTable& table);
 void InstallSoundCommands(TCommandTable& table);
 void InstallThreadCommands(TCommandTable& table);
+void InstallMiscCommands(TCommandTable& table);
 
 // The voice procedure that "#voice" and "#act.voice" share (sound_commands.cpp): plays the voice
 // `name` on the voice channel at the speaker's voice volume (id -1: the current speaker) with the
