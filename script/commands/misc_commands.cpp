@@ -76,39 +76,42 @@ void DefineStyle(Thread& thread) {
     stage->SetStyle(id, type, time, alpha);
 }
 
-// The specifier's name and transparency as the graphic loader reads them.
-struct TParsedSpec {
+// The one argument of 0x15A0 and 0x15A1: an image specifier, read as the graphic loader reads it.
+struct TBankPictureArg {
+    std::u16string spec;
     std::u16string name;
     TTransparency transparency;
+    SurfaceBank* bank = nullptr;
 };
 
-TParsedSpec ParseSpec(std::u16string_view spec) {
+// False when the script passed another count or there is no engine core.
+bool TakeBankPictureArg(Thread& thread, TBankPictureArg& arg) {
+    if (!ArgsWithin(thread, 1, 1)) return false;
+    arg.spec = thread.PopStringArg();
+    TEngineCore* engine = GetEngineCore();
+    if (engine == nullptr) return false;
     TGraphicLoader loader;
-    loader.Parse(spec);
-    return {loader.GetName(), loader.GetTransparency()};
+    loader.Parse(arg.spec);
+    arg.name = loader.GetName();
+    arg.transparency = loader.GetTransparency();
+    arg.bank = engine->GetSurfaceBank();
+    return true;
 }
 
 // 0x15A0 image: the specifier's picture is loaded into the surface bank with one reference more,
 // which keeps it cached until 0x15A1. A picture that cannot be had is a warning with its file name.
 void LoadBankPicture(Thread& thread) {
-    if (!ArgsWithin(thread, 1, 1)) return;
-    const std::u16string spec = thread.PopStringArg();
-    TEngineCore* engine = GetEngineCore();
-    if (engine == nullptr) return;
-    const TParsedSpec parsed = ParseSpec(spec);
-    const bool loaded = IsContainedImageSpec(spec) &&
-                        engine->GetSurfaceBank()->Load(parsed.name, parsed.transparency) != nullptr;
-    if (!loaded) Core(thread).Warning(kWarningPicture, parsed.name);
+    TBankPictureArg arg;
+    if (!TakeBankPictureArg(thread, arg)) return;
+    const bool loaded =
+        IsContainedImageSpec(arg.spec) && arg.bank->Load(arg.name, arg.transparency) != nullptr;
+    if (!loaded) Core(thread).Warning(kWarningPicture, arg.name);
 }
 
 // 0x15A1 image: one reference of the specifier's picture is given back to the surface bank.
 void ReleaseBankPicture(Thread& thread) {
-    if (!ArgsWithin(thread, 1, 1)) return;
-    const std::u16string spec = thread.PopStringArg();
-    TEngineCore* engine = GetEngineCore();
-    if (engine == nullptr) return;
-    const TParsedSpec parsed = ParseSpec(spec);
-    engine->GetSurfaceBank()->ReleaseByName(parsed.name, parsed.transparency);
+    TBankPictureArg arg;
+    if (TakeBankPictureArg(thread, arg)) arg.bank->ReleaseByName(arg.name, arg.transparency);
 }
 
 // 0x15A2 on, 0x2001-0x2003: accepted; nothing changes. The dispatcher removes the arguments.
