@@ -82,7 +82,7 @@ bool SubmenuDwarf::OnUpdate() {
     }
     for (int32_t i = 0; i < kButtons; ++i) {
         TAnimButton& button = Button(i);
-        button.SetEnabled(IsButtonEnabled(i));
+        SetButtonEnabled(button, IsButtonEnabled(i));
         button.SetVisible(GetAlign(i) != kHidden);
         RunButton(button);
     }

@@ -110,6 +110,12 @@ void TButtonBarDwarf::LoadButton(TAnimButton& button, TWidgetListener* listener,
                            images[3]);
 }
 
+void TButtonBarDwarf::SetButtonEnabled(TAnimButton& button, bool enabled) {
+    if (button.IsEnabled() == enabled) return;
+    button.SetEnabled(enabled);
+    if (button.IsVisible()) button.Invalidate();
+}
+
 void TButtonBarDwarf::ReleaseButton(TAnimButton& button) {
     button.SetVisible(false);
     button.SetImages(nullptr, nullptr, nullptr, nullptr);
@@ -253,7 +259,7 @@ bool TextSkipDwarf::OnUpdate() {
     TAnimButton& button = Button(shown);
     button.SetVisible(GetAlign() != kHidden);
     const gCore* core = GetGameStateCore();
-    button.SetEnabled(core == nullptr || !core->IsSkipSuspended());
+    SetButtonEnabled(button, core == nullptr || !core->IsSkipSuspended());
     RunButton(button);
     return true;
 }

@@ -70,6 +70,8 @@ class TButtonBarDwarf : public Dwarf {
     // that loaded, the images moved to the button when drawn, hidden.
     static void LoadButton(TAnimButton& button, TWidgetListener* listener, int32_t id,
                            std::u16string_view stem);
+    // Enables or disables the button, redrawing it when its look changes.
+    static void SetButtonEnabled(TAnimButton& button, bool enabled);
     // Releases the button's animations.
     static void ReleaseButton(TAnimButton& button);
     // Moves the button where the placement puts a box of its size; a visible button is redrawn

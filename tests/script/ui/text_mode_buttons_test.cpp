@@ -10,6 +10,7 @@
 #include "script/messages/document_manager.h"
 #include "script/ui/log_viewer.h"
 #include "script/ui/submenu_dwarf.h"
+#include "tests/script/ui/button_frame_fixture.h"
 #include "tests/support/game_state_fixture.h"
 
 using game_state_fixture::GameStateFixture;
@@ -189,6 +190,178 @@ TEST_F(TextModeButtonsTest, HidingTheTextSuspendsTheGameUntilItIsShownAgain) {
     EXPECT_FALSE(core_->IsSuspended());
     off->ShowText();
     EXPECT_FALSE(core_->IsSuspended()) << "showing twice resumes once";
+}
+
+// ---- the buttons on screen ----
+
+constexpr ButtonFrameFixture::StateColours kAuto{0xFF0000, 0x800000, 0x400000, 0xC00000};
+constexpr ButtonFrameFixture::StateColours kAutoStop{0x00FF00, 0x008000, 0x004000, 0x00C000};
+constexpr ButtonFrameFixture::StateColours kSkip{0x0000FF, 0x000080, 0x000040, 0x0000C0};
+constexpr ButtonFrameFixture::StateColours kSkipStop{0xFFFF00, 0x808000, 0x404000, 0xC0C000};
+constexpr ButtonFrameFixture::StateColours kOff{0xFF00FF, 0x800080, 0x400040, 0xC000C0};
+
+// 0x22 puts a 16 x 16 button at the bottom right of window 0 (24,320-600,456): (584, 440), then
+// the offset.
+const TPoint kOffAt(544, 420);
+const TPoint kSkipAt(564, 420);
+const TPoint kAutoAt(584, 420);
+
+class TextModeButtonFrames : public ButtonFrameFixture {
+  protected:
+    void WriteFiles() override {
+        WriteButton("txauto", kAuto);
+        WriteButton("txauto_stop", kAutoStop);
+        WriteButton("txskip", kSkip);
+        WriteButton("txskip_stop", kSkipStop);
+        WriteButton("txoff", kOff);
+    }
+    // The three buttons placed by the script's placement command, 0x22 each.
+    void StartPlaced() {
+        StartIdle(
+            "    msg.button 0, 34, -40, -20\n"
+            "    msg.button 1, 34, -20, -20\n"
+            "    msg.button 2, 34, 0, -20\n");
+    }
+    TextAutoDwarf& Auto() { return *core_->GetTextAutoDwarf(); }
+    TextSkipDwarf& Skip() { return *core_->GetTextSkipDwarf(); }
+    TextOffDwarf& Off() { return *core_->GetTextOffDwarf(); }
+};
+
+TEST_F(TextModeButtonFrames, ButtonsAppearWhereThePlacementCommandPutsThemAndFollowTheSettings) {
+    EXPECT_EQ(Auto().Button(0).GetSize(), TPoint(16, 16)) << "as large as its pictures";
+    StartPlaced();
+    // Skipping starts suspended by the script.
+    EXPECT_EQ(ButtonColour(kSkipAt), kSkip.disabled);
+    core_->SuspendSkip(gCore::kSkipSuspendScript, false);
+    Frame();
+    EXPECT_EQ(Off().ButtonPosition(), kOffAt);
+    EXPECT_EQ(Skip().ButtonPosition(), kSkipAt);
+    EXPECT_EQ(Auto().ButtonPosition(), kAutoAt);
+    std::vector<std::string> names;
+    std::vector<std::string> sums;
+    const auto shot = [&](const char* name) {
+        names.push_back(name);
+        sums.push_back(ScreenChecksum());
+    };
+
+    EXPECT_EQ(ButtonColour(kOffAt), kOff.normal);
+    EXPECT_EQ(ButtonColour(kSkipAt), kSkip.normal);
+    EXPECT_EQ(ButtonColour(kAutoAt), kAuto.normal);
+    EXPECT_TRUE(InInterfaceLayer(&Auto().Button(TTextModeDwarf::kNormalButton)));
+    shot("normal");
+
+    // The pointer over a button shows its hover picture, a held button its pressed one.
+    PointAt(kAutoAt.x + 3, kAutoAt.y + 3);
+    Frame();
+    EXPECT_EQ(ButtonColour(kAutoAt), kAuto.hover);
+    shot("auto_hover");
+    PointAt(kSkipAt.x + 3, kSkipAt.y + 3);
+    Frame();
+    SetLeft(true);
+    Frame();
+    EXPECT_EQ(ButtonColour(kSkipAt), kSkip.pressed);
+    EXPECT_EQ(ButtonColour(kAutoAt), kAuto.normal);
+    shot("skip_pressed");
+    // Let go off the button: no click.
+    PointAt(1, 1);
+    Frame();
+    SetLeft(false);
+    Frame();
+    EXPECT_FALSE(settings_->status.skipMessage);
+
+    // The stop buttons follow the settings; skipping suspended disables the skip button.
+    settings_->status.autoText = true;
+    core_->SuspendSkip(gCore::kSkipSuspendScript, true);
+    Frame();
+    EXPECT_EQ(ButtonColour(kAutoAt), kAutoStop.normal);
+    EXPECT_EQ(ButtonColour(kSkipAt), kSkip.disabled);
+    EXPECT_FALSE(InInterfaceLayer(&Auto().Button(TTextModeDwarf::kNormalButton)));
+    shot("auto_on_skip_suspended");
+    ExpectGoldenFrames("text_mode_buttons", names, sums);
+}
+
+TEST_F(TextModeButtonFrames, ClicksSwitchAutomaticTextAndSkipping) {
+    StartPlaced();
+    core_->SuspendSkip(gCore::kSkipSuspendScript, false);
+    ClickAt(kAutoAt.x + 8, kAutoAt.y + 8);
+    EXPECT_TRUE(settings_->status.autoText);
+    EXPECT_EQ(input_.GetCombined().ReleasedBits(), 0u) << "the click is consumed";
+    ClickAt(kAutoAt.x + 8, kAutoAt.y + 8);
+    EXPECT_FALSE(settings_->status.autoText) << "the stop button switches it off";
+
+    ClickAt(kSkipAt.x + 8, kSkipAt.y + 8);
+    EXPECT_TRUE(settings_->status.skipMessage);
+    Frame();
+    EXPECT_EQ(ButtonColour(kSkipAt), kSkipStop.hover);
+    // While skipping, the press itself stops skipping.
+    ClickAt(kSkipAt.x + 8, kSkipAt.y + 8);
+    EXPECT_FALSE(settings_->status.skipMessage);
+
+    // Without a placement the automatic-text button is neither drawn nor clickable.
+    Auto().SetPlacement(TButtonPlacement::kHidden, 0, 0);
+    ClickAt(8, 8);
+    ClickAt(kAutoAt.x + 8, kAutoAt.y + 8);
+    EXPECT_FALSE(settings_->status.autoText);
+    EXPECT_FALSE(InInterfaceLayer(&Auto().Button(TTextModeDwarf::kNormalButton)));
+    EXPECT_NE(ButtonColour(kAutoAt), kAuto.normal);
+}
+
+TEST_F(TextModeButtonFrames, TheHideKeyHidesTheTextAndTheNextReleaseOfAnyKeyBringsItBack) {
+    StartPlaced();
+    ASSERT_EQ(settings_->status.textOff, 4);
+    gDoc& doc = *engine_.GetDoc();
+    Tap(kHideKey);
+    EXPECT_TRUE(Off().IsHidden());
+    EXPECT_EQ(Off().GetMode(), TextOffDwarf::kModeButton);
+    EXPECT_FALSE(doc.IsShown());
+    EXPECT_TRUE(core_->IsSuspendedFor(gCore::kReasonTextHidden));
+    EXPECT_NE(ButtonColour(kOffAt), kOff.normal) << "the button goes with the text";
+    EXPECT_NE(ButtonColour(kAutoAt), kAuto.normal);
+
+    // The press of the next key does nothing; its release brings the text back and is consumed.
+    backend_->Input().SetKey(kDecideKey, true);
+    Frame();
+    EXPECT_TRUE(Off().IsHidden());
+    backend_->Input().SetKey(kDecideKey, false);
+    Frame();
+    EXPECT_FALSE(Off().IsHidden());
+    EXPECT_TRUE(doc.IsShown());
+    EXPECT_FALSE(core_->IsSuspended());
+    EXPECT_EQ(input_.GetCombined().ReleasedBits(), 0u);
+    Frame();
+    EXPECT_EQ(ButtonColour(kOffAt), kOff.normal) << "back at its placed position";
+    EXPECT_EQ(Off().ButtonPosition(), kOffAt);
+
+    // The button hides the text too; without trigger bit 4 the key does not.
+    ClickAt(kOffAt.x + 8, kOffAt.y + 8);
+    EXPECT_TRUE(Off().IsHidden());
+    Tap(kDecideKey);
+    EXPECT_FALSE(Off().IsHidden());
+    settings_->status.textOff = 0;
+    Tap(kHideKey);
+    EXPECT_FALSE(Off().IsHidden());
+}
+
+TEST_F(TextModeButtonFrames, InAWindowThePointerOutsideTheScreenHidesTheTextWithTriggerBitTwo) {
+    StartPlaced();
+    ASSERT_FALSE(engine_.IsFullScreen());
+    settings_->status.textOff = 2;
+    PointAt(-5, 100);
+    Frame();
+    EXPECT_TRUE(Off().IsHidden());
+    EXPECT_EQ(Off().GetMode(), TextOffDwarf::kModeOutside);
+    Tap(kDecideKey);
+    EXPECT_TRUE(Off().IsHidden()) << "only the pointer brings it back";
+    PointAt(320, 479);
+    Frame();
+    EXPECT_FALSE(Off().IsHidden());
+
+    // While the log view is open the button is hidden and the pointer does nothing.
+    engine_.GetDoc()->EnterLogView();
+    PointAt(-5, 100);
+    Frame();
+    EXPECT_FALSE(Off().IsHidden());
+    EXPECT_FALSE(Off().Button(0).IsVisible());
 }
 
 }  // namespace
