@@ -29,10 +29,9 @@ constexpr DefaultPlacement kDefaults[LogViewDwarf::kPlacements] = {
     {0xFFFF, 0, 0}, {0x12, 24, -24}, {0x12, 24, 0}, {0x21, 24, 0}, {0x22, 24, 0}, {0x31, -24, 0},
 };
 
-// The groups' file stems and the states' suffixes, in the order of the animation table.
+// The animations' file stems: the five buttons, then the voice buttons.
 constexpr const char16_t* kStems[LogViewDwarf::kPlacements] = {u"lgon",   u"lgup",  u"lgdown",
                                                                u"lgskip", u"lgoff", u"lgvoice"};
-constexpr const char16_t* kSuffixes[LogViewDwarf::kStates] = {u"", u"_on", u"_disable", u"_over"};
 
 gDocLog* Backlog() {
     gDoc* doc = GetDoc();
@@ -49,22 +48,6 @@ gGraphic* Stage() {
     return engine ? engine->GetGraphic() : nullptr;
 }
 
-// The top-left point of a w x h button placed by the code against the backlog's area.
-TPoint PlaceInBacklog(int32_t align, int32_t width, int32_t height) {
-    const gGraphic* stage = Stage();
-    const gDocLog* log = Backlog();
-    if (stage == nullptr || log == nullptr) return TPoint(0, 0);
-    return AlignPlacement(*stage, align, width, height, log->Area());
-}
-
-// Moves a widget, redrawing where it was and where it goes while it is on screen.
-void MoveWidget(TWidget& widget, const TPoint& at) {
-    const bool shown = widget.IsVisible();
-    if (shown) widget.Invalidate();
-    widget.SetPosition(at);
-    if (shown) widget.Invalidate();
-}
-
 }  // namespace
 
 LogViewDwarf::LogViewDwarf() {
@@ -78,51 +61,17 @@ void LogViewDwarf::Finish() {
     if (doc != nullptr && doc->IsLogViewOpen()) doc->LeaveLogView();
 }
 
-AnisObjEx* LogViewDwarf::LoadedState(int32_t group, int32_t state) {
-    const size_t i = static_cast<size_t>(group * kStates + state);
-    return loaded_[i] ? &animations_[i] : nullptr;
-}
-
-TPoint LogViewDwarf::GroupSize(int32_t group) const {
-    TPoint size(0, 0);
-    for (int32_t state = 0; state < kStates; ++state) {
-        const size_t i = static_cast<size_t>(group * kStates + state);
-        if (!loaded_[i]) continue;
-        const TPoint own = animations_[i].GetSize();
-        size.x = std::max(size.x, own.x);
-        size.y = std::max(size.y, own.y);
-    }
-    return size;
-}
-
 void LogViewDwarf::LoadGraphics() {
-    const TEngineSettings* settings = GetEngineSettings();
-    const std::u16string folder = (settings ? settings->systemFolder : std::u16string(u"data")) + u"\\";
-    for (int32_t group = 0; group < kPlacements; ++group) {
-        for (int32_t state = 0; state < kStates; ++state) {
-            const size_t i = static_cast<size_t>(group * kStates + state);
-            loaded_[i] = animations_[i].Load(folder + kStems[group] + kSuffixes[state] + u".as");
-        }
-    }
-    for (int32_t id = 0; id < kButtons; ++id) {
-        const TPoint size = GroupSize(id);
-        TCompositeWidget& button = buttons_[static_cast<size_t>(id)];
-        button.SetupWithImages(nullptr, this, id, kButtonDepth, 0, 0, size.x, size.y, LoadedState(id, 0),
-                               LoadedState(id, 1), LoadedState(id, 2), LoadedState(id, 3));
-        button.SetImagePlacement(TCompositeWidget::kImagesAtWidget);
-        button.SetVisible(false);
-    }
+    for (int32_t id = 0; id < kButtons; ++id)
+        LoadButton(buttons_[static_cast<size_t>(id)], this, id, kStems[id]);
+    LoadButton(voiceTemplate_, this, kVoice, kStems[kVoice]);
     Reset();
 }
 
 void LogViewDwarf::ReleaseGraphics() {
     voiceButtons_.clear();
-    for (TCompositeWidget& button : buttons_) button.SetVisible(false);
-    for (AnisObjEx& animation : animations_) {
-        animation.Dismiss();
-        animation.ClearCommands();
-    }
-    loaded_.fill(false);
+    for (TAnimButton& button : buttons_) ReleaseButton(button);
+    ReleaseButton(voiceTemplate_);
 }
 
 void LogViewDwarf::Reset() {
@@ -130,7 +79,7 @@ void LogViewDwarf::Reset() {
     autoScroll_ = 0;
     scroll_ = 0;
     for (size_t i = 0; i < placements_.size(); ++i)
-        placements_[i] = Placement{kDefaults[i].align, kDefaults[i].x, kDefaults[i].y};
+        placements_[i] = TButtonPlacement{kDefaults[i].align, kDefaults[i].x, kDefaults[i].y, TPoint()};
     HideButtons();
     voiceButtons_.clear();
     PlaceAll();
@@ -143,17 +92,13 @@ bool LogViewDwarf::CanOpen() const {
 
 void LogViewDwarf::SetButton(int32_t index, int32_t align, int32_t x, int32_t y) {
     if (index < 0 || index >= kPlacements) return;
-    placements_[static_cast<size_t>(index)] = Placement{align, x, y};
+    placements_[static_cast<size_t>(index)] = TButtonPlacement{align, x, y, TPoint()};
     Place(index);
 }
 
 void LogViewDwarf::Place(int32_t index) {
     if (index < 0 || index >= kButtons) return;
-    TCompositeWidget& button = buttons_[static_cast<size_t>(index)];
-    const Placement& placement = placements_[static_cast<size_t>(index)];
-    const TPoint size = button.GetSize();
-    const TPoint at = PlaceInBacklog(placement.align, size.x, size.y);
-    MoveWidget(button, TPoint(at.x + placement.x, at.y + placement.y));
+    PlaceButton(buttons_[static_cast<size_t>(index)], placements_[static_cast<size_t>(index)], Backlog());
 }
 
 void LogViewDwarf::PlaceAll() {
@@ -165,7 +110,7 @@ TPoint LogViewDwarf::ButtonPosition(int32_t index) const {
 }
 
 void LogViewDwarf::HideButtons() {
-    for (TCompositeWidget& button : buttons_) button.SetVisible(false);
+    for (TAnimButton& button : buttons_) button.SetVisible(false);
     for (const auto& voice : voiceButtons_) voice->SetVisible(false);
 }
 
@@ -182,18 +127,19 @@ void LogViewDwarf::UpdateVisibility() {
 void LogViewDwarf::RebuildVoiceButtons() {
     voiceButtons_.clear();
     const gDocLog* log = Backlog();
-    if (log == nullptr) return;
-    const Placement& placement = placements_[kVoice];
-    const TPoint size = GroupSize(kVoice);
+    const gGraphic* stage = Stage();
+    if (log == nullptr || stage == nullptr) return;
+    const TButtonPlacement& placement = placements_[kVoice];
+    const TPoint size = voiceTemplate_.GetSize();
     int32_t id = kVoice;
     for (const TVoiceMarker& mark : log->VoiceMarkers()) {
         auto button = std::make_unique<TAnimButton>();
         button->SetName(mark.text);
-        std::array<TGraphicObject*, kStates> images{};
-        for (int32_t state = 0; state < kStates; ++state) {
-            const AnisObjEx* source = LoadedState(kVoice, state);
-            if (source == nullptr) continue;
-            button->Animation(state).CopyExState(*source);
+        // The states whose animation loaded (the template's images); the others stay null.
+        std::array<TGraphicObject*, TAnimButton::kAnimations> images{};
+        for (int state = 0; state < TAnimButton::kAnimations; ++state) {
+            if (voiceTemplate_.GetImage(0, state) == nullptr) continue;
+            button->Animation(state).CopyExState(voiceTemplate_.Animation(state));
             images[static_cast<size_t>(state)] = &button->Animation(state);
         }
         button->SetupWithImages(nullptr, this, id++, kButtonDepth, 0, 0, size.x, size.y, images[0], images[1],
@@ -201,7 +147,7 @@ void LogViewDwarf::RebuildVoiceButtons() {
         button->SetImagePlacement(TCompositeWidget::kImagesAtWidget);
         button->SetVisible(false);
         // Placement 3 in a nibble follows the mark: the pen position where the voice stood.
-        TPoint at = PlaceInBacklog(placement.align, size.x, size.y);
+        TPoint at = AlignPlacement(*stage, placement.align, size.x, size.y, log->Area());
         if ((placement.align & 0xF) == 3) at.x = log->AreaLeft() + mark.x;
         if ((placement.align & 0xF0) == 0x30) at.y = log->AreaTop() + mark.y;
         button->SetPosition(at.x + placement.x, at.y + placement.y);
@@ -241,13 +187,13 @@ void LogViewDwarf::OnWidgetEvent(int32_t id, int32_t event, int32_t /*argument*/
             if (id >= kVoice) ReplayVoice(static_cast<size_t>(id - kVoice));
             break;
     }
-    if (TInputManager* input = GetEngineInput()) input->Reset();
+    ConsumeInput();
 }
 
 void LogViewDwarf::AddToInterfaceLayer() {
     gGraphic* stage = Stage();
     if (stage == nullptr) return;
-    for (TCompositeWidget& button : buttons_) stage->AddBackTo(kInterfaceLayer, &button);
+    for (TAnimButton& button : buttons_) stage->AddBackTo(kInterfaceLayer, &button);
     for (const auto& voice : voiceButtons_) stage->AddBackTo(kInterfaceLayer, voice.get());
 }
 
@@ -282,7 +228,7 @@ bool LogViewDwarf::OnUpdate() {
     }
 
     UpdateVisibility();
-    for (TCompositeWidget& button : buttons_) button.OnInput(*input);
+    for (TAnimButton& button : buttons_) button.OnInput(*input);
     // By index: a click replays a voice but never changes the list.
     for (size_t i = 0; i < voiceButtons_.size(); ++i) voiceButtons_[i]->OnInput(*input);
 
@@ -327,10 +273,7 @@ bool LogViewDwarf::OnUpdate() {
 void LogViewDwarf::Serialize(TStateArchive& archive) {
     TSectionScope scope(archive, u"LogViewDwarf");
     for (int32_t i = 0; i < kPlacements; ++i) {
-        Placement& placement = placements_[static_cast<size_t>(i)];
-        archive.SerializeInt(u"Align", placement.align);
-        archive.SerializeS16AsInt(u"Offset X", placement.x);
-        archive.SerializeS16AsInt(u"Offset Y", placement.y);
+        placements_[static_cast<size_t>(i)].Serialize(archive, u"Offset X", u"Offset Y");
         if (archive.IsLoading()) Place(i);
     }
 }

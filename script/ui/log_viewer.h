@@ -37,9 +37,6 @@ class LogViewDwarf : public TButtonBarDwarf, private TWidgetListener {
     static constexpr int32_t kClose = 4;
     // The voice buttons' placement, and the id of the first voice button (the next ones follow).
     static constexpr int32_t kVoice = 5;
-    // Four states per button group (normal, pressed, disabled, hover), six groups.
-    static constexpr int32_t kStates = 4;
-    static constexpr int32_t kAnimations = kPlacements * kStates;
     // Pad bits that page back and forward when let go.
     static constexpr uint32_t kLogBackBit = 0x40;
     static constexpr uint32_t kLogForwardBit = 0x80;
@@ -90,19 +87,10 @@ class LogViewDwarf : public TButtonBarDwarf, private TWidgetListener {
     bool IsAutoScrolling() const { return autoScroll_ != 0; }
     // This frame's scroll request: -1 back, +1 forward, 0 none.
     int32_t GetScroll() const { return scroll_; }
-    TCompositeWidget& Button(int32_t index) { return buttons_[Index(index) % kButtons]; }
+    TAnimButton& Button(int32_t index) { return buttons_[Index(index) % kButtons]; }
     const std::vector<std::unique_ptr<TAnimButton>>& VoiceButtons() const { return voiceButtons_; }
-    AnisObjEx& Animation(int32_t group, int32_t state) {
-        return animations_[static_cast<size_t>(Index(group) * kStates + (state & 3))];
-    }
 
   private:
-    struct Placement {
-        int32_t align = TButtonPlacement::kHidden;
-        int32_t x = 0;
-        int32_t y = 0;
-    };
-
     static size_t Index(int32_t index) {
         return index >= 0 && index < kPlacements ? static_cast<size_t>(index) : 0;
     }
@@ -110,18 +98,13 @@ class LogViewDwarf : public TButtonBarDwarf, private TWidgetListener {
     void OnWidgetEvent(int32_t id, int32_t event, int32_t argument) override;
     // Plays the voice of voice button `index` once on the audio manager's voice channel.
     void ReplayVoice(size_t index);
-    // The largest width and height among the group's states that loaded.
-    TPoint GroupSize(int32_t group) const;
-    // State k of the group, or null when it did not load.
-    AnisObjEx* LoadedState(int32_t group, int32_t state);
     // Adds the buttons and the voice buttons at the back of the stage's layer 255.
     void AddToInterfaceLayer();
 
-    // Declared before the widgets, which point at them: the widgets go first.
-    std::array<AnisObjEx, kAnimations> animations_;
-    std::array<bool, kAnimations> loaded_{};
-    std::array<TCompositeWidget, kButtons> buttons_;
-    std::array<Placement, kPlacements> placements_;
+    std::array<TAnimButton, kButtons> buttons_;
+    // Never shown: holds the voice buttons' animations ("lgvoice"), which each voice button copies.
+    TAnimButton voiceTemplate_;
+    std::array<TButtonPlacement, kPlacements> placements_;
     std::vector<std::unique_ptr<TAnimButton>> voiceButtons_;
     int32_t scroll_ = 0;
     int32_t autoScroll_ = 0;

@@ -17,7 +17,7 @@
 #include "script/messages/backlog.h"
 #include "sound_input/sound/audio_manager.h"
 #include "sound_input/sound/sound_device.h"
-#include "tests/support/engine_frame_fixture.h"
+#include "tests/script/ui/button_frame_fixture.h"
 #include "tests/support/sound_fixtures.h"
 
 namespace {
@@ -44,19 +44,19 @@ const std::string kThreePages =
     "    push A\n    push.i 1\n    set\n    drop\n"
     "    click\n    click\n    click\n    click\n";
 
-class LogViewerTest : public EngineFrameFixture {
+class LogViewerTest : public ButtonFrameFixture {
   protected:
     void SetUp() override {
         audio::SelectOutput(audio::OutputKind::Headless);
         platform::headless::Audio().Reset();
         ASSERT_EQ(TSoundDevice::Create(nullptr, nullptr, 44100, 16, true), 0);
-        EngineFrameFixture::SetUp();
+        ButtonFrameFixture::SetUp();
         settings_->status.textInterval = 0;
         for (const char* name : {"v1.wav", "v2.wav", "v3.wav"})
             folder_.WriteHost(name, fixtures::PcmWave(fixtures::Ramp(4410, 2), 2, 44100));
     }
     void TearDown() override {
-        EngineFrameFixture::TearDown();
+        ButtonFrameFixture::TearDown();
         TSoundDevice::RequestShutdown();
         platform::headless::Audio().Reset();
         audio::SelectOutput(audio::OutputKind::Auto);
@@ -87,19 +87,6 @@ class LogViewerTest : public EngineFrameFixture {
         platform::SendMessage(window_.GetHwnd(), platform::WM_MOUSEWHEEL,
                               platform::MakeWParam(0, static_cast<uint16_t>(notches * 120)),
                               platform::MakeLParam(10, 10));
-        Frame();
-    }
-    void PointAt(int32_t x, int32_t y) {
-        platform::Point point{x, y};
-        window_.ClientToScreen(&point);
-        backend_->SetCursorPos(point);
-    }
-    void ClickAt(int32_t x, int32_t y) {
-        PointAt(x, y);
-        Frame();
-        backend_->Input().SetMouseButton(platform::VK_LBUTTON, true);
-        Frame();
-        backend_->Input().SetMouseButton(platform::VK_LBUTTON, false);
         Frame();
     }
     // The text of the page the view shows: the characters of the backlog's markup that Scroll drew
@@ -138,6 +125,30 @@ TEST_F(LogViewerTest, TheFirstNotchBackOpensAtTheNewestPageAndTheNextOnesPageBac
     Wheel(-1);
     EXPECT_EQ(Backlog().ScrollBack(), 1);
     EXPECT_EQ(Viewer().GetScroll(), 1);
+}
+
+TEST_F(LogViewerTest, TheLogKeysPageBackAndForwardWhenLetGo) {
+    constexpr uint8_t kBackKey = 0x1E;     // A, pad bit 6
+    constexpr uint8_t kForwardKey = 0x1F;  // S, pad bit 7
+    ASSERT_EQ(input_.GetPadDevice(0)->SetKeyBinding(6 * 4, kBackKey), 1);
+    ASSERT_EQ(input_.GetPadDevice(0)->SetKeyBinding(7 * 4, kForwardKey), 1);
+    StartThreePages();
+    const auto tap = [&](uint8_t key) {
+        backend_->Input().SetKey(key, true);
+        Frame();
+        EXPECT_EQ(Viewer().GetScroll(), 0) << "nothing while the key is held";
+        backend_->Input().SetKey(key, false);
+        Frame();
+    };
+    tap(kBackKey);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Backlog().ScrollBack(), 0);
+    tap(kBackKey);
+    EXPECT_EQ(Backlog().ScrollBack(), 1);
+    tap(kForwardKey);
+    EXPECT_EQ(Backlog().ScrollBack(), 0);
+    tap(kForwardKey);
+    EXPECT_FALSE(Open()) << "forward past the newest page closes the view";
 }
 
 TEST_F(LogViewerTest, DecidePagesForwardAndClosesOnTheNewestPageAndCancelCloses) {
@@ -294,31 +305,16 @@ TEST_F(LogViewerTest, AVoiceNameThatLeavesTheGameFoldersIsNotReplayed) {
 
 TEST_F(LogViewerTest, FramesOfTheViewMatchTheirChecksums) {
     StartThreePages("    log.button 0, 0x11, 4, 4\n");
-    std::vector<std::string> seen;
-    const auto take = [&] {
-        Frame();
-        // FNV-1a over the screen's colours, top row first.
-        uint64_t hash = 14695981039346656037ull;
-        for (int32_t y = 0; y < 480; ++y) {
-            for (int32_t x = 0; x < 640; ++x) {
-                hash = (hash ^ Pixel(x, y)) * 1099511628211ull;
-            }
-        }
-        char text[20];
-        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-        seen.push_back(text);
-    };
-    take();  // closed: the third page in window 0, the open button
+    std::vector<std::string> sums;
+    Frame();
+    sums.push_back(ScreenChecksum());  // closed: the third page in window 0, the open button
     Wheel(1);
-    take();  // open at the newest page: the viewer's four buttons
+    Frame();
+    sums.push_back(ScreenChecksum());  // open at the newest page: the viewer's four buttons
     Wheel(1);
-    take();  // the second page with its two voice buttons
-    // Regression sums of the frames above (the pixels that the placements decide are checked by
-    // the tests before).
-    const std::vector<std::string> golden = {"07b8096f69a5b546", "c4014b588947b5a6", "df69071a2d5db187"};
-    std::string listing;
-    for (const std::string& sum : seen) listing += "\"" + sum + "\", ";
-    EXPECT_EQ(seen, golden) << "frames now: " << listing;
+    Frame();
+    sums.push_back(ScreenChecksum());  // the second page with its two voice buttons
+    ExpectGoldenFrames("log_viewer", {"closed", "newest", "voices"}, sums);
 }
 
 }  // namespace
