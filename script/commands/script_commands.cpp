@@ -6,6 +6,7 @@ void InstallScriptCommands(TCommandTable& table) {
     InstallMenuCommands(table);
     InstallGameStateCommands(table);
     InstallSoundCommands(table);
+    InstallSpriteCommands(table);
     InstallThreadCommands(table);
     InstallMiscCommands(table);
 }

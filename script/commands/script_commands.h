@@ -8,6 +8,8 @@
 //                            (0x1201-0x1282, 0x1301-0x1305)
 //   sound_commands.cpp       sound effects, the voice, music, CD audio and movies (0x1601-0x1605,
 //                            0x1620-0x1623, 0x1681-0x1685, 0x1691-0x1693, 0x16A0-0x16A2)
+//   sprite_commands.cpp      sprite slots and the composed background's parts (0x1501-0x1511,
+//                            0x1540-0x1553)
 //   thread_commands.cpp      script threads, string variables and the speakers (0x1701-0x1703,
 //                            0x1801-0x1809, 0x2100-0x2105)
 //   misc_commands.cpp        transition styles, the graphic banks, the image-shown marks, the
@@ -27,6 +29,7 @@ void InstallWaitCommands(TCommandTable& table);
 void InstallMenuCommands(TCommandTable& table);
 void InstallGameStateCommands(TCommandTable& table);
 void InstallSoundCommands(TCommandTable& table);
+void InstallSpriteCommands(TCommandTable& table);
 void InstallThreadCommands(TCommandTable& table);
 void InstallMiscCommands(TCommandTable& table);
 
