@@ -194,6 +194,7 @@ bool gCore::Run(uint32_t /*now*/) {
     // Lets the sound refill threads run while a script takes many turns in one host frame.
     platform::Sleep(0);
 
+    int32_t heldTurns = 0;
     while (!quit_) {
         if (restart_) {
             restart_ = false;
@@ -209,8 +210,13 @@ bool gCore::Run(uint32_t /*now*/) {
         // A turn that steps no thread (the core is suspended, or the selected slot is empty while
         // other threads exist) ends the host frame whatever the frame flag and hold say: nothing
         // that could end the loop changes before the host's next frame, which would keep the host
-        // in Run for ever.
+        // in Run for ever. So does the last of kHeldTurnsPerFrame turns in a row in which the
+        // selected thread stays held by a Dwarf: a Dwarf that works over several turns of one frame
+        // (text going out at once) is done long before, and one that changes nothing on the screen
+        // (a transition in a stretch where no pixel moves) would otherwise keep the host in Run for
+        // ever on a clock that stands still within the frame, or spinning until the clock moves.
         bool stepped = false;
+        bool held = false;
         if (!IsSuspended()) {
             // A decide press while skip mode is on interrupts skipping.
             const TEngineSettings* settings = GetEngineSettings();
@@ -219,6 +225,7 @@ bool gCore::Run(uint32_t /*now*/) {
                 textSkip_->RequestStop();
             Thread* thread = GetCurrentThread();
             if (thread != nullptr) {
+                held = thread->Skip();
                 if (!StepThread(*thread)) return false;
                 stepped = true;
             } else if (threadCount_ == 0) {
@@ -228,6 +235,13 @@ bool gCore::Run(uint32_t /*now*/) {
         }
 
         if (dwarfList_) dwarfList_->RunAll();
+        // Held in this turn and held again for the next one: the thread could not run.
+        if (held) {
+            const Thread* current = GetCurrentThread();
+            if (current != nullptr && current->Skip() && ++heldTurns >= kHeldTurnsPerFrame) stepped = false;
+        } else {
+            heldTurns = 0;
+        }
 
         if (snapshotPending_) {
             snapshotPending_ = false;

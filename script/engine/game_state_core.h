@@ -72,6 +72,9 @@ class gCore : public TScriptHost {
     static constexpr int32_t kWarningReadMark = 0x10FF;
     // Input bits that cancel: pad bit 5 or the right mouse button.
     static constexpr uint32_t kCancelMask = 0x20000020;
+    // Turns in a row of one host frame in which the selected thread stays held by a Dwarf and
+    // nothing asks to be shown, after which Run ends the host frame all the same.
+    static constexpr int32_t kHeldTurnsPerFrame = 64;
     // The play time counts in steps of this many milliseconds of game clock.
     static constexpr uint32_t kPlayTimeStepMs = 10000;
 

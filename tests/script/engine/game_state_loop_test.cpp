@@ -276,16 +276,17 @@ TEST_F(GameStateLoopTest, BlockingDwarfHoldsItsThreadOneStepPastItsEnd) {
 }
 
 TEST_F(GameStateLoopTest, TurnWithoutAThreadStepEndsTheHostFrameWhateverFrameFlagAndHold) {
+    enum Why { kEmptySlot, kSuspended, kHeldByADwarf };
     struct Case {
-        bool emptySlot;  // else suspended
+        Why why;
         bool frameFlag;
         bool hold;
     };
-    const Case cases[] = {{true, true, false},
-                          {true, false, false},
-                          {true, false, true},
-                          {false, false, false},
-                          {false, false, true}};
+    // (The holding Dwarf stays until the next case's reset, so those cases come first.)
+    const Case cases[] = {{kHeldByADwarf, true, false}, {kHeldByADwarf, false, false},
+                          {kHeldByADwarf, true, true},  {kEmptySlot, true, false},
+                          {kEmptySlot, false, false},   {kEmptySlot, false, true},
+                          {kSuspended, false, false},   {kSuspended, false, true}};
     for (const Case& c : cases) {
         Start(YieldLoop());
         ASSERT_TRUE(core_->CreateThread(1, u"data\\main.q8", u"START", 0));
@@ -294,20 +295,27 @@ TEST_F(GameStateLoopTest, TurnWithoutAThreadStepEndsTheHostFrameWhateverFrameFla
         auto* dwarf = new TestDwarf(probe, 0, 0, false);
         // Ends the loop should a turn without a thread step not end it.
         dwarf->onUpdate = [&probe, this] {
-            if (probe.updates == 5) core_->Exit(false);
+            if (probe.updates == gCore::kHeldTurnsPerFrame + 5) core_->Exit(false);
         };
         core_->AddDwarf(dwarf);
-        if (c.emptySlot) {
+        if (c.why == kEmptySlot) {
             EXPECT_EQ(core_->SelectThread(3), 3);
-        } else {
+        } else if (c.why == kSuspended) {
             core_->Suspend(gCore::kReasonApplication);
+        } else {
+            // A Dwarf that holds the thread and changes nothing on the screen (a transition in a
+            // stretch where no pixel moves, say), already holding it from an earlier turn.
+            auto* holder = new TestDwarf(NewProbe(), 0, 0, true);
+            holder->SetThread(core_->GetThread(0));
+            core_->AddDwarf(holder);
+            core_->GetThread(0)->SetSkip(true);
         }
         core_->SetFrameFlag(c.frameFlag);
         core_->SetHold(c.hold);
-        const std::string what =
-            std::to_string(c.emptySlot) + std::to_string(c.frameFlag) + std::to_string(c.hold);
+        const std::string what = std::to_string(c.why) + std::to_string(c.frameFlag) + std::to_string(c.hold);
         EXPECT_TRUE(engine_.RunFrame(0)) << what;
-        EXPECT_EQ(probe.updates, 1) << what << ": one turn, the Dwarfs ran in it";
+        EXPECT_EQ(probe.updates, c.why == kHeldByADwarf ? gCore::kHeldTurnsPerFrame : 1)
+            << what << ": one turn (held: a bounded number of turns), the Dwarfs ran in each";
         EXPECT_EQ(core_->GetThread(0)->Position(), position) << what << ": no thread ran";
         core_->Resume(gCore::kReasonApplication);
     }
