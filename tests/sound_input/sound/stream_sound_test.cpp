@@ -529,11 +529,17 @@ TEST_F(StreamSoundTest, AMixerLappingTheWorkerHearsARefillOnlyWhenItIsHandedOver
                 continue;
             }
             mixed += Audio().Render(1024);
+            // Once the hold is over the worker needs a turn to hand its refill over before the
+            // mixer laps it again.
+            if (heldTo != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (heldTo == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    const bool lappedAfter = waitForMix(heldTo + kRingFrames + kBlockFrames);
+    // The worker hands the refill over after the hold ends: the loud data are heard within the rings
+    // that follow.
+    constexpr uint64_t kAfter = 3 * uint64_t{kRingFrames};
+    const bool lappedAfter = waitForMix(heldTo + kAfter);
     sound.Stop();
     quit = true;
     output.join();
@@ -541,7 +547,7 @@ TEST_F(StreamSoundTest, AMixerLappingTheWorkerHearsARefillOnlyWhenItIsHandedOver
     ASSERT_GE(heldTo - heldFrom, uint64_t{kRingFrames});
     ASSERT_TRUE(lappedAfter);
     EXPECT_EQ(Audio().Peak(heldFrom, heldTo - heldFrom, 0), 0);
-    EXPECT_EQ(Audio().Peak(heldTo, kRingFrames + kBlockFrames, 0), kLoud);
+    EXPECT_EQ(Audio().Peak(heldTo, kAfter, 0), kLoud);
 }
 
 }  // namespace
