@@ -29,9 +29,9 @@
 #include "script/vm/variable_memory.h"
 #include "sound_input/input/input_manager.h"
 #include "sound_input/sound/sound_master.h"
+#include "tests/support/main_script.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
-#include "tools/script_asm/assembler.h"
 #include "tools/sprite_data/anim_script_writer.h"
 
 class EngineFrameFixture : public testing::Test {
@@ -76,13 +76,7 @@ class EngineFrameFixture : public testing::Test {
     // The listing's code after the fixture's variables (game integers A, B and C, which the memory
     // definition read at Init declares) and the label START.
     void Assemble(const std::string& code) {
-        TAssembledScript out;
-        std::string error;
-        ASSERT_TRUE(
-            AssembleListing(std::string(kDeclarations) + "label START\n" + code, "test.q8s", out, error))
-            << error;
-        folder_.WriteHost("data/main.q8", out.Script);
-        folder_.WriteHost("data/main.q8m", out.Memory);
+        WriteMainScript(folder_, std::string(kDeclarations) + "label START\n" + code);
     }
     // Code that stores v in the game integer `name` (A, B or C).
     static std::string Store(const char* name, int v) {

@@ -22,8 +22,8 @@
 #include "script/ui/text_output.h"
 #include "script/vm/script_thread.h"
 #include "sound_input/sound/sound_master.h"
+#include "tests/support/main_script.h"
 #include "tests/support/temp_folder.h"
-#include "tools/script_asm/assembler.h"
 
 namespace headless = platform::headless;
 
@@ -63,13 +63,7 @@ class MessageCommandsTest : public testing::Test {
         log_ = doc_->GetLog();
     }
 
-    void Assemble(const std::string& body) {
-        TAssembledScript out;
-        std::string error;
-        ASSERT_TRUE(AssembleListing("label START\n" + body, "test.q8s", out, error)) << error;
-        folder_.WriteHost("data/main.q8", out.Script);
-        folder_.WriteHost("data/main.q8m", out.Memory);
-    }
+    void Assemble(const std::string& body) { WriteMainScript(folder_, "label START\n" + body); }
     // A fresh engine state with thread 0 at the start of the listing.
     void Load(const std::string& body) {
         Assemble(body);

@@ -19,8 +19,8 @@
 #include "script/vm/script_thread.h"
 #include "script/vm/variable_memory.h"
 #include "sound_input/sound/sound_master.h"
+#include "tests/support/main_script.h"
 #include "tests/support/temp_folder.h"
-#include "tools/script_asm/assembler.h"
 
 namespace headless = platform::headless;
 
@@ -53,13 +53,7 @@ class ThreadCommandsTest : public testing::Test {
     void TearDown() override { InstallErrorTexts(nullptr); }
 
     void Assemble(const std::string& code) {
-        TAssembledScript out;
-        std::string error;
-        ASSERT_TRUE(
-            AssembleListing(std::string(kDeclarations) + "label START\n" + code, "test.q8s", out, error))
-            << error;
-        folder_.WriteHost("data/main.q8", out.Script);
-        folder_.WriteHost("data/main.q8m", out.Memory);
+        WriteMainScript(folder_, std::string(kDeclarations) + "label START\n" + code);
     }
     // The engine reset and thread 0 at the start of the code.
     void Start(const std::string& code) {
