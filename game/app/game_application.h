@@ -1,0 +1,102 @@
+#pragma once
+// GameApplication: the engine application of the raising game. It configures the engine for the game
+// (settings defaults, picture and archive filters, the program's settings file, the keys of pad 0,
+// the fifteen system sounds), paces the frames at 16 ms, maps the script's option variables onto the
+// sound and text settings, and hands the script hook to the root game task (task 0). One exists per
+// process; the shell owns it. Main thread only.
+//
+// Each frame: wait for the 16 ms boundary, take the text-sprite pool back to its first sprite, run the
+// engine frame (input with the skip-held rule, the tasks, the picture), then mark the whole screen for
+// redrawing.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "script/engine/engine_application.h"
+#include "sound_input/sound/channel_bank.h"
+
+class TGcaFilter;
+class TProfileBase;
+
+// What tells the programs that run the game application apart.
+struct GameIdentity {
+    std::u16string title;         // instance name, shell title and window caption
+    std::u16string windowClass;   // main window class
+    int iconId = 0;               // icon of the window class (large and small)
+    std::u16string settingsFile;  // in the program folder
+};
+
+// The game program's own: "Tessaly+", "VELTRA TSY CLASS", icon 103, "game.ini".
+GameIdentity TessalyIdentity();
+
+class GameApplication : public TEngineApplication {
+  public:
+    static constexpr uint32_t kFrameMilliseconds = 16;
+    static constexpr int kSystemSoundCount = 15;
+    static constexpr int kTextSpritePoolSize = 512;
+    static constexpr int kRootTaskId = 0;
+    static constexpr int32_t kGcaOpenArchives = 2;
+    // The key of the program's settings file (section "Status") that holds the password of the GCA
+    // archives; absent or empty, archives open with the archive format's default key.
+    static constexpr std::u16string_view kArchivePasswordKey = u"ArchivePassword";
+
+    // The menu sounds, 10 save slots, 4 hide-text triggers, variables-only saves.
+    explicit GameApplication(std::u16string settingsFile = u"game.ini");
+    ~GameApplication() override;
+
+    // The engine, then the system sounds, the keys of pad 0, the pad refs and the root task; false
+    // when the engine does not start.
+    bool Init(TInstanceHandle instance, TWindow* mainWindow) override;
+    // BMP and ARGB, then GCA (2 open archives), JPEG and PNG, and the sound factory: a file is offered
+    // to PNG, JPEG, GCA, ARGB and BMP in that order.
+    bool SetupFileSystem() override;
+    // The settings file, section "Status", handed to the engine's reader or writer; false when it
+    // cannot be opened. Loading also gives the GCA filter its password.
+    bool LoadSettings(TProfileBase* store) override;
+    bool SaveSettings(TProfileBase* store) override;
+    // The engine's input, then the skip-held flag: set while pad bit 8 (either Ctrl) or the middle
+    // mouse button is held, cleared otherwise.
+    bool UpdateInput() override;
+    bool Present() override;
+    // The engine's reactions, then a released system key goes to OnSysKeyUp.
+    intptr_t OnWindowMessage(TWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    // Runs ApplyOptions.
+    bool AfterInit() override;
+    // To task 0's RootGameTask::OnScriptHook with the hook record; 1 when there is no task 0.
+    int OnScriptHook(int32_t code, int32_t count, int32_t unused) override;
+    // The paced frame; false (with the main window's CloseRequested set) when the engine frame fails.
+    bool RunFrame() override;
+    // Terminate: the system sounds emptied, the engine's Terminate, the pad refs freed.
+    void KillAllAndClear() override;
+
+    // Alt+Enter switches between a window and full screen; always true.
+    virtual bool OnSysKeyUp(uintptr_t virtualKey, intptr_t keyData);
+
+    // The option variables onto the mutes and volumes of music, effects and voices and onto the text
+    // interval. Values outside a table leave that option as it is. Always true.
+    bool ApplyOptions();
+    // Plays system sound n (0-14); the value goes to the bank's play operation. Others are ignored.
+    void PlaySystemSe(int n, int value);
+
+    TChannelBank& GetSystemSounds() { return systemSounds_; }
+    // The due time of the next frame (0 before the first).
+    uint32_t GetNextFrameTime() const { return nextFrame_; }
+    // The settings file's full name (through the file manager).
+    std::u16string SettingsPath() const;
+    const std::u16string& GetSettingsFile() const { return settingsFile_; }
+
+  private:
+    void LoadSystemSounds();
+    void BindPadKeys();
+    bool OpenSettings(TProfileBase& profile) const;
+
+    std::u16string settingsFile_;
+    TChannelBank systemSounds_;
+    TGcaFilter* archives_ = nullptr;  // owned by the file manager
+    uint32_t nextFrame_ = 0;
+};
+
+// The process's game application, null when none exists.
+GameApplication* GetGameApplication();
