@@ -128,6 +128,93 @@ TEST_F(SpriteCommandsTest, BackgroundPartsAreDrawnWhenTheBackgroundIsComposed) {
     EXPECT_EQ(Pixel(205, 186), kBlue);
 }
 
+TEST_F(SpriteCommandsTest, PartBlendAndMovesWaitForTheNextComposition) {
+    // Part 0 blue over the screen, part 1 the 100 x 80 red picture at (100, 100); then a blend of
+    // 128 for part 0 (with a third argument that is dropped) and part 1 moved; then part 1 moved
+    // and resized to 50 x 40 at the top left corner.
+    Start("    bg.fill 0, 0x0000FF\n    bg.image 1, \"data\\\\red.bmp\", 100, 100\n    bg.show\n" +
+          Store("A", 1) + "    click\n    bg.blend 0, 128, 7\n    bg.move 1, 300, 200\n" + Store("A", 2) +
+          "    click\n    bg.show\n" + Store("A", 3) +
+          "    click\n    bg.moveresize 1, 0, 0, 50, 40\n    bg.show\n" + Store("A", 4) + "    click\n");
+    ASSERT_TRUE(UntilA(1));
+    Frame();
+    EXPECT_EQ(Pixel(100, 100), kRed);
+    EXPECT_EQ(Pixel(320, 240), kBlue);
+
+    // Blend and move change the parts' new state only: the composed picture stays.
+    Click();
+    ASSERT_TRUE(UntilA(2));
+    Frame();
+    EXPECT_EQ(Pixel(100, 100), kRed);
+    EXPECT_EQ(Pixel(199, 179), kRed);
+    EXPECT_EQ(Pixel(300, 200), kBlue);
+    EXPECT_EQ(Pixel(320, 240), kBlue);
+
+    // Composed: part 0 at half opacity over black, part 1 at (300, 200) in its own size.
+    Click();
+    ASSERT_TRUE(UntilA(3));
+    Frame();
+    const uint32_t halfBlue = Pixel(320, 100);
+    EXPECT_EQ(halfBlue & 0xFFFF00, 0u);
+    EXPECT_NEAR(static_cast<int>(BlueOf(halfBlue)), 128, 2);
+    EXPECT_EQ(Pixel(100, 100), halfBlue);
+    EXPECT_EQ(Pixel(300, 200), kRed);
+    EXPECT_EQ(Pixel(399, 279), kRed);
+    EXPECT_EQ(Pixel(400, 200), halfBlue);
+    EXPECT_EQ(Pixel(300, 280), halfBlue);
+
+    // Moved and resized in pixels.
+    Click();
+    ASSERT_TRUE(UntilA(4));
+    Frame();
+    EXPECT_EQ(Pixel(0, 0), kRed);
+    EXPECT_EQ(Pixel(49, 39), kRed);
+    EXPECT_EQ(Pixel(50, 0), halfBlue);
+    EXPECT_EQ(Pixel(0, 40), halfBlue);
+    EXPECT_EQ(Pixel(300, 200), halfBlue);
+}
+
+TEST_F(SpriteCommandsTest, TheSplitComposesThePartsAndTheBackgroundCanBeHiddenAndShown) {
+    // 0x1551 without its time does nothing; with it, the split of the pending parts. Then the
+    // background hidden under a fill that is removed again, and shown.
+    Start("    bg.fill 0, 0x0000FF\n    frame\n    exec! 0x1551\n" + Store("A", 1) +
+          "    click\n    bg.split 300\n" + Store("A", 2) +
+          "    click\n    bg.off\n    spr.fill 2, 0xFF0000\n" + Store("A", 3) +
+          "    click\n    spr.remove 2\n" + Store("A", 4) + "    click\n    bg.on\n" + Store("A", 5) +
+          "    click\n");
+    ASSERT_TRUE(UntilA(1));
+    Frame();
+    EXPECT_FALSE(Running(BgsSplitDwarf::kJobCode));
+    EXPECT_EQ(Pixel(320, 240), kBlack);
+
+    Click();
+    EXPECT_TRUE(FramesUntil([&] { return Running(BgsSplitDwarf::kJobCode); }));
+    ASSERT_TRUE(UntilA(2));
+    Frames(2);
+    EXPECT_FALSE(Running(BgsSplitDwarf::kJobCode));
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{639, 479}, std::pair{320, 240}})
+        EXPECT_EQ(Pixel(x, y), kBlue) << x << "," << y;
+
+    // Hidden by 0x1553: where the fill was, the background is not drawn again.
+    Click();
+    ASSERT_TRUE(UntilA(3));
+    Frame();
+    EXPECT_EQ(Pixel(320, 240), kRed);
+    Click();
+    ASSERT_TRUE(UntilA(4));
+    Frame();
+    EXPECT_EQ(Stage().GetBackground().Blend, 0);
+    EXPECT_NE(Pixel(320, 240), kBlue);
+    EXPECT_NE(Pixel(0, 0), kBlue);
+    // Shown by 0x1552 over the whole screen.
+    Click();
+    ASSERT_TRUE(UntilA(5));
+    Frame();
+    EXPECT_EQ(Stage().GetBackground().Blend, 255);
+    EXPECT_EQ(Pixel(320, 240), kBlue);
+    EXPECT_EQ(Pixel(639, 479), kBlue);
+}
+
 TEST_F(SpriteCommandsTest, AHeldTransitionStartsWithTheNextOneThatIsNotHeld) {
     // Style 1: the normal cross-fade with its own 500 ms.
     Start("    spr.image 1, \"data\\\\red.bmp\", 0, 0, 1, 2\n" + Store("A", 1) +
