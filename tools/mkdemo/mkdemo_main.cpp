@@ -1,0 +1,45 @@
+// tessaly_mkdemo <folder>: writes the demo's data into the folder, the same bytes on every run.
+// The build runs it into the build folder, next to the programs and the demo script that q8asm
+// assembles from tools/demo_data/main.q8s into data.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/command_line/command_line.h"
+#include "tools/mkdemo/demo_files.h"
+#include "tools/mkdemo/message_art.h"
+#include "tools/mkdemo/settings_files.h"
+
+namespace {
+
+const tool_cli::TUsage kUsage{
+    "tessaly_mkdemo",
+    "usage: tessaly_mkdemo <folder>\n"
+    "Writes the demo's data into the folder. The settings files of the two programs (game.ini,\n"
+    "kirra.ini) are written when they are missing: their window titles and Windowed=1 in section\n"
+    "\"Status\", so the demo opens a window; a settings file that exists gets Windowed=1 only when it\n"
+    "has no \"Windowed\" yet. Into <folder>/data, the system folder, go the message system's art:\n"
+    "the click-wait icons line.as and page.as, the buttons txauto, txskip, txoff, smsave, smload,\n"
+    "smcfg, lgon, lgup, lgdown, lgskip, lgoff and lgvoice in their states (<stem>.as, <stem>_on.as,\n"
+    "<stem>_disable.as, <stem>_over.as), each with its PNG picture.\n"
+    "exit codes: 0 written, 1 a file that cannot be written, 2 a wrong command line\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    if (const auto exit = tool_cli::TakePlainArguments(argc, argv, kUsage, 1, 1, args)) return *exit;
+    mkdemo::TDemoFolder folder(args[0]);
+    if (!mkdemo::WriteSettingsFiles(folder)) {
+        std::fprintf(stderr, "tessaly_mkdemo: cannot write the settings files: %s\n",
+                     folder.FirstFailure().c_str());
+        return 1;
+    }
+    if (!mkdemo::WriteMessageArt(folder)) {
+        std::fprintf(stderr, "tessaly_mkdemo: cannot write the icons and buttons: %s\n",
+                     folder.FirstFailure().c_str());
+        return 1;
+    }
+    return 0;
+}
