@@ -128,11 +128,20 @@ class EngineFrameFixture : public testing::Test {
         return false;
     }
 
+    // The main window; full screen when a test says so, as the engine window of an application
+    // that does not run windowed.
+    class FixtureWindow : public TWindow {
+      public:
+        using TWindow::TWindow;
+        bool IsFullScreen() const override { return fullScreen; }
+        bool fullScreen = false;
+    };
+
     platform::headless::ScopedFakeClocks clocks_{100000};
     platform::headless::ScopedHeadless backend_;
     TempFolder folder_;
     TResourceManager resources_;
-    TWindow window_{u"EngineFrameFixtureWindow"};
+    FixtureWindow window_{u"EngineFrameFixtureWindow"};
     TInputManager input_;
     TSoundMaster master_;
     TScreenCanvas screen_;

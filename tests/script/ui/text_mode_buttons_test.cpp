@@ -342,6 +342,33 @@ TEST_F(TextModeButtonFrames, TheHideKeyHidesTheTextAndTheNextReleaseOfAnyKeyBrin
     EXPECT_FALSE(Off().IsHidden());
 }
 
+TEST_F(TextModeButtonFrames, InFullScreenThePointerOnTheBottomRowHidesTheTextWithTriggerBitOne) {
+    window_.fullScreen = true;
+    StartPlaced();
+    ASSERT_TRUE(engine_.IsFullScreen());
+    // Without bit 1 the bottom row does nothing; bit 2 is the window's rule.
+    settings_->status.textOff = 2 | 4;
+    PointAt(320, 479);
+    Frame();
+    EXPECT_FALSE(Off().IsHidden());
+
+    settings_->status.textOff = 1;
+    PointAt(320, 478);
+    Frame();
+    EXPECT_FALSE(Off().IsHidden());
+    PointAt(320, 479);
+    Frame();
+    EXPECT_TRUE(Off().IsHidden());
+    EXPECT_EQ(Off().GetMode(), TextOffDwarf::kModeBottomRow);
+    EXPECT_FALSE(engine_.GetDoc()->IsShown());
+    Tap(kDecideKey);
+    EXPECT_TRUE(Off().IsHidden()) << "only the pointer brings it back";
+    PointAt(0, 478);
+    Frame();
+    EXPECT_FALSE(Off().IsHidden());
+    EXPECT_TRUE(engine_.GetDoc()->IsShown());
+}
+
 TEST_F(TextModeButtonFrames, InAWindowThePointerOutsideTheScreenHidesTheTextWithTriggerBitTwo) {
     StartPlaced();
     ASSERT_FALSE(engine_.IsFullScreen());
