@@ -10,10 +10,18 @@
 #include <string>
 
 #include "foundation/core/stream.h"
+#include "foundation/pictures/dib.h"
+#include "foundation/pictures/png_filter.h"
+#include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/anim_object.h"
 #include "graphics/sprites/anim_script.h"
+#include "graphics/sprites/spd_data.h"
+#include "graphics/sprites/texture_set.h"
 #include "platform/files/ini.h"
 #include "platform/text/text.h"
+#include "script/state/image_shown_table.h"
+#include "sound_input/sound/ogg_source.h"
+#include "sound_input/sound/wave_reader.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/utf16_text.h"
 #include "tests/tools/tool_process.h"
@@ -161,6 +169,123 @@ TEST(MkDemo, EveryMessageSystemButtonHasItsFourStatesAsAnimationsOfTheirPictures
     EXPECT_EQ(ParseAnimation(folder.ReadHost("data/line.as")).commands, 3);
     EXPECT_EQ(ParseAnimation(folder.ReadHost("data/page.as")).pictures,
               std::vector<std::string>{"page.png;t0"});
+}
+
+// The first `count` lines of a text file as the engine's streams read them (UTF-16LE).
+std::vector<std::u16string> Lines(TFileManager& files, std::u16string_view name, int count) {
+    std::vector<std::u16string> lines;
+    std::unique_ptr<TStream> stream = files.OpenStream(name);
+    if (!stream) return lines;
+    for (int i = 0; i < count; ++i) {
+        std::u16string line;
+        stream->ReadLine(line);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The PCM bytes an Ogg file decodes to through the engine's decoder, and its format.
+struct DecodedOgg {
+    uint32_t bytes = 0;
+    TWaveFormat format;
+};
+DecodedOgg DecodeOgg(TFileManager& files, std::u16string_view name) {
+    std::unique_ptr<TStream> stream = files.OpenStream(name);
+    if (!stream) return {};
+    TOggDecoder decoder;
+    decoder.Bind(stream.get());
+    if (!decoder.Init()) return {};
+    DecodedOgg decoded;
+    std::vector<uint8_t> buffer(TOggDecoder::kChunkBytes);
+    while (const uint32_t got = decoder.Read(buffer.data(), static_cast<uint32_t>(buffer.size())))
+        decoded.bytes += got;
+    if (decoder.HasFormat()) decoded.format = decoder.GetFormat();
+    return decoded;
+}
+
+class MkDemoReadBack : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(tool_process::Run({{TESSALY_TOOL_tessaly_mkdemo, folder_.Host()}}).exitCode, 0);
+        files_.AddFilter(std::make_unique<TPngFilter>());
+        files_.SetBaseFolder(folder_.Win());
+    }
+    TempFolder folder_;
+    TResourceManager files_;
+};
+
+TEST_F(MkDemoReadBack, SpdFilesAndPicturesLoadThroughTheEnginesReaders) {
+    // The digits of the panels: 90 cells of 12 x 16 in rows of 8, animation n showing character n.
+    TTextureSet set;
+    TSpdData digits;
+    ASSERT_TRUE(digits.LoadWithTextureSet(u"gd\\sys\\num1.spd", &set));
+    EXPECT_EQ(digits.GetCharacterCount(), 90u);
+    ASSERT_EQ(digits.GetAnimationCount(), 90u);
+    ASSERT_EQ(digits.GetTextureCount(), 1u);
+    ASSERT_NE(digits.GetTexture(0), nullptr);
+    EXPECT_EQ(digits.GetTexture(0)->Width(), 8 * 12);
+    EXPECT_EQ(digits.GetTexture(0)->Height(), 12 * 16);
+    const TSpdStepList& steps = digits.GetAnimation(67);
+    ASSERT_GE(TSpdData::GetStepCount(steps), 1u);
+    EXPECT_EQ(steps[0].opcode, TSpdStep::kTime);
+    EXPECT_EQ(steps[0].number, 67);
+    // Every file of the screens loads, its texture with it.
+    for (const char16_t* name : {u"gd\\al\\ALBUM3.SPD", u"gd\\sys\\tmenu2.spd", u"gd\\har\\h_face.spd"}) {
+        TSpdData data;
+        EXPECT_TRUE(data.LoadWithTextureSet(name, &set)) << platform::Utf16ToUtf8(name);
+        EXPECT_GT(data.GetAnimationCount(), 0u);
+        EXPECT_NE(data.GetTexture(0), nullptr);
+    }
+    // An album picture through the file manager's PNG filter.
+    const std::unique_ptr<TDib> picture = files_.PictureToDib(u"cg\\ev_market.png");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetWidth(), 640);
+    EXPECT_EQ(picture->GetAbsHeight(), 480);
+}
+
+TEST_F(MkDemoReadBack, SoundsDecodeThroughTheEnginesReaders) {
+    // SE_02, the decision sound: notes of 70 and 120 ms at 22050 Hz, mono, 16 bits.
+    const DecodedOgg decide = DecodeOgg(files_, u"sound\\sys_se\\SE_02.ogg");
+    EXPECT_EQ(decide.format.samplesPerSec, 22050u);
+    EXPECT_EQ(decide.format.channels, 1u);
+    EXPECT_EQ(decide.bytes, (22050 * 70 / 1000 + 22050 * 120 / 1000) * 2u);
+    for (int i = 0; i < 15; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "sound\\sys_se\\SE_%02d.ogg", i);
+        EXPECT_GT(DecodeOgg(files_, platform::Utf8ToUtf16(name)).bytes, 0u) << name;
+    }
+    // The music: six seconds, longer than its loop start of two.
+    EXPECT_EQ(DecodeOgg(files_, u"sound\\bgm\\demo.ogg").bytes, 22050u * 6 * 2);
+    TWaveReader voice;
+    ASSERT_TRUE(voice.OpenStream(files_.OpenStream(u"sound\\voice\\kirra_01.wav")));
+    ASSERT_NE(voice.GetFormat(), nullptr);
+    EXPECT_EQ(voice.GetFormat()->samplesPerSec, 22050u);
+    EXPECT_GT(voice.GetDataSize(), 0u);
+}
+
+TEST_F(MkDemoReadBack, TextTablesAndTheImageShownListRead) {
+    // Line i is item i's text, the first line too (no byte-order mark in front of it).
+    const std::vector<std::u16string> names = Lines(files_, u"script\\item_nam.txt", 7);
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[0], u"Bread");
+    EXPECT_EQ(names[6], u"花の種");
+    EXPECT_EQ(Lines(files_, u"script\\item_msg.txt", 1),
+              std::vector<std::u16string>{u"A loaf from the bakery. Restores a little stamina."});
+    // The album: a comment, the category word, then "key,thumbnail,picture".
+    const std::vector<std::u16string> album = Lines(files_, u"script\\album.txt", 3);
+    ASSERT_EQ(album.size(), 3u);
+    EXPECT_EQ(album[0].substr(0, 1), u";");
+    EXPECT_EQ(album[1], u"EVENT");
+    EXPECT_EQ(album[2], u"cg\\ev_market.png,cg\\ev_market_s.png,cg\\ev_market.png");
+    // The image-shown list that game.ini names holds the album's keys.
+    EXPECT_EQ(Setting(folder_.Win(u"game.ini"), u"Q8Setting", u"ImgDisp"), u"script\\imgdisp.txt");
+    TImgDispTable shown;
+    ASSERT_TRUE(shown.Load(u"script\\imgdisp.txt"));
+    const std::vector<std::u16string>* first = shown.NamesOf(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*first, std::vector<std::u16string>{u"cg\\ev_market.png"});
+    EXPECT_NE(shown.NamesOf(7), nullptr);
+    EXPECT_EQ(shown.NamesOf(8), nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "tools/command_line/command_line.h"
 #include "tools/mkdemo/demo_files.h"
 #include "tools/mkdemo/message_art.h"
+#include "tools/mkdemo/screen_art.h"
 #include "tools/mkdemo/settings_files.h"
+#include "tools/mkdemo/sounds.h"
+#include "tools/mkdemo/text_tables.h"
 
 namespace {
 
@@ -22,7 +25,12 @@ const tool_cli::TUsage kUsage{
     "has no \"Windowed\" yet. Into <folder>/data, the system folder, go the message system's art:\n"
     "the click-wait icons line.as and page.as, the buttons txauto, txskip, txoff, smsave, smload,\n"
     "smcfg, lgon, lgup, lgdown, lgskip, lgoff and lgvoice in their states (<stem>.as, <stem>_on.as,\n"
-    "<stem>_disable.as, <stem>_over.as), each with its PNG picture.\n"
+    "<stem>_disable.as, <stem>_over.as), each with its PNG picture. Into <folder>/sound the fifteen\n"
+    "system sounds sys_se/SE_00.ogg to SE_14.ogg, the voices voice/kirra_01.wav and kirra_02.wav and\n"
+    "the music bgm/demo.ogg (loop start 2000 ms); into <folder>/script the text tables item_nam.txt,\n"
+    "item_msg.txt and album.txt and the image-shown list imgdisp.txt; into <folder>/gd the game\n"
+    "screens' sprite definitions (.spd, one PNG texture each) and into <folder>/cg the album's\n"
+    "pictures.\n"
     "exit codes: 0 written, 1 a file that cannot be written, 2 a wrong command line\n"};
 
 }  // namespace
@@ -39,6 +47,10 @@ int main(int argc, char** argv) {
     if (!mkdemo::WriteMessageArt(folder)) {
         std::fprintf(stderr, "tessaly_mkdemo: cannot write the icons and buttons: %s\n",
                      folder.FirstFailure().c_str());
+        return 1;
+    }
+    if (!mkdemo::WriteSounds(folder) || !mkdemo::WriteTextTables(folder) || !mkdemo::WriteScreenArt(folder)) {
+        std::fprintf(stderr, "tessaly_mkdemo: cannot write %s\n", folder.FirstFailure().c_str());
         return 1;
     }
     return 0;

@@ -40,6 +40,8 @@ void TPicture::Label(int x, int y, std::string_view text, uint32_t colour, int s
 }
 
 void TPicture::CentredLabel(int x, int y, int width, int height, std::string_view text, uint32_t colour) {
+    // A label too long for the cell loses its first characters (the number at its end stays).
+    while (text.size() > 1 && TextWidth(text, 1) > width - 2) text.remove_prefix(1);
     int scale = 3;
     while (scale > 1 && (TextWidth(text, scale) > width - 2 || kGlyphHeight * scale > height - 2)) --scale;
     Label(x + (width - TextWidth(text, scale)) / 2, y + (height - kGlyphHeight * scale) / 2, text, colour,
