@@ -17,7 +17,7 @@ bool TGameWindow::RequestHide(bool end) {
     return true;
 }
 
-bool TGameWindow::RequestFeed() {
+bool TGameWindow::RequestFeed(const std::vector<int32_t>& /*figures*/) {
     return true;
 }
 

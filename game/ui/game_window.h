@@ -7,6 +7,7 @@
 // asks again next frame.
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/app/task_list.h"
 
@@ -22,10 +23,15 @@ class TGameWindow : public TTask {
     // Hides the window; then it stays registered, idle and hidden (end false), or ends itself so its id
     // is free next frame (end true). Refused while busy.
     virtual bool RequestHide(bool end);
-    // Reads its figures from the script's variables and redraws them at once.
-    virtual bool RequestFeed();
+    // Takes its figures, read from the script's variables by the game (the date panel's year, month and
+    // day, say), and redraws them at once.
+    virtual bool RequestFeed(const std::vector<int32_t>& figures);
     // Starts the window's counting animation; refused while busy.
     virtual bool RequestAnimate();
     // The choice a menu window made, or -1 while it has none.
     virtual int32_t GetChoice() const { return -1; }
+    // Clears the positions in a window's list (the shop's); nothing for other windows.
+    virtual void ResetList() {}
+    // Puts a menu's cursor on an item; nothing for other windows.
+    virtual void SetCursor(int32_t /*item*/) {}
 };
