@@ -1,10 +1,10 @@
-// The bonus program: product "Pellory Day", main window class "VELTRA TSY KIRRA CLASS", settings in
-// "kirra.ini".
+// The bonus program: the game application under its own identity: "Pellory Day", main window class
+// "VELTRA TSY KIRRA CLASS", icon 104, settings in "kirra.ini".
 
-#include "game/engine_program.h"
+#include "game/app/game_shell.h"
 #include "platform/resources/resources.h"
 
 int main(int argc, char** argv) {
-    return RunEngineProgram({u"Pellory Day", u"VELTRA TSY KIRRA CLASS", platform::kBonusIconId, u"kirra.ini"},
-                            argc, argv);
+    return RunGame({u"Pellory Day", u"VELTRA TSY KIRRA CLASS", platform::kBonusIconId, u"kirra.ini"}, argc,
+                   argv);
 }

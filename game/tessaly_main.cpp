@@ -1,9 +1,7 @@
-// The game program: product "Tessaly+", main window class "VELTRA TSY CLASS", settings in "game.ini".
+// The game program: "Tessaly+", main window class "VELTRA TSY CLASS", icon 103, settings in "game.ini".
 
-#include "game/engine_program.h"
-#include "platform/resources/resources.h"
+#include "game/app/game_shell.h"
 
 int main(int argc, char** argv) {
-    return RunEngineProgram({u"Tessaly+", u"VELTRA TSY CLASS", platform::kGameIconId, u"game.ini"}, argc,
-                            argv);
+    return RunGame(TessalyIdentity(), argc, argv);
 }

@@ -17,6 +17,8 @@
 #include "script/engine/engine_application.h"
 #include "sound_input/sound/channel_bank.h"
 
+class PadRef;
+class TextSpritePool;
 class TGcaFilter;
 class TProfileBase;
 
@@ -81,6 +83,9 @@ class GameApplication : public TEngineApplication {
     void PlaySystemSe(int n, int value);
 
     TChannelBank& GetSystemSounds() { return systemSounds_; }
+    TextSpritePool& TextSprites() { return *textSprites_; }
+    // Whether Init got the game started; shared with the shell, which outlives the application.
+    const std::shared_ptr<bool>& StartedFlag() const { return started_; }
     // The due time of the next frame (0 before the first).
     uint32_t GetNextFrameTime() const { return nextFrame_; }
     // The settings file's full name (through the file manager).
@@ -90,10 +95,16 @@ class GameApplication : public TEngineApplication {
   private:
     void LoadSystemSounds();
     void BindPadKeys();
+    // The pads of devices 0 and 1 for the game's windows (registered with GetPad), and back.
+    void CreatePadRefs();
+    void FreePadRefs();
     bool OpenSettings(TProfileBase& profile) const;
 
     std::u16string settingsFile_;
     TChannelBank systemSounds_;
+    std::unique_ptr<TextSpritePool> textSprites_;
+    std::unique_ptr<PadRef> pads_[2];
+    std::shared_ptr<bool> started_ = std::make_shared<bool>(false);
     TGcaFilter* archives_ = nullptr;  // owned by the file manager
     uint32_t nextFrame_ = 0;
 };

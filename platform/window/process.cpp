@@ -51,7 +51,7 @@ void HandleTerminationRequest() {
     if (!terminationRequested) return;
     terminationRequested = 0;
     if (WindowHandle main = MainWindow()) {
-        PostMessage(main, WM_CLOSE, 0, 0);
+        PostMessage(main, WM_CLOSE, kCloseOnTerminationSignal, 0);
     } else {
         PostQuitMessage(0);
     }

@@ -3,6 +3,7 @@
 // forward. The program's path in Windows form is platform::ModulePath() (platform/files/files.h). COM
 // has no counterpart: callers treat its initialisation as having succeeded.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,5 +39,8 @@ void RequestRaise(std::u16string_view name);
 // user would: at the next message pump the main window receives WM_CLOSE (with no window, the loop
 // gets WM_QUIT), so the program runs its normal shutdown. Programs call it once at start.
 void CloseOnTerminationSignals();
+// The wParam of the WM_CLOSE that a termination signal posts (the close button's is 0): a window that
+// asks the player before closing closes without asking then, as nobody may be there to answer.
+inline constexpr uintptr_t kCloseOnTerminationSignal = 1;
 
 }  // namespace platform

@@ -1,6 +1,6 @@
-# The program test writes its data folders with the writer under tools/script_data.
-if(TARGET game_engine_program_test)
-  target_link_libraries(game_engine_program_test PRIVATE tessaly_script_data_writer)
+# The application's tests write their data folders with the writer under tools/script_data.
+if(TARGET game_game_application_test)
+  target_link_libraries(game_game_application_test PRIVATE tessaly_script_data_writer)
 endif()
 
 # The demo's test runs the game program, q8run and tessaly_mkdemo as processes on a copy of the

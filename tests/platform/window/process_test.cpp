@@ -57,6 +57,7 @@ TEST(ProcessTest, TerminationSignalClosesTheMainWindowAsAUserWould) {
     ASSERT_TRUE(PeekMessage(message, true));
     EXPECT_EQ(message.window, main);
     EXPECT_EQ(message.message, WM_CLOSE);
+    EXPECT_EQ(message.wParam, kCloseOnTerminationSignal) << "told apart from the close button";
     DispatchMessage(message);
     EXPECT_FALSE(IsWindow(main)) << "the default close destroys the window";
 
