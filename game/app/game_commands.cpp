@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "game/app/calendar.h"
+#include "game/ui/calendar.h"
 #include "game/app/game_application.h"
 #include "game/app/root_game_task.h"
 #include "platform/text/text.h"

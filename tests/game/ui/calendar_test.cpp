@@ -1,4 +1,4 @@
-#include "game/app/calendar.h"
+#include "game/ui/calendar.h"
 
 #include <gtest/gtest.h>
 
