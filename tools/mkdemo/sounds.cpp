@@ -1,12 +1,11 @@
 #include "tools/mkdemo/sounds.h"
 
-#include <ogg/ogg.h>
-#include <vorbis/vorbisenc.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
+#include "tests/support/ogg_fixtures.h"
 #include "tools/mkdemo/demo_files.h"
 
 namespace mkdemo {
@@ -83,71 +82,13 @@ void PutLe(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
-void AppendPage(std::string& out, const ogg_page& page) {
-    out.append(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len));
-    out.append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
-}
-
 }  // namespace
 
 std::string EncodeOggVorbis(const std::vector<int16_t>& samples, int rate, int serial) {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 1, rate, 0.3f) != 0) {
-        vorbis_info_clear(&info);
-        return {};
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, serial);
-
-    std::string out;
-    ogg_packet header, commentHeader, codeHeader;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &commentHeader);
-    ogg_stream_packetin(&stream, &codeHeader);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
-
-    // The samples in blocks of 1024, then the end of the data (a write of no samples).
-    constexpr size_t kBlock = 1024;
-    size_t at = 0;
-    bool ended = false;
-    while (!ended) {
-        const size_t count = std::min(kBlock, samples.size() - at);
-        if (count == 0) {
-            vorbis_analysis_wrote(&dsp, 0);
-            ended = true;
-        } else {
-            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
-            for (size_t i = 0; i < count; ++i) buffer[0][i] = samples[at + i] / 32768.0f;
-            vorbis_analysis_wrote(&dsp, static_cast<int>(count));
-            at += count;
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0) AppendPage(out, page);
-            }
-        }
-    }
-    while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
-
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    std::vector<float> levels(samples.size());
+    std::transform(samples.begin(), samples.end(), levels.begin(),
+                   [](int16_t sample) { return static_cast<float>(sample) / 32768.0f; });
+    return fixtures::EncodeOgg(levels, 1, rate, 0.3f, serial);
 }
 
 std::string EncodeWave(const std::vector<int16_t>& samples, int rate) {

@@ -4,8 +4,8 @@
 // a menu item, SE_02 when one is chosen), the voices "sound/voice/kirra_01.wav" and
 // "kirra_02.wav" (16-bit mono WAVE), and the music piece "sound/bgm/demo.ogg": a two-second
 // opening, then a four-second phrase that the script loops through the name option ";it2000".
-// The Ogg files are Vorbis at a fixed quality with a fixed stream serial number, so that the same
-// samples give the same bytes on every run.
+// The Ogg files are Vorbis at a fixed quality with a fixed stream serial number (encoded by the
+// tests' own Ogg writer), so that the same samples give the same bytes on every run.
 
 #include <cstdint>
 #include <string>
