@@ -258,9 +258,19 @@ TEST_F(ScriptRunTest, MalformedCommandLinesAndInputFilesAreRefused) {
     EXPECT_EQ(badInput.exitCode, 1);
     EXPECT_NE(badInput.err.find("input.txt:4: "), std::string::npos) << badInput.err;
 
-    // A command line q8run does not take: the reason, then the usage.
+    folder_.WriteHost("wheel.txt", "0 wheel 1\n1 wheel -2\n2 wheel\n");
+    const RunResult badWheel = Run({"--input", folder_.Host("wheel.txt"), listing});
+    EXPECT_EQ(badWheel.exitCode, 1);
+    EXPECT_NE(badWheel.err.find("wheel.txt:3: "), std::string::npos) << badWheel.err;
+
+    // A command line q8run does not take: the reason, then the usage. A window takes its input
+    // from the display, not from a file.
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--frames", "0", listing}, {"--frames"}, {}, {"--fames", "3", listing}}) {
+         {std::vector<std::string>{"--frames", "0", listing},
+          {"--frames"},
+          {},
+          {"--fames", "3", listing},
+          {"--window", "--input", folder_.Host("input.txt"), listing}}) {
         const RunResult run = Run(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");

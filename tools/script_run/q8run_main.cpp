@@ -10,8 +10,10 @@
 //
 // The variables asked for are printed after the run, also after a fatal script error (their values
 // as the error left them). With --png the frames the run composes are written as PNG files, the
-// picture as the window would show it after that frame. String values are printed with C escapes (\\, \n, \r,
-// \t, \xHH for the other control characters), so every value stays on its line.
+// picture as the window would show it after that frame. With --window the same run is shown in a
+// real window, one frame every 16 ms of real time, and takes its input from that window. String values are
+// printed with C escapes (\\, \n, \r, \t, \xHH for the other control characters), so every value stays on its
+// line.
 
 #include <algorithm>
 #include <atomic>
@@ -76,6 +78,7 @@ const tool_cli::TUsage kUsage{
     "  --input FILE     scripted input, one event a line, applied before the frame it names:\n"
     "                     <frame> key <name> down|up\n"
     "                     <frame> mouse <x> <y> [left|right down|up]\n"
+    "                     <frame> wheel <notches>   (positive: away from the user)\n"
     "                   keys: a-z 0-9 f1-f12 enter escape space tab backspace shift ctrl alt\n"
     "                   left up right down pageup pagedown home end insert delete\n"
     "  --png DIR        writes the picture of each frame composed as DIR/frame_NNN.png (NNN the\n"
@@ -83,6 +86,9 @@ const tool_cli::TUsage kUsage{
     "  --png-frames LIST  only the frames of the list (default: every frame), items separated by\n"
     "                   commas: N, A-B (both included), A- (A and every later frame) and last (the\n"
     "                   last frame composed, where the script ended, ran out of frames or failed)\n"
+    "  --window         shows the frames in a window on the display, one every 16 ms of real time,\n"
+    "                   and takes the input from it (the clock still moves by --frame-ms a frame);\n"
+    "                   not with --input\n"
     "exit codes: 0 the script ended, 1 an error, 2 a wrong command line, 3 out of frames (the\n"
     "variables are still printed)\n"};
 
@@ -101,6 +107,7 @@ struct TOptions {
     std::string pngFolder;
     std::optional<std::string> pngFrames;
     TFrameSelection pngSelection;
+    bool window = false;
     std::string target;
     std::vector<std::string> names;
 };
@@ -124,6 +131,10 @@ bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) 
         const std::string_view arg = argv[i];
         if (!optionsDone && arg == "--") {
             optionsDone = true;
+            continue;
+        }
+        if (!optionsDone && arg == "--window") {
+            options.window = true;
             continue;
         }
         if (!optionsDone && tool_cli::IsOption(arg)) {
@@ -178,6 +189,10 @@ bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) 
     }
     if (options.pngFrames && options.pngFolder.empty()) {
         error = "--png-frames needs --png DIR";
+        return false;
+    }
+    if (options.window && !options.inputFile.empty()) {
+        error = "--input does not go with --window: the window takes its input from the display";
         return false;
     }
     return true;
@@ -242,7 +257,7 @@ std::optional<TKeyName> LookUpKey(std::string_view name) {
 }
 
 struct TInputEvent {
-    enum class Kind { Key, Mouse };
+    enum class Kind { Key, Mouse, Wheel };
     uint32_t frame = 0;
     Kind kind = Kind::Key;
     TKeyName key{};
@@ -250,13 +265,14 @@ struct TInputEvent {
     int32_t x = 0;
     int32_t y = 0;
     uint32_t button = 0;  // VK_LBUTTON or VK_RBUTTON; 0 for a move alone
+    int32_t notches = 0;  // the wheel's turn
 };
 
 bool ParseInputLine(const std::string& line, TInputEvent& event, std::string& error) {
     std::istringstream words(line);
     std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
     if (w.size() < 2 || !ParseNumber(w[0], event.frame)) {
-        error = "expected \"<frame> key ...\" or \"<frame> mouse ...\"";
+        error = "expected \"<frame> key ...\", \"<frame> mouse ...\" or \"<frame> wheel ...\"";
         return false;
     }
     const auto upDown = [&](const std::string& word) {
@@ -286,6 +302,16 @@ bool ParseInputLine(const std::string& line, TInputEvent& event, std::string& er
             return false;
         }
         event.button = w[4] == "left" ? platform::VK_LBUTTON : platform::VK_RBUTTON;
+        return true;
+    }
+    if (w[1] == "wheel") {
+        event.kind = TInputEvent::Kind::Wheel;
+        // A turn the 16-bit wheel delta can carry.
+        if (w.size() != 3 || !ParseNumber(w[2], event.notches) || event.notches < -273 ||
+            event.notches > 273) {
+            error = "expected \"<frame> wheel <notches>\" with notches from -273 to 273";
+            return false;
+        }
         return true;
     }
     error = "unknown event \"" + w[1] + "\"";
@@ -326,6 +352,14 @@ void ApplyEvent(const TInputEvent& event, headless::HeadlessBackend& backend, TW
     if (event.kind == TInputEvent::Kind::Key) {
         backend.Input().SetKey(event.key.scanCode, event.down);
         backend.InjectKey(handle, event.key.virtualKey, event.down);
+        return;
+    }
+    if (event.kind == TInputEvent::Kind::Wheel) {
+        // At the pointer, in screen coordinates as the message carries them.
+        const platform::Point pointer = backend.CursorPos();
+        platform::SendMessage(handle, platform::WM_MOUSEWHEEL,
+                              platform::MakeWParam(0, static_cast<uint16_t>(event.notches * 120)),
+                              platform::MakeLParam(pointer.x, pointer.y));
         return;
     }
     const platform::Point client{event.x, event.y};
@@ -549,7 +583,7 @@ class TRunnerApplication : public TEngineApplication {
   public:
     TRunnerApplication(const TOptions& options, std::u16string gameFolder, std::vector<TInputEvent> events,
                        TRunOutcome& outcome, headless::ScopedFakeClocks& clocks,
-                       headless::HeadlessBackend& backend, TFrameWatchdog& watchdog)
+                       headless::HeadlessBackend* backend, TFrameWatchdog& watchdog)
         : TEngineApplication(std::make_unique<TRunnerCore>(outcome)),
           options_(options),
           gameFolder_(std::move(gameFolder)),
@@ -579,7 +613,8 @@ class TRunnerApplication : public TEngineApplication {
         if (Add(0, std::make_unique<TScriptFrameTask>(*this), 0) != 0) return false;
         // The pointer starts at the picture's top left corner, not somewhere off the window.
         platform::Point corner{0, 0};
-        if (platform::ClientToScreen(TWindow::GetHwnd(GetWindow()), &corner)) backend_.SetCursorPos(corner);
+        if (backend_ != nullptr && platform::ClientToScreen(TWindow::GetHwnd(GetWindow()), &corner))
+            backend_->SetCursorPos(corner);
         outcome_.started = true;
         return true;
     }
@@ -592,7 +627,7 @@ class TRunnerApplication : public TEngineApplication {
             return false;
         }
         while (nextEvent_ < events_.size() && events_[nextEvent_].frame <= outcome_.frames) {
-            ApplyEvent(events_[nextEvent_++], backend_, GetWindow());
+            ApplyEvent(events_[nextEvent_++], *backend_, GetWindow());
         }
         bool alive = false;
         // A fatal script error ends the run here with its text; it never reaches a box.
@@ -630,10 +665,16 @@ class TRunnerApplication : public TEngineApplication {
     // step) without handing the picture to the display device: nobody looks at it, and converting
     // every frame for the headless window would take most of the run's time.
     bool RunEngineFrame() {
-        GetScreen().Layers().ClearAll();
-        UpdateInput();
-        if (!TShellApplication::RunFrame()) return false;
-        Present();
+        if (options_.window) {
+            // Shown as the game shows it, at the game's pace in real time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            if (!TEngineApplication::RunFrame()) return false;
+        } else {
+            GetScreen().Layers().ClearAll();
+            UpdateInput();
+            if (!TShellApplication::RunFrame()) return false;
+            Present();
+        }
         // The back surface now holds this frame's picture, and keeps it until the next Present.
         composedFrame_ = outcome_.frames;
         if (frameWriter_ && options_.pngSelection.Contains(outcome_.frames))
@@ -668,7 +709,7 @@ class TRunnerApplication : public TEngineApplication {
     size_t nextEvent_ = 0;
     TRunOutcome& outcome_;
     headless::ScopedFakeClocks& clocks_;
-    headless::HeadlessBackend& backend_;
+    headless::HeadlessBackend* backend_;  // null in a window
     TFrameWatchdog& watchdog_;
 };
 
@@ -763,13 +804,13 @@ bool IsListing(const std::string& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Every device of the platform layer (windows, input, sound) follows this switch: a run never
-    // opens a display or a sound card.
-    setenv("TESSALY_PLATFORM", "headless", 1);
     if (tool_cli::AsksForHelp(argc, argv)) return tool_cli::PrintHelp(kUsage);
     TOptions options;
     std::string error;
     if (!ParseOptions(argc, argv, options, error)) return tool_cli::UsageError(kUsage, error);
+    // Every device of the platform layer (windows, input, sound) follows this switch: a run never
+    // opens a display or a sound card unless it was asked for a window.
+    if (!options.window) setenv("TESSALY_PLATFORM", "headless", 1);
     std::vector<TInputEvent> events;
     if (!options.inputFile.empty() && !ReadInputFile(options.inputFile, events, error)) {
         PrintError(error);
@@ -811,20 +852,25 @@ int main(int argc, char** argv) {
     {
         // A fixed start for both clocks: the game clock, play time and random numbers repeat run by run.
         headless::ScopedFakeClocks clocks(0);
-        headless::ScopedHeadless backend;
-        backend->SetFrameLimit(1);
-        backend->SetRecordDelivered(false);
+        std::optional<headless::ScopedHeadless> backend;
+        if (!options.window) {
+            backend.emplace();
+            (*backend)->SetFrameLimit(1);
+            (*backend)->SetRecordDelivered(false);
+        }
         TFrameWatchdog watchdog(options.frameTimeout, scratch ? scratch->Path() : std::string());
-        auto application =
-            std::make_unique<TRunnerApplication>(options, platform::FromHostPath(absolute.string()),
-                                                 std::move(events), outcome, clocks, *backend, watchdog);
+        auto application = std::make_unique<TRunnerApplication>(
+            options, platform::FromHostPath(absolute.string()), std::move(events), outcome, clocks,
+            backend ? &backend->Get() : nullptr, watchdog);
         if (frameWriter) application->SetFrameWriter(&*frameWriter);
         TRunnerShell shell(std::move(application));
         shell.Run(kProgramInstance, 0, u"", platform::SW_SHOWNORMAL);
         // An error the engine reported through a box of its own (the shell's report of a failure, a
         // fatal error shown by the core) was answered at once by the headless back end; its text
         // stands for the error.
-        for (const headless::MessageBoxRecord& box : backend->MessageBoxes()) {
+        const std::vector<headless::MessageBoxRecord> boxes =
+            backend ? (*backend)->MessageBoxes() : std::vector<headless::MessageBoxRecord>();
+        for (const headless::MessageBoxRecord& box : boxes) {
             if (!outcome.error.empty()) break;
             const std::string text = platform::Utf16ToUtf8(box.text);
             if (text.starts_with("error ") || !outcome.started) outcome.error = text;
