@@ -14,3 +14,13 @@ if(TARGET game_demo_test)
     TESSALY_MKDEMO_EXE="$<TARGET_FILE:tessaly_mkdemo>")
   add_dependencies(game_demo_test tessaly q8run tessaly_mkdemo tessaly_demo_data)
 endif()
+
+# The game window's test starts the game program on the build's demo data on a private Xvfb and
+# looks at its window through Xlib.
+if(TARGET game_game_window_xvfb_test)
+  find_package(X11 REQUIRED)
+  target_link_libraries(game_game_window_xvfb_test PRIVATE X11::X11)
+  target_compile_definitions(game_game_window_xvfb_test PRIVATE
+    TESSALY_GAME_EXE="$<TARGET_FILE:tessaly>" TESSALY_MKDEMO_EXE="$<TARGET_FILE:tessaly_mkdemo>")
+  add_dependencies(game_game_window_xvfb_test tessaly tessaly_mkdemo tessaly_demo_data)
+endif()
