@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/core/stream.h"
+#include "foundation/pictures/bmp_filter.h"
 #include "foundation/pictures/dib.h"
 #include "foundation/pictures/png_filter.h"
 #include "graphics/resources/resource_manager.h"
@@ -207,6 +208,7 @@ class MkDemoReadBack : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(tool_process::Run({{TESSALY_TOOL_tessaly_mkdemo, folder_.Host()}}).exitCode, 0);
+        files_.AddFilter(std::make_unique<TBmpFilter>());
         files_.AddFilter(std::make_unique<TPngFilter>());
         files_.SetBaseFolder(folder_.Win());
     }
@@ -241,6 +243,15 @@ TEST_F(MkDemoReadBack, SpdFilesAndPicturesLoadThroughTheEnginesReaders) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->GetWidth(), 640);
     EXPECT_EQ(picture->GetAbsHeight(), 480);
+    // The picture menu's index: the low 8 bits of a pixel name the item under it.
+    const std::unique_ptr<TDib> index = files_.PictureToDib(u"cg\\imgmenu_idx.bmp");
+    ASSERT_NE(index, nullptr);
+    const struct {
+        int x, y;
+        uint32_t item;
+    } kPoints[] = {{150, 230, 0}, {320, 230, 1}, {490, 230, 2}, {550, 420, 100}, {10, 10, 255}};
+    for (const auto& point : kPoints)
+        EXPECT_EQ(index->GetPixel(point.x, point.y) & 0xFF, point.item) << point.x;
 }
 
 TEST_F(MkDemoReadBack, SoundsDecodeThroughTheEnginesReaders) {

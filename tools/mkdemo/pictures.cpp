@@ -48,6 +48,39 @@ void TPicture::CentredLabel(int x, int y, int width, int height, std::string_vie
           scale);
 }
 
+bool WriteIndexBmp(TDemoFolder& folder, std::string_view relative, const TPicture& picture) {
+    const uint32_t row = (static_cast<uint32_t>(picture.Width()) + 3) & ~3u;
+    const uint32_t pixelBytes = row * static_cast<uint32_t>(picture.Height());
+    const uint32_t offset = 14 + 40 + 256 * 4;
+    std::string bytes;
+    const auto put = [&bytes](uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    bytes += "BM";
+    put(offset + pixelBytes, 4);
+    put(0, 4);
+    put(offset, 4);
+    put(40, 4);  // the information header
+    put(static_cast<uint32_t>(picture.Width()), 4);
+    put(static_cast<uint32_t>(picture.Height()), 4);  // bottom-up rows
+    put(1, 2);
+    put(8, 2);
+    put(0, 4);  // no compression
+    put(pixelBytes, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(256, 4);
+    put(0, 4);
+    for (uint32_t i = 0; i < 256; ++i) put(i | i << 8 | i << 16, 4);
+    for (int y = picture.Height() - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.Width(); ++x)
+            bytes.push_back(
+                static_cast<char>(picture.Pixels()[static_cast<size_t>(y) * picture.Width() + x] & 0xFF));
+        bytes.append(row - static_cast<uint32_t>(picture.Width()), '\0');
+    }
+    return folder.Write(relative, bytes);
+}
+
 bool WritePicture(TDemoFolder& folder, std::string_view relative, const TPicture& picture) {
     return demo::WritePng(folder.PathOf(relative).string(), picture.Pixels(), picture.Width(),
                           picture.Height()) ||

@@ -34,6 +34,10 @@ class TPicture {
     std::vector<uint32_t> pixels_;
 };
 
+// Writes the picture's low 8 bits as an 8-bit paletted BMP file below the folder's root (palette
+// entry i the grey i), for pictures read by their index values.
+bool WriteIndexBmp(TDemoFolder& folder, std::string_view relative, const TPicture& picture);
+
 // Writes the picture as a PNG file below the folder's root.
 bool WritePicture(TDemoFolder& folder, std::string_view relative, const TPicture& picture);
 

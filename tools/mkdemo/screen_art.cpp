@@ -113,6 +113,25 @@ TPicture AlbumPicture(int index, std::string_view key, int width, int height) {
     return picture;
 }
 
+// The bonus program's picture menu: the picture the script shows, three labelled choices and a
+// back box, and its index picture of the same size, an 8-bit paletted BMP whose palette index names
+// the item under each pixel: 0-2 the choices, 100 the cancel mark, 255 (the rest) no item.
+bool WriteImageMenu(TDemoFolder& folder) {
+    TPicture shown(640, 480, 0x101828), index(640, 480, 0x0000FF);
+    constexpr std::string_view kLabels[] = {"EVENTS", "VACANCES", "ENDINGS"};
+    for (int item = 0; item < 3; ++item) {
+        const int x = 80 + item * 170, y = 180;
+        shown.Cell(x, y, 140, 100, kPalette[item], 0xFFFFFF);
+        shown.CentredLabel(x, y, 140, 100, kLabels[item], 0xFFFFFF);
+        index.Fill(x, y, 140, 100, static_cast<uint32_t>(item));
+    }
+    shown.Cell(500, 400, 100, 40, kPalette[7], 0xFFFFFF);
+    shown.CentredLabel(500, 400, 100, 40, "BACK", 0xFFFFFF);
+    index.Fill(500, 400, 100, 40, 100);
+    return WritePicture(folder, "cg/imgmenu.png", shown) &&
+           WriteIndexBmp(folder, "cg/imgmenu_idx.bmp", index);
+}
+
 }  // namespace
 
 bool WriteScreenArt(TDemoFolder& folder) {
@@ -123,7 +142,7 @@ bool WriteScreenArt(TDemoFolder& folder) {
         ok = WritePicture(folder, stem + ".png", AlbumPicture(i, kAlbumEntries[i].key, 640, 480)) &&
              WritePicture(folder, stem + "_s.png", AlbumPicture(i, kAlbumEntries[i].key, 120, 90));
     }
-    return ok;
+    return ok && WriteImageMenu(folder);
 }
 
 }  // namespace mkdemo

@@ -4,7 +4,8 @@
 // and one animation per character (animation n shows character n and holds). A cell carries its
 // file's short name and its number, or, in the digit files, the digit n mod 10, so a player can
 // tell the buttons and digits apart. Adding a screen's art is adding a row. Also the album's
-// pictures and thumbnails ("cg\<key>.png", "cg\<key>_s.png").
+// pictures and thumbnails ("cg\<key>.png", "cg\<key>_s.png") and the bonus program's picture menu
+// ("cg\imgmenu.png" and its index picture "cg\imgmenu_idx.bmp", for `$ImgMenuBmpName`).
 
 #include <string_view>
 
