@@ -24,7 +24,7 @@
 // Built with the game library, the program holds only the test that starts the game on the demo data.
 #ifdef TESSALY_SCRIPT_ASM_RUNS_THE_GAME
 #include "foundation/app/window.h"
-#include "game/engine_program.h"
+#include "game/app/game_shell.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/resources/resources.h"
@@ -541,11 +541,11 @@ TEST_F(ScriptAsmEngineTest, TheBuildsDemoDataIsTheAssembledDemoListing) {
 
 #else
 // The game program run on the build's demo data, closed as a user would after a few frames.
-class DemoApplication : public TProgramApplication {
+class DemoApplication : public GameApplication {
   public:
-    DemoApplication(const TempFolder& folder) : TProgramApplication(u"game.ini"), folder_(folder) {}
+    DemoApplication(const TempFolder& folder) : GameApplication(u"game.ini"), folder_(folder) {}
     bool SetupFileSystem() override {
-        if (!TProgramApplication::SetupFileSystem()) return false;
+        if (!GameApplication::SetupFileSystem()) return false;
         GetFileManager()->SetBaseFolder(folder_.Win());
         return true;
     }
@@ -560,12 +560,12 @@ void CloseAfterTicks(TWindow* window, uint32_t message, uintptr_t, intptr_t, uin
         platform::PostMessage(window->GetHwnd(), platform::WM_CLOSE, 0, 0);
 }
 
-class DemoShell : public TProgramShell {
+class DemoShell : public GameShell {
   public:
-    DemoShell(const TProgramIdentity& identity, const TempFolder& folder, int& ticksLeft)
-        : TProgramShell(identity, std::make_unique<DemoApplication>(folder)), ticksLeft_(ticksLeft) {}
+    DemoShell(const GameIdentity& identity, const TempFolder& folder, int& ticksLeft)
+        : GameShell(identity, std::make_unique<DemoApplication>(folder)), ticksLeft_(ticksLeft) {}
     std::unique_ptr<TWindow> CreateMainWindow() override {
-        std::unique_ptr<TWindow> window = TProgramShell::CreateMainWindow();
+        std::unique_ptr<TWindow> window = GameShell::CreateMainWindow();
         window->AddHook(&CloseAfterTicks, reinterpret_cast<uintptr_t>(&ticksLeft_));
         return window;
     }
@@ -587,12 +587,16 @@ TEST(ScriptAsmDemo, TheGameProgramStartsOnTheDemoData) {
     folder.WriteHost("data/main.q8", read(std::string(TESSALY_BINARY_DIR) + "/data/main.q8"));
     folder.WriteHost("data/main.q8m", read(std::string(TESSALY_BINARY_DIR) + "/data/main.q8m"));
     int ticksLeft = 5;
-    DemoShell shell({u"Tessaly+", u"VELTRA TSY CLASS", platform::kGameIconId, u"game.ini"}, folder,
-                    ticksLeft);
+    DemoShell shell(TessalyIdentity(), folder, ticksLeft);
+    // The close button's question, answered Yes, is the only box.
+    backend->QueueMessageBoxAnswer(platform::IDYES);
     EXPECT_EQ(shell.Run(kProgramInstance, 0, u"", platform::SW_SHOWNORMAL), 0);
-    for (const auto& box : backend->MessageBoxes()) {
-        ADD_FAILURE() << std::string(box.text.begin(), box.text.end());
+    ASSERT_FALSE(backend->MessageBoxes().empty());
+    for (size_t i = 0; i + 1 < backend->MessageBoxes().size(); ++i) {
+        const std::u16string& text = backend->MessageBoxes()[i].text;
+        ADD_FAILURE() << std::string(text.begin(), text.end());
     }
+    EXPECT_EQ(backend->MessageBoxes().back().text, GameMainWindow::kCloseQuestion);
     EXPECT_FALSE(backend->Frames().empty());
 }
 

@@ -1,10 +1,10 @@
 # The script assembler's tests: the library itself, the q8asm and q8dis programs run as processes, and
-# the demo data the build assembles into its data folder. The same source built with the game library
+# the demo data the build assembles into its data folder. The same source built with the game application library
 # (tools_script_asm_game_test) holds only the test that starts the game program on that demo data; it
 # is a program of its own so that the assembler's tests do not wait for the whole engine to build.
 if(TARGET tessaly_script_asm)
   set(script_asm_tests tools_script_asm_test)
-  if(TARGET tessaly_game)
+  if(TARGET tessaly_game_app)
     list(APPEND script_asm_tests tools_script_asm_game_test)
   endif()
   foreach(target IN LISTS script_asm_tests)
@@ -17,7 +17,7 @@ if(TARGET tessaly_script_asm)
     tessaly_discover_tests(${target})
   endforeach()
   if(TARGET tools_script_asm_game_test)
-    target_link_libraries(tools_script_asm_game_test PRIVATE tessaly_game)
+    target_link_libraries(tools_script_asm_game_test PRIVATE tessaly_game_app)
     target_compile_definitions(tools_script_asm_game_test PRIVATE TESSALY_SCRIPT_ASM_RUNS_THE_GAME)
   endif()
 endif()
