@@ -38,7 +38,7 @@
 #include "foundation/app/window.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/pictures/file_manager.h"
-#include "game/engine_program.h"
+#include "game/app/game_shell.h"
 #include "platform/display/display.h"
 #include "platform/files/files.h"
 #include "platform/headless/fake_clock.h"
@@ -727,7 +727,7 @@ class TRunnerShell : public TAppShell {
 
     std::unique_ptr<TWindow> CreateMainWindow() override {
         auto* application = static_cast<TMediaApplication*>(GetApplication());
-        return std::make_unique<TProgramWindow>(application, u"VELTRA Q8RUN CLASS", platform::kGameIconId);
+        return std::make_unique<GameMainWindow>(application, u"VELTRA Q8RUN CLASS", platform::kGameIconId);
     }
 };
 
