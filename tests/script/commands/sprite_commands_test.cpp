@@ -40,6 +40,13 @@ class SpriteCommandsTest : public EngineFrameFixture {
         for (int i = 0; i < 100 && Int(u"A") != v; ++i) Frame();
         return Int(u"A") == v;
     }
+    // A click, then frames until A holds v and one more; whether A came to hold v.
+    bool ClickUntilA(int32_t v) {
+        Click();
+        const bool reached = UntilA(v);
+        Frame();
+        return reached;
+    }
     static uint32_t RedOf(uint32_t rgb) { return (rgb >> 16) & 0xFF; }
     static uint32_t BlueOf(uint32_t rgb) { return rgb & 0xFF; }
 };
@@ -142,18 +149,14 @@ TEST_F(SpriteCommandsTest, PartBlendAndMovesWaitForTheNextComposition) {
     EXPECT_EQ(Pixel(320, 240), kBlue);
 
     // Blend and move change the parts' new state only: the composed picture stays.
-    Click();
-    ASSERT_TRUE(UntilA(2));
-    Frame();
+    ASSERT_TRUE(ClickUntilA(2));
     EXPECT_EQ(Pixel(100, 100), kRed);
     EXPECT_EQ(Pixel(199, 179), kRed);
     EXPECT_EQ(Pixel(300, 200), kBlue);
     EXPECT_EQ(Pixel(320, 240), kBlue);
 
     // Composed: part 0 at half opacity over black, part 1 at (300, 200) in its own size.
-    Click();
-    ASSERT_TRUE(UntilA(3));
-    Frame();
+    ASSERT_TRUE(ClickUntilA(3));
     const uint32_t halfBlue = Pixel(320, 100);
     EXPECT_EQ(halfBlue & 0xFFFF00, 0u);
     EXPECT_NEAR(static_cast<int>(BlueOf(halfBlue)), 128, 2);
@@ -164,9 +167,7 @@ TEST_F(SpriteCommandsTest, PartBlendAndMovesWaitForTheNextComposition) {
     EXPECT_EQ(Pixel(300, 280), halfBlue);
 
     // Moved and resized in pixels.
-    Click();
-    ASSERT_TRUE(UntilA(4));
-    Frame();
+    ASSERT_TRUE(ClickUntilA(4));
     EXPECT_EQ(Pixel(0, 0), kRed);
     EXPECT_EQ(Pixel(49, 39), kRed);
     EXPECT_EQ(Pixel(50, 0), halfBlue);
@@ -196,20 +197,14 @@ TEST_F(SpriteCommandsTest, TheSplitComposesThePartsAndTheBackgroundCanBeHiddenAn
         EXPECT_EQ(Pixel(x, y), kBlue) << x << "," << y;
 
     // Hidden by 0x1553: where the fill was, the background is not drawn again.
-    Click();
-    ASSERT_TRUE(UntilA(3));
-    Frame();
+    ASSERT_TRUE(ClickUntilA(3));
     EXPECT_EQ(Pixel(320, 240), kRed);
-    Click();
-    ASSERT_TRUE(UntilA(4));
-    Frame();
+    ASSERT_TRUE(ClickUntilA(4));
     EXPECT_EQ(Stage().GetBackground().Blend, 0);
     EXPECT_NE(Pixel(320, 240), kBlue);
     EXPECT_NE(Pixel(0, 0), kBlue);
     // Shown by 0x1552 over the whole screen.
-    Click();
-    ASSERT_TRUE(UntilA(5));
-    Frame();
+    ASSERT_TRUE(ClickUntilA(5));
     EXPECT_EQ(Stage().GetBackground().Blend, 255);
     EXPECT_EQ(Pixel(320, 240), kBlue);
     EXPECT_EQ(Pixel(639, 479), kBlue);
