@@ -108,6 +108,10 @@ class SceneFolder {
     TempFolder folder_;
 };
 
+// The frames that show the scene waiting for each step, then its end. The window shows each of them
+// for as long as the scene rests, so the scene must rest there: the frame this many frames earlier
+// must show the same.
+constexpr int kSettleFrames = 20;
 // The frames that show the scene waiting for each step, then its end.
 std::vector<int> ShownFrames(const Scene& scene) {
     std::vector<int> frames;
@@ -132,7 +136,10 @@ std::vector<Pixels> ComposeHeadless(const Scene& scene, const SceneFolder& folde
     const std::string inputFile = folder.Path() + "/input.txt";
     std::ofstream(inputFile) << input;
     std::string list;
-    for (int frame : ShownFrames(scene)) list += (list.empty() ? "" : ",") + std::to_string(frame);
+    for (int frame : ShownFrames(scene)) {
+        list +=
+            (list.empty() ? "" : ",") + std::to_string(frame - kSettleFrames) + "," + std::to_string(frame);
+    }
     const std::string out = folder.Path() + "/frames";
     const tool_process::Result run =
         tool_process::Run({{TESSALY_Q8RUN_EXE, "--frames", std::to_string(scene.frames), "--input", inputFile,
@@ -140,12 +147,17 @@ std::vector<Pixels> ComposeHeadless(const Scene& scene, const SceneFolder& folde
     // The scenes idle at their end: the run stops at its frame limit.
     EXPECT_EQ(run.exitCode, 3) << run.err;
     EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
-    std::vector<Pixels> frames;
-    for (int frame : ShownFrames(scene)) {
+    const auto read = [&](int frame) {
         char file[32];
         std::snprintf(file, sizeof file, "/frame_%03d.png", frame);
-        frames.push_back(demo::ReadPng(out + file, kWidth, kHeight));
+        return demo::ReadPng(out + file, kWidth, kHeight);
+    };
+    std::vector<Pixels> frames;
+    for (int frame : ShownFrames(scene)) {
+        frames.push_back(read(frame));
         EXPECT_FALSE(frames.back().empty()) << "frame " << frame;
+        EXPECT_EQ(sdltest::PixelDifference(read(frame - kSettleFrames), frames.back(), kWidth), "none")
+            << "the " << scene.name << " scene does not rest before frame " << frame;
     }
     return frames;
 }
