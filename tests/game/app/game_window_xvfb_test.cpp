@@ -5,56 +5,16 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/resources/resources.h"
-#include "tests/tools/tool_process.h"
+#include "tests/support/game_demo_folder.h"
 #include "tools/sdl_probe/x11_harness.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// The build's demo data with the game program beside it.
-class GameFolder {
-  public:
-    GameFolder() {
-        std::string pattern = std::string(TESSALY_BINARY_DIR) + "/game-window-test-XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~GameFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    GameFolder(const GameFolder&) = delete;
-    GameFolder& operator=(const GameFolder&) = delete;
-
-    // Use inside ASSERT_NO_FATAL_FAILURE.
-    void Fill() {
-        ASSERT_FALSE(path_.empty());
-        const fs::path built = fs::path(TESSALY_BINARY_DIR) / "data";
-        std::error_code error;
-        fs::create_directories(fs::path(path_) / "data", error);
-        for (const char* name : {"main.q8", "main.q8m"}) {
-            fs::copy_file(built / name, fs::path(path_) / "data" / name, error);
-            ASSERT_FALSE(error) << name << ": " << error.message();
-        }
-        const tool_process::Result mkdemo = tool_process::Run({{TESSALY_MKDEMO_EXE, path_}});
-        ASSERT_EQ(mkdemo.exitCode, 0) << mkdemo.err;
-        fs::create_hard_link(TESSALY_GAME_EXE, Game(), error);
-        if (error) fs::copy_file(TESSALY_GAME_EXE, Game(), error);
-        ASSERT_FALSE(error) << error.message();
-    }
-    const std::string& Path() const { return path_; }
-    std::string Game() const { return path_ + "/tessaly"; }
-
-  private:
-    std::string path_;
-};
 
 class GameWindowTest : public testing::Test {
   protected:
@@ -96,7 +56,7 @@ class GameWindowTest : public testing::Test {
     }
     int Xdo(const std::string& arguments) { return sdltest::Xdotool(xvfb_->Name(), arguments); }
 
-    GameFolder folder_;
+    GameDemoFolder folder_;
     std::unique_ptr<sdltest::Xvfb> xvfb_;
     std::unique_ptr<sdltest::Child> game_;
 };
