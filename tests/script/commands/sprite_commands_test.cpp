@@ -136,9 +136,9 @@ TEST_F(SpriteCommandsTest, BackgroundPartsAreDrawnWhenTheBackgroundIsComposed) {
 }
 
 TEST_F(SpriteCommandsTest, PartBlendAndMovesWaitForTheNextComposition) {
-    // Part 0 blue over the screen, part 1 the 100 x 80 red picture at (100, 100); then a blend of
-    // 128 for part 0 (with a third argument that is dropped) and part 1 moved; then part 1 moved
-    // and resized to 50 x 40 at the top left corner.
+    // Background part 0 blue over the screen, part 1 the 100 x 80 red picture at (100, 100);
+    // then a blend of 128 for part 0 (with a third argument that is dropped) and part 1 moved;
+    // then part 1 moved and resized to 50 x 40 at the top left corner.
     Start("    bg.fill 0, 0x0000FF\n    bg.image 1, \"data\\\\red.bmp\", 100, 100\n    bg.show\n" +
           Store("A", 1) + "    click\n    bg.blend 0, 128, 7\n    bg.move 1, 300, 200\n" + Store("A", 2) +
           "    click\n    bg.show\n" + Store("A", 3) +
