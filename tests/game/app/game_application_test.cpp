@@ -10,7 +10,11 @@
 
 #include "foundation/app/window.h"
 #include "foundation/core/profile.h"
+#include "foundation/pictures/archive_filter.h"
+#include "foundation/pictures/bmp_filter.h"
 #include "foundation/pictures/file_manager.h"
+#include "foundation/pictures/jpeg_filter.h"
+#include "foundation/pictures/png_filter.h"
 #include "game/app/game_shell.h"
 #include "game/app/root_game_task.h"
 #include "game/ui/game_input.h"
@@ -204,6 +208,29 @@ TEST_F(GameApplicationTest, TheConstructorConfiguresTheEngineForTheGame) {
     EXPECT_EQ(settings.status.textOff, 4);
     EXPECT_TRUE(settings.saveVariablesOnly);
     EXPECT_EQ(GetGameApplication(), &application);
+}
+
+TEST_F(GameApplicationTest, FilesAreOfferedToPngJpegGcaArgbAndBmpWithThePasswordFromTheSettings) {
+    folder_.WriteHost("game.ini", "[Status]\r\nWindowed=1\r\nArchivePassword=k7\r\n");
+    backend_->QueueMessageBoxAnswer(IDYES);
+    std::vector<std::string> order;
+    Run([&](int frame, GameApplication& application, TWindow& window) {
+        if (frame != 1) return;
+        TFileManager& files = *application.GetFileManager();
+        for (TPluginFilter* filter = files.FirstFilter(); filter; filter = files.NextFilter()) {
+            if (dynamic_cast<TPngFilter*>(filter)) order.push_back("PNG");
+            if (dynamic_cast<TJpegFilter*>(filter)) order.push_back("JPEG");
+            if (dynamic_cast<TArgbFilter*>(filter)) order.push_back("ARGB");
+            if (dynamic_cast<TBmpFilter*>(filter)) order.push_back("BMP");
+            if (auto* gca = dynamic_cast<TGcaFilter*>(filter)) {
+                order.push_back("GCA");
+                EXPECT_EQ(gca->MaximumOpen(), 2);
+                EXPECT_EQ(gca->GetPassword(), u"k7");
+            }
+        }
+        Close(window);
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"PNG", "JPEG", "GCA", "ARGB", "BMP"}));
 }
 
 // ---- frame pacing ----
