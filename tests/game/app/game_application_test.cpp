@@ -19,6 +19,7 @@
 #include "game/app/root_game_task.h"
 #include "game/ui/game_input.h"
 #include "game/ui/text_sprite_pool.h"
+#include "graphics/text/text_style.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/resources/resources.h"
@@ -504,11 +505,14 @@ TEST_F(GameApplicationTest, ThePadsAndTheTextPoolAreHandedToTheScreensAndTakenBa
                                 {63, 0x200}, {59, 0x800}, {61, 0x2000}, {66, 0x10000}, {88, 0x40000},
                                 {68, 0x0}};  // F10: no bit
     backend_->QueueMessageBoxAnswer(IDYES);
+    TTextStyle style;
     std::vector<uint32_t> held;
     const int last = 2 * static_cast<int>(std::size(bindings)) + 1;
     Run([&](int frame, GameApplication& application, TWindow& window) {
-        EXPECT_EQ(GetTextSpritePool(), &application.TextSprites());
-        EXPECT_EQ(application.TextSprites().Used(), 0u) << "the pool starts each frame at its first sprite";
+        // The lines drawn in one frame take sprites; the next frame starts at the first sprite again.
+        ASSERT_EQ(GetTextSpritePool(), &application.TextSprites());
+        EXPECT_EQ(application.TextSprites().Used(), 0u) << frame;
+        for (int line = 0; line < 3; ++line) EXPECT_NE(GetTextSpritePool()->Next(&style), nullptr);
         if (frame == last) return Close(window);
         const Binding& binding = bindings[(frame - 1) / 2];
         if (frame % 2 == 1) return backend_->Input().SetKey(binding.key, true);
