@@ -1,0 +1,57 @@
+#pragma once
+// What the date, name, body and money panels share. Each is a game window that takes no input and
+// slides along the x axis: its show step (1) moves it 16 pixels a frame from wherever it stands to
+// its place, its hide step (2) moves it 16 pixels a frame out to where it waits hidden, after which
+// it is idle and hidden or, asked to end, kills itself in step 3. The panels' digits are script
+// figures printed right-aligned in a few places, one sprite frame per printed digit.
+
+#include <cstdint>
+#include <span>
+
+#include "game/ui/game_window.h"
+
+class gMemory;
+
+class SlidingPanel : public TGameWindow {
+  public:
+    static constexpr float kSlideStep = 16;
+
+    // The panel's place when shown and where it goes when hidden, on its sliding axis.
+    SlidingPanel(float shownAt, float hiddenAt) : shownAt_(shownAt), hiddenAt_(hiddenAt) {}
+
+    // Slides out, then stays idle and hidden (end false) or ends (end true); refused while busy.
+    bool Hide(bool end);
+    bool RequestHide(bool end) override { return Hide(end); }
+
+    float GetSlidePosition() const { return position_; }
+    bool IsShown() const { return visible_; }
+
+  protected:
+    // Runs steps 1 (slide in), 2 (slide out) and 3 (end); false for the steps the panel runs itself.
+    bool RunSlideStep();
+    // The slide in begins this frame, the panel just made visible.
+    virtual void OnSlideInStart() {}
+
+    float position_ = 0;
+    bool visible_ = false;
+    bool end_ = false;
+
+  private:
+    void SlideIn();
+    void SlideOut();
+    // One step in the direction of the slide (in or out); true once the position has gone past `to`,
+    // where it is then put.
+    bool StepToward(float to, bool inward);
+
+    float shownAt_;
+    float hiddenAt_;
+};
+
+// Frames of `value` printed right-aligned in frames.size() places (printf "%<n>d"), leftmost place
+// first: a digit d gives base + d and a blank place -1. The value is held to 0 and the largest that
+// fits, so a figure too wide shows all nines rather than its leading digits.
+void FormPrintedDigits(int32_t value, int32_t base, std::span<int32_t> frames);
+
+// The script's variables the panels read: `preset` when given, else the engine core's memory; null
+// when there is neither.
+gMemory* PanelMemory(gMemory* preset);
