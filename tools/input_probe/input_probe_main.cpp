@@ -1,11 +1,11 @@
-// tessaly_input_probe <folder>: runs the engine application as the programs do (their shell, main
+// tessaly_input_probe <folder>: runs the game application as the programs do (their shell, main
 // window and frame pacing) on an empty script and memory definition it writes into <folder>, which
 // also holds its settings file. Pad 0 gets the keys a game binds (Up and the arrows; Z and Return
 // decide; X and Escape cancel). Once the engine runs the probe prints "ready", and after every frame
 // in which the input manager's snapshot changed one line on stdout:
 //   pad=<held bits> pressed=<bits pressed this frame> mouse=<x>,<y>
 // (hexadecimal bits, the cursor as the input manager reads it). Its picture is black but for a white
-// square at (100,50)-(109,59). It runs until its window is closed.
+// square at (100,50)-(109,59). It runs until its window is closed (without the game's question).
 
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "foundation/pictures/file_manager.h"
-#include "game/engine_program.h"
+#include "game/app/game_shell.h"
 #include "graphics/pixels/geometry.h"
 #include "platform/files/files.h"
 #include "platform/resources/resources.h"
@@ -74,20 +74,20 @@ bool WriteDataFolder(const std::filesystem::path& folder) {
            WriteFile(folder / "input_probe.ini", SettingsFile());
 }
 
-class TProbeApplication : public TProgramApplication {
+class TProbeApplication : public GameApplication {
   public:
     explicit TProbeApplication(std::u16string folder)
-        : TProgramApplication(kSettingsFile), folder_(std::move(folder)) {}
+        : GameApplication(kSettingsFile), folder_(std::move(folder)) {}
 
     // The program folder is the probe's data folder, not the one the probe binary sits in.
     bool SetupFileSystem() override {
-        if (!TProgramApplication::SetupFileSystem()) return false;
+        if (!GameApplication::SetupFileSystem()) return false;
         GetFileManager()->SetBaseFolder(folder_);
         return true;
     }
 
     bool Init(TInstanceHandle instance, TWindow* mainWindow) override {
-        if (!TProgramApplication::Init(instance, mainWindow)) return false;
+        if (!GameApplication::Init(instance, mainWindow)) return false;
         TVirtualPad* pad = GetInputManager().GetPadDevice(0);
         if (!pad) {
             std::fprintf(stderr, "tessaly_input_probe: the input manager has no pad 0\n");
@@ -114,13 +114,13 @@ class TProbeApplication : public TProgramApplication {
     // The picture carries a white square at logical (100,50)-(109,59), so that how the window shows
     // the 640x480 picture (scaled or not) can be seen from outside.
     bool Present() override {
-        if (!TProgramApplication::Present()) return false;
+        if (!GameApplication::Present()) return false;
         GetDisplay().FillBackRect(TRect(100, 50, 10, 10), 0xFFFFFFFFu);
         return true;
     }
 
     bool RunFrame() override {
-        if (!TProgramApplication::RunFrame()) return false;
+        if (!GameApplication::RunFrame()) return false;
         const TInputManager& input = GetInputManager();
         const TPadState* pad = input.GetPadState(0);
         if (!pad) return true;
@@ -141,6 +141,25 @@ class TProbeApplication : public TProgramApplication {
     platform::Point lastMouse_{-1, -1};
 };
 
+// The probe's window closes when asked, as a test that drives it closes it.
+class TProbeWindow : public GameMainWindow {
+  public:
+    using GameMainWindow::GameMainWindow;
+    intptr_t OnClose() override {
+        Destroy();
+        return 0;
+    }
+};
+
+class TProbeShell : public GameShell {
+  public:
+    using GameShell::GameShell;
+    std::unique_ptr<TWindow> CreateMainWindow() override {
+        auto* application = static_cast<TMediaApplication*>(GetApplication());
+        return std::make_unique<TProbeWindow>(application, Identity().windowClass, Identity().iconId);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,11 +171,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::CloseOnTerminationSignals();
-    const TProgramIdentity identity{kProduct, kWindowClass, platform::kGameIconId, kSettingsFile};
+    const GameIdentity identity{kProduct, kWindowClass, platform::kGameIconId, kSettingsFile};
     int exitCode = 0;
     {
-        TProgramShell shell(identity,
-                            std::make_unique<TProbeApplication>(platform::FromHostPath(folder.string())));
+        TProbeShell shell(identity,
+                          std::make_unique<TProbeApplication>(platform::FromHostPath(folder.string())));
         exitCode = shell.Run(kProgramInstance, 0, u"", platform::SW_SHOWDEFAULT);
     }
     platform::ShutdownWindowSystem();
