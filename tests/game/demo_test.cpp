@@ -1,10 +1,11 @@
 // The demo that the README's first command starts: the game program on the build's demo data
-// (tools/demo_data/main.q8s, with the icons tessaly_mkdemo writes). q8run plays it headless with
+// (tools/demo_data/main.q8s, with what tessaly_mkdemo writes). q8run plays it headless with
 // scripted clicks and writes the frames it composes; those frames show the greeting in its message
 // window, the page icon, the menu and the answer, and q8run's variables show that the choice landed
-// in $SELECT. Then the game itself runs in a real window on a private Xvfb: xdotool clicks through
-// the greeting's wait and picks a choice with the mouse, and the window must show what q8run composed
-// for the same input, up to the end of the demo.
+// in $SELECT and that the game commands of the first choice moved the calendar on. Then the game
+// itself runs in a real window on a private Xvfb: xdotool clicks through the greeting's wait and
+// picks a choice with the mouse, and the window must show what q8run composed for the same input,
+// up to the end of the demo.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/game_demo_folder.h"
 #include "tests/tools/tool_process.h"
 #include "tools/demo_support/demo_support.h"
 #include "tools/sdl_probe/x11_harness.h"
@@ -66,6 +68,11 @@ std::string Click(int frame, Point at) {
 
 std::string Move(int frame, Point to) {
     return std::to_string(frame) + " mouse " + std::to_string(to.x) + " " + std::to_string(to.y) + "\n";
+}
+
+// Through the greeting, then choice 1 (value 1, "Walk into town") with the mouse.
+std::string TownInput() {
+    return Click(150, kAside) + Move(200, ChoiceCentre(0)) + Click(220, ChoiceCentre(0));
 }
 
 // Through the greeting, then choice 2 (value 2, "Study at home") with the mouse.
@@ -135,44 +142,9 @@ bool SameIn(const Pixels& a, const Pixels& b, const Box& box) {
     return true;
 }
 
-// A game folder of our own for one test, beside the build's programs (so the game can be linked in
-// rather than copied): the build's demo script, what tessaly_mkdemo writes (the settings asking for
-// a window, the icons) and the game program, which takes its folder for its own.
-class DemoFolder {
-  public:
-    DemoFolder() {
-        std::string pattern = std::string(TESSALY_BINARY_DIR) + "/demo-test-XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~DemoFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    DemoFolder(const DemoFolder&) = delete;
-    DemoFolder& operator=(const DemoFolder&) = delete;
-
-    // Use inside ASSERT_NO_FATAL_FAILURE.
-    void Fill() {
-        ASSERT_FALSE(path_.empty());
-        const fs::path built = fs::path(TESSALY_BINARY_DIR) / "data";
-        std::error_code error;
-        fs::create_directories(fs::path(path_) / "data", error);
-        for (const char* name : {"main.q8", "main.q8m"}) {
-            fs::copy_file(built / name, fs::path(path_) / "data" / name, error);
-            ASSERT_FALSE(error) << name << ": " << error.message();
-        }
-        const tool_process::Result mkdemo = tool_process::Run({{TESSALY_MKDEMO_EXE, path_}});
-        ASSERT_EQ(mkdemo.exitCode, 0) << mkdemo.err;
-        fs::create_hard_link(TESSALY_GAME_EXE, Game(), error);
-        if (error) fs::copy_file(TESSALY_GAME_EXE, Game(), error);
-        ASSERT_FALSE(error) << error.message();
-    }
-    const std::string& Path() const { return path_; }
-    std::string Game() const { return path_ + "/tessaly"; }
-
-  private:
-    std::string path_;
-};
+// A game folder of our own for one test, beside the build's programs: the build's demo script,
+// what tessaly_mkdemo writes and the game program.
+using DemoFolder = GameDemoFolder;
 
 // A q8run of the demo folder with scripted input: its exit code and printed variables, and the
 // frames asked for.
@@ -264,6 +236,32 @@ TEST(Demo, TheGreetingWaitsForAClickAndTheMenuPutsTheChoiceInSelect) {
     const ScriptedRun farewell = RunScripted(folder, "farewell", FarewellInput(), {kFarewellFrame}, 2000);
     EXPECT_EQ(farewell.exitCode, 0) << farewell.err;
     EXPECT_EQ(farewell.out, "Choice=3\n$SELECT=3\n");
+}
+
+TEST(Demo, TheWalkIntoTownMovesTheCalendarOnThroughTheGameCommands) {
+    DemoFolder folder;
+    ASSERT_NO_FATAL_FAILURE(folder.Fill());
+    // The demo starts on 31 March 1441 and asks for the month's information (command 100): March
+    // is season 0 and month 11 of the game (months since April 1440), year 0. The walk moves on one
+    // day (command 101): 1 April 1441, month 12, year 1; the season stays as 100 left it.
+    const std::string inputFile = folder.Path() + "/town.txt";
+    std::ofstream(inputFile) << TownInput();
+    const std::string out = folder.Path() + "/town";
+    const tool_process::Result run = tool_process::Run(
+        {{TESSALY_Q8RUN_EXE, "--frames", std::to_string(kStopAfterAnswer), "--input", inputFile, "--png", out,
+          "--png-frames", std::to_string(kAnswerFrame), folder.Path(), "Choice", "$Year", "$Month", "$Day",
+          "$GameM", "$GameY", "$Season"}});
+    ASSERT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_EQ(run.out, "Choice=1\n$Year=1441\n$Month=4\n$Day=1\n$GameM=12\n$GameY=1\n$Season=0\n");
+    // The answer and the new date: two lines of text in the window.
+    char file[32];
+    std::snprintf(file, sizeof file, "/frame_%03d.png", kAnswerFrame);
+    const Pixels answer = demo::ReadPng(out + file, kWidth, kHeight);
+    ASSERT_FALSE(answer.empty());
+    const ColourPlaces text = PlacesOf(answer, kTextColour);
+    ASSERT_GT(text.places.size(), 200u);
+    EXPECT_LT(text.bounds.top, kAreaTop + 24);
+    EXPECT_GT(text.bounds.bottom, kAreaTop + 48);
 }
 
 // ---------------------------------------------------------------------------------------------
