@@ -45,7 +45,7 @@ TEST(MkDemo, NewSettingsFilesAskForAWindowAndNameTheTitles) {
     EXPECT_EQ(Setting(folder.Win(u"kirra.ini"), u"Q8Setting", u"Title"), u"Pellory Day");
 }
 
-TEST(MkDemo, AnExistingSettingsFileGetsWindowedOnlyWhenItHasNone) {
+TEST(MkDemo, AnExistingSettingsFileGetsOnlyTheKeysItLacks) {
     TempFolder folder;
     // Made by an earlier build: a title of its own and no "Windowed".
     folder.WriteHost("game.ini", Utf16LeBytes(u"[Q8Setting]\r\nTitle=Mine\r\n"));
@@ -57,7 +57,9 @@ TEST(MkDemo, AnExistingSettingsFileGetsWindowedOnlyWhenItHasNone) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Setting(folder.Win(u"game.ini"), u"Status", u"Windowed"), u"1");
     EXPECT_EQ(Setting(folder.Win(u"game.ini"), u"Q8Setting", u"Title"), u"Mine");
-    EXPECT_EQ(folder.ReadHost("kirra.ini"), chosen);
+    EXPECT_EQ(Setting(folder.Win(u"game.ini"), u"Q8Setting", u"ImgDisp"), u"script\\imgdisp.txt");
+    EXPECT_EQ(Setting(folder.Win(u"kirra.ini"), u"Status", u"Windowed"), u"0");
+    EXPECT_EQ(Setting(folder.Win(u"kirra.ini"), u"Q8Setting", u"Title"), u"Pellory Day");
 }
 
 TEST(MkDemo, WritesTheClickWaitIconsIntoTheDataFolder) {

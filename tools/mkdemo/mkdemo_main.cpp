@@ -20,17 +20,17 @@ const tool_cli::TUsage kUsage{
     "tessaly_mkdemo",
     "usage: tessaly_mkdemo <folder>\n"
     "Writes the demo's data into the folder. The settings files of the two programs (game.ini,\n"
-    "kirra.ini) are written when they are missing: their window titles and Windowed=1 in section\n"
-    "\"Status\", so the demo opens a window; a settings file that exists gets Windowed=1 only when it\n"
-    "has no \"Windowed\" yet. Into <folder>/data, the system folder, go the message system's art:\n"
-    "the click-wait icons line.as and page.as, the buttons txauto, txskip, txoff, smsave, smload,\n"
-    "smcfg, lgon, lgup, lgdown, lgskip, lgoff and lgvoice in their states (<stem>.as, <stem>_on.as,\n"
-    "<stem>_disable.as, <stem>_over.as), each with its PNG picture. Into <folder>/sound the fifteen\n"
-    "system sounds sys_se/SE_00.ogg to SE_14.ogg, the voices voice/kirra_01.wav and kirra_02.wav and\n"
-    "the music bgm/demo.ogg (loop start 2000 ms); into <folder>/script the text tables item_nam.txt,\n"
-    "item_msg.txt and album.txt and the image-shown list imgdisp.txt; into <folder>/gd the game\n"
-    "screens' sprite definitions (.spd, one PNG texture each) and into <folder>/cg the album's\n"
-    "pictures.\n"
+    "kirra.ini) are written when they are missing: Windowed=1 in section \"Status\", so the demo\n"
+    "opens a window, their window titles, product names and (the game's) ImgDisp; a settings file\n"
+    "that exists gets only the keys it lacks. Into <folder>/data, the system folder, go the message\n"
+    "system's art: the click-wait icons line.as and page.as, the buttons txauto, txskip, txoff,\n"
+    "smsave, smload, smcfg, lgon, lgup, lgdown, lgskip, lgoff and lgvoice in their states (<stem>.as,\n"
+    "<stem>_on.as, <stem>_disable.as, <stem>_over.as), each with its PNG picture. Into <folder>/sound\n"
+    "the fifteen system sounds sys_se/SE_00.ogg to SE_14.ogg, the voices voice/kirra_01.wav and\n"
+    "kirra_02.wav and the music bgm/demo.ogg (loop start 2000 ms); into <folder>/script the text\n"
+    "tables item_nam.txt, item_msg.txt and album.txt and the image-shown list imgdisp.txt; into\n"
+    "<folder>/gd the game screens' sprite definitions (.spd, one PNG texture each) and into\n"
+    "<folder>/cg the album's pictures and the bonus program's picture menu.\n"
     "exit codes: 0 written, 1 a file that cannot be written, 2 a wrong command line\n"};
 
 }  // namespace

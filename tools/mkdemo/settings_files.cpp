@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/files/ini.h"
@@ -12,27 +13,58 @@ namespace mkdemo {
 
 namespace {
 
-bool WriteSettings(TDemoFolder& folder, std::string_view name, std::u16string_view title,
-                   std::u16string_view extra) {
+struct Setting {
+    std::u16string_view section, key, value;
+};
+
+// A file with the settings, in their order, sections as they come.
+std::u16string SettingsText(const std::vector<Setting>& settings) {
+    std::u16string text, section;
+    for (const Setting& setting : settings) {
+        if (setting.section != section) {
+            section = setting.section;
+            text += u"[" + section + u"]\n";
+        }
+        text += std::u16string(setting.key) + u"=" + std::u16string(setting.value) + u"\n";
+    }
+    return text;
+}
+
+bool HasKey(const std::u16string& file, const Setting& setting) {
+    for (const std::u16string& key : platform::GetProfileKeys(file, setting.section)) {
+        if (platform::NamesEqualIgnoringCase(key, setting.key)) return true;
+    }
+    return false;
+}
+
+// A missing file gets every setting; a file that exists only those whose keys it lacks, so that
+// a build folder made before gets what the demo needs and the player's values stay.
+bool WriteSettings(TDemoFolder& folder, std::string_view name, const std::vector<Setting>& settings) {
     const std::filesystem::path path = folder.Root() / std::string(name);
-    if (!std::filesystem::exists(path)) {
-        return folder.Write(name, Utf16File(u"[Status]\nWindowed=1\n[Q8Setting]\nTitle=" +
-                                            std::u16string(title) + u"\n" + std::u16string(extra)));
-    }
+    if (!std::filesystem::exists(path)) return folder.Write(name, Utf16File(SettingsText(settings)));
     const std::u16string file = platform::FromHostPath(std::filesystem::absolute(path).string());
-    for (const std::u16string& key : platform::GetProfileKeys(file, u"Status")) {
-        if (platform::NamesEqualIgnoringCase(key, u"Windowed")) return true;
+    for (const Setting& setting : settings) {
+        if (!HasKey(file, setting) &&
+            !platform::WriteProfileString(file, setting.section, setting.key, setting.value))
+            return folder.Fail(name);
     }
-    return platform::WriteProfileString(file, u"Status", u"Windowed", u"1") || folder.Fail(name);
+    return true;
 }
 
 }  // namespace
 
 bool WriteSettingsFiles(TDemoFolder& folder) {
-    // The game's boxes carry its product name; its image-shown table is the album's list.
-    return WriteSettings(folder, "game.ini", u"Tessaly+",
-                         u"Product=Tessaly+\nImgDisp=script\\imgdisp.txt\n") &&
-           WriteSettings(folder, "kirra.ini", u"Pellory Day", u"Product=Pellory Day\n");
+    // The window titles and the boxes' product names; the game's image-shown table is the album's
+    // list.
+    return WriteSettings(folder, "game.ini",
+                         {{u"Status", u"Windowed", u"1"},
+                          {u"Q8Setting", u"Title", u"Tessaly+"},
+                          {u"Q8Setting", u"Product", u"Tessaly+"},
+                          {u"Q8Setting", u"ImgDisp", u"script\\imgdisp.txt"}}) &&
+           WriteSettings(folder, "kirra.ini",
+                         {{u"Status", u"Windowed", u"1"},
+                          {u"Q8Setting", u"Title", u"Pellory Day"},
+                          {u"Q8Setting", u"Product", u"Pellory Day"}});
 }
 
 }  // namespace mkdemo

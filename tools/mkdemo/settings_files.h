@@ -1,9 +1,10 @@
 #pragma once
-// The two programs' settings files in the folder's root, "game.ini" and "kirra.ini". A missing
-// file is written whole: the window title (the engine sets the caption from "Title" whenever it
-// resets) and "Windowed=1" in section "Status" (the engine starts full screen without it). A file
-// that exists is the player's and is left as it is, but for "Windowed", which is added when it is
-// missing, so that a build folder made before keeps opening a window.
+// The two programs' settings files in the folder's root, "game.ini" and "kirra.ini": "Windowed=1"
+// in section "Status" (the engine starts full screen without it), and in "Q8Setting" the window
+// title (the engine sets the caption from "Title" whenever it resets), the product name of the
+// boxes and, for the game, "ImgDisp", the image-shown list. A missing file is written whole; a file
+// that exists is the player's and only gets the keys it lacks, so that a build folder made before
+// keeps opening a window and gets what the demo needs, and the player's values stay.
 
 namespace mkdemo {
 
