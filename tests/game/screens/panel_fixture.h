@@ -72,11 +72,12 @@ class PanelFixture : public testing::Test {
     void Frames(int count) {
         for (int i = 0; i < count; ++i) Frame();
     }
-    // The sprites drawn into a layer this frame, in drawing order.
+    // The visible sprites drawn into a layer this frame, in drawing order.
     std::vector<const SpdObj*> Drawn(int32_t layer) {
         std::vector<const SpdObj*> drawn;
         for (TGraphicObject* object : *screen_.GetLayer(layer))
-            if (const auto* sprite = dynamic_cast<const SpdObj*>(object)) drawn.push_back(sprite);
+            if (const auto* sprite = dynamic_cast<const SpdObj*>(object); sprite && sprite->IsVisible())
+                drawn.push_back(sprite);
         return drawn;
     }
 
