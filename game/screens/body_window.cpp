@@ -75,8 +75,8 @@ bool BodyWindow::Show() {
 }
 
 bool BodyWindow::RequestFeed(const std::vector<int32_t>& figures) {
-    int32_t values[] = {policy_, measures_[0], measures_[1], measures_[2], measures_[3], measures_[4]};
-    std::copy_n(figures.begin(), std::min(figures.size(), std::size(values)), values);
+    const std::array values = TakeFigures(
+        figures, std::array{policy_, measures_[0], measures_[1], measures_[2], measures_[3], measures_[4]});
     Feed(values[0], values[1], values[2], values[3], values[4], values[5]);
     return true;
 }

@@ -62,8 +62,7 @@ bool DateWindow::Show() {
 }
 
 bool DateWindow::RequestFeed(const std::vector<int32_t>& figures) {
-    int32_t date[] = {year_, month_, day_};
-    std::copy_n(figures.begin(), std::min(figures.size(), std::size(date)), date);
+    const std::array date = TakeFigures(figures, std::array{year_, month_, day_});
     Feed(date[0], date[1], date[2]);
     return true;
 }

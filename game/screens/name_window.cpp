@@ -90,8 +90,7 @@ bool NameWindow::Show() {
 }
 
 bool NameWindow::RequestFeed(const std::vector<int32_t>& figures) {
-    int32_t values[] = {age_, gold_};
-    std::copy_n(figures.begin(), std::min(figures.size(), std::size(values)), values);
+    const std::array values = TakeFigures(figures, std::array{age_, gold_});
     Feed(values[0], values[1]);
     return true;
 }

@@ -5,8 +5,11 @@
 // it is idle and hidden or, asked to end, kills itself in step 3. The panels' digits are script
 // figures printed right-aligned in a few places, one sprite frame per printed digit.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "game/ui/game_window.h"
 
@@ -51,6 +54,14 @@ class SlidingPanel : public TGameWindow {
 // first: a digit d gives base + d and a blank place -1. The value is held to 0 and the largest that
 // fits, so a figure too wide shows all nines rather than its leading digits.
 void FormPrintedDigits(int32_t value, int32_t base, std::span<int32_t> frames);
+
+// The figures of a feed over the values a panel holds, in the panel's order: a figure that is not
+// given leaves its value as it is.
+template <size_t N>
+std::array<int32_t, N> TakeFigures(const std::vector<int32_t>& figures, std::array<int32_t, N> values) {
+    std::copy_n(figures.begin(), std::min(figures.size(), N), values.begin());
+    return values;
+}
 
 // The script's variables the panels read: `preset` when given, else the engine core's memory; null
 // when there is neither.
