@@ -266,7 +266,13 @@ bool GameApplication::RunFrame() {
     }
     nextFrame_ += kFrameMilliseconds;
     textSprites_->Reset();
-    if (!TEngineApplication::RunFrame()) {
+    // The script's end is the game's end: an exit command, or the main thread returning, closes the
+    // program (without the close question) instead of leaving its last frame on the screen for ever.
+    const bool ran = TEngineApplication::RunFrame();
+    const auto* root = dynamic_cast<const RootGameTask*>(Find(kRootTaskId));
+    if (!ran || (root != nullptr && root->IsScriptOver())) {
+        // A script that never started is a game that did not start.
+        if (root != nullptr && root->ScriptStartFailed()) *started_ = false;
         if (auto* window = dynamic_cast<GameMainWindow*>(window_)) window->SetCloseRequested();
         return false;
     }

@@ -117,9 +117,10 @@ void RootGameTask::UpdateStep() {
             if (engine != nullptr) {
                 engine->ResetAll();
                 try {
-                    engine->StartScript();
+                    startFailed_ = !engine->StartScript();
                 } catch (TError& error) {
                     ReportStartError(error);
+                    startFailed_ = true;
                 }
                 if (gCore* core = engine->GetCore(); core != nullptr && core->GetMenuDwarf() != nullptr)
                     core->GetMenuDwarf()->SetDepth(kMenuDwarfDepth);

@@ -69,6 +69,10 @@ class RootGameTask : public TTask {
     int32_t GetPendingCommand() const { return command_; }
     int32_t GetArgument() const { return argument_; }
     int32_t GetArgument2() const { return argument2_; }
+    // The script is over: its main thread ended or it asked to exit, and it is not run again.
+    bool IsScriptOver() const { return GetStep() == kStepRunScript && GetSubstep() == 1; }
+    // The script could not be started (its error was shown).
+    bool ScriptStartFailed() const { return startFailed_; }
 
     // The table the open commands create their windows through; a window id without a factory is
     // opened as nothing.
@@ -95,5 +99,6 @@ class RootGameTask : public TTask {
     // Frames the pending command has waited for a missing window, and whether that was reported.
     int32_t missingWindowFrames_ = 0;
     bool missingWindowReported_ = false;
+    bool startFailed_ = false;
     std::map<int32_t, WindowFactory> factories_;
 };

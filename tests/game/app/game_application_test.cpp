@@ -112,8 +112,9 @@ void Close(TWindow& window) {
 class GameApplicationTest : public testing::Test {
   protected:
     void SetUp() override { WriteGame(EmptyMemoryDefinition()); }
+    // A script that presents frames until the program is closed.
     void WriteGame(const std::string& memory) {
-        folder_.WriteHost("data/main.q8", EmptyScriptFile());
+        folder_.WriteHost("data/main.q8", PresentLoopScriptFile());
         folder_.WriteHost("data/main.q8m", memory);
     }
     int Run(TestShell::Step step, const GameIdentity& identity = kGame) {
@@ -143,19 +144,29 @@ TEST_F(GameApplicationTest, WithoutDataTheProgramShowsTheErrorBoxAndFails) {
     EXPECT_EQ(FindWindow(u"VELTRA TSY CLASS", u""), nullptr);
 }
 
-TEST_F(GameApplicationTest, AScriptThatCannotStartIsReportedAndTheGameStaysUntilClosed) {
+TEST_F(GameApplicationTest, AScriptThatCannotStartIsReportedAndTheProgramFails) {
     std::remove(folder_.Host("data/main.q8").c_str());
     backend_->QueueMessageBoxAnswer(IDOK);
-    backend_->QueueMessageBoxAnswer(IDYES);
     int frames = 0;
-    EXPECT_EQ(Run([&](int frame, GameApplication&, TWindow& window) {
-                  frames = frame;
-                  if (frame == 3) Close(window);
-              }),
-              0);
-    EXPECT_EQ(frames, 3);
-    EXPECT_EQ(BoxTexts(), (std::vector<std::u16string>{
-                              u"error 1008: スレッド\"data\\main.q8\"の読み込みに失敗しました", kQuestion}));
+    EXPECT_EQ(Run([&](int frame, GameApplication&, TWindow&) { frames = frame; }), 1);
+    EXPECT_LE(frames, 2);
+    EXPECT_EQ(
+        BoxTexts(),
+        (std::vector<std::u16string>{u"error 1008: スレッド\"data\\main.q8\"の読み込みに失敗しました"}));
+}
+
+TEST_F(GameApplicationTest, TheScriptsEndIsTheGamesEndWithoutTheCloseQuestion) {
+    // The main thread returns at once; the exit command (0x1201) ends the script the same way.
+    CompiledScript exitCommand;
+    exitCommand.labels = {{0, u"START"}};
+    exitCommand.code.Command(0x1201, {}).Command(0x1206, {}).Op(0x07, 0);
+    for (const std::string& script : {EmptyScriptFile(), WriteCompiledScript(exitCommand)}) {
+        folder_.WriteHost("data/main.q8", script);
+        int frames = 0;
+        EXPECT_EQ(Run([&](int frame, GameApplication&, TWindow&) { frames = frame; }), 0);
+        EXPECT_LE(frames, 3);  // the first frame starts the script, the next runs it
+    }
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(GameApplicationTest, BothProgramsRunPacedFramesUntilClosedWithTheirOwnSettings) {
