@@ -428,9 +428,10 @@ int32_t SaveLoadWindow::SlotUnderPointer(int32_t x, int32_t y) const {
 int32_t SaveLoadWindow::ButtonUnderPointer(int32_t x, int32_t y) {
     const std::vector<UiItem>& buttons = GetDialogGroup().Items();
     if (buttons.size() <= kNoItem) return kNone;
-    if (HitTestRect(buttons[kYesItem].GetSprite().GetRect(), x, y)) return kYes;
-    if (HitTestRect(buttons[kNoItem].GetSprite().GetRect(), x, y)) return kNo;
-    return kNone;
+    int32_t found = kNone;
+    if (HitTestRect(buttons[kYesItem].GetSprite().GetRect(), x, y)) found = kYes;
+    if (HitTestRect(buttons[kNoItem].GetSprite().GetRect(), x, y)) found = kNo;
+    return found;
 }
 
 void SaveLoadWindow::OpenDialog(bool save) {
@@ -447,28 +448,24 @@ void SaveLoadWindow::OpenDialog(bool save) {
     Refresh();
     SetSubstep(save ? kSubSaveDialog : kSubLoadDialog, 0);
     if (TInputManager* input = GetInputManager()) input->ForceMouseActive();
-    dialogJustOpened_ = true;
 }
 
 void SaveLoadWindow::UpdateDialog() {
     const PadRef& pad = *GetPad(0);
     const int32_t before = cursor_;
-    // The dialog opens in the frame of the press that chose the slot; that press (a click that may
-    // lie on Yes, say) is not also the answer to the question.
-    const bool answering = !dialogJustOpened_;
-    dialogJustOpened_ = false;
     if (pad.IsLeftRepeat() || pad.IsRightRepeat()) cursor_ = cursor_ < 0 ? kYes : 1 - cursor_;
     TInputManager* input = GetInputManager();
     if (input && input->IsMouseActive()) {
         const platform::Point pointer = input->GetMousePos();
         cursor_ = ButtonUnderPointer(pointer.x, pointer.y);
     }
-    if (answering && pad.IsDecidePressed() && cursor_ >= 0) {
+    if (pad.IsDecidePressed() && cursor_ >= 0) {
         PlaySystemSe(kSeDecide, 0);
         SetSubstep(cursor_ == kYes ? kSubCommit : kSubStart, 0);
         cursor_ = kNone;
         dialogShown_ = false;
-    } else if (answering && pad.IsCancelPressed()) {
+    }
+    if (pad.IsCancelPressed()) {
         PlaySystemSe(kSeCancel, 0);
         dialogShown_ = false;
         SetSubstep(kSubStart, 0);

@@ -129,8 +129,6 @@ class SaveLoadWindow : public TGameWindow {
     bool overwrite_ = false;
     bool visible_ = false;
     bool endFlag_ = false;
-    // The decide press that opened the dialog belongs to the slot list, not to the dialog.
-    bool dialogJustOpened_ = false;
     int32_t savedCount_ = 0;
     int32_t leftSavedCount_ = 0;
     std::array<Slot, kSlotCount> slots_;

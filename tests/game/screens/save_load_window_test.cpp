@@ -395,8 +395,8 @@ TEST_F(SaveLoadWindowTest, SlotSavedWithAnEmptySubjectCountsAsUsed) {
     EXPECT_EQ(saver.GetMessageLabel().GetY(), 238);
 }
 
-// The click that picks a saved slot opens the overwrite question; where that point also lies on
-// the question's Yes, the same click is not taken as the answer.
+// The click that picks a saved slot opens the overwrite question in the next frame, so where that
+// point also lies on the question's Yes, the same click does not answer it.
 TEST_F(SaveLoadWindowTest, ThePressThatOpensTheQuestionDoesNotAnswerIt) {
     SaveSlots({3}, u"old");
     const std::string before = SlotFile(4);
