@@ -411,6 +411,42 @@ TEST_F(SaveLoadWindowTest, ThePressThatOpensTheQuestionDoesNotAnswerIt) {
     EXPECT_EQ(SlotFile(4), before);
 }
 
+// Frames of the list: title 1 save / 2 load; slot i i + 3 saved, i + 13 under the cursor (in save
+// mode also when empty), i + 23 empty; back 33, 34 under the cursor. A saved slot's subject is drawn
+// at its item's place plus (101, 33).
+TEST_F(SaveLoadWindowTest, ListFramesFollowCursorAndSavedSlots) {
+    SaveSlots({2, 5});
+    SaveLoadWindow& saver = Run(SaveLoadWindow::kModeSave);
+    PointAt(SlotX(6), SlotY(6));
+    Frame();
+    ASSERT_EQ(saver.GetCursor(), 6);
+    const auto frame = [](SaveLoadWindow& screen, size_t item) {
+        return screen.GetMainGroup().Items()[item].GetAnimation();
+    };
+    EXPECT_EQ(frame(saver, 1), 1);
+    EXPECT_EQ(frame(saver, 2 + 0), 23);
+    EXPECT_EQ(frame(saver, 2 + 2), 5);
+    EXPECT_EQ(frame(saver, 2 + 5), 8);
+    EXPECT_EQ(frame(saver, 2 + 6), 19);
+    EXPECT_EQ(frame(saver, 12), 33);
+    EXPECT_EQ(saver.GetSlotLabel().GetX(), 323 + 101);
+    EXPECT_EQ(saver.GetSlotLabel().GetY(), 79 + 33);
+    EXPECT_EQ(saver.GetSlotLabel().GetColour(), 0xFFFFE2CFu);
+    tasks_.KillAllAndClear();
+
+    SaveLoadWindow& loader = Run(SaveLoadWindow::kModeLoad);
+    PointAt(SlotX(2), SlotY(2));
+    Frame();
+    ASSERT_EQ(loader.GetCursor(), 2);
+    EXPECT_EQ(frame(loader, 1), 2);
+    EXPECT_EQ(frame(loader, 2 + 2), 15);
+    EXPECT_EQ(frame(loader, 2 + 6), 29);
+    Tap(kDown);
+    Tap(kDown);
+    Tap(kDown);
+    EXPECT_EQ(loader.GetCursor(), 2);
+}
+
 TEST_F(SaveLoadWindowTest, CommonSaveAndNothingModesEndAtOnceUnseen) {
     SaveLoadWindow& screen = Open(SaveLoadWindow::kModeCommonSave);
     EXPECT_FALSE(screen.IsVisible());
