@@ -2,10 +2,11 @@
 // (tools/demo_data/main.q8s, with what tessaly_mkdemo writes). q8run plays it headless with
 // scripted clicks and writes the frames it composes; those frames show the greeting in its message
 // window, the page icon, the menu and the answer, and q8run's variables show that the choice landed
-// in $SELECT and that the game commands of the first choice moved the calendar on. Then the game
-// itself runs in a real window on a private Xvfb: xdotool clicks through the greeting's wait and
-// picks a choice with the mouse, and the window must show what q8run composed for the same input,
-// up to the end of the demo.
+// in $SELECT. Then the game itself runs in a real window on a private Xvfb: xdotool clicks through
+// the greeting's wait and picks a choice with the mouse, and the window must show what q8run
+// composed for the same input, up to the end of the demo. The game commands are the game's own (q8run
+// runs the engine alone): the first choice's date, moved on by them, is compared with a listing
+// that writes the expected date into the same message window.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -68,11 +69,6 @@ std::string Click(int frame, Point at) {
 
 std::string Move(int frame, Point to) {
     return std::to_string(frame) + " mouse " + std::to_string(to.x) + " " + std::to_string(to.y) + "\n";
-}
-
-// Through the greeting, then choice 1 (value 1, "Walk into town") with the mouse.
-std::string TownInput() {
-    return Click(150, kAside) + Move(200, ChoiceCentre(0)) + Click(220, ChoiceCentre(0));
 }
 
 // Through the greeting, then choice 2 (value 2, "Study at home") with the mouse.
@@ -238,32 +234,6 @@ TEST(Demo, TheGreetingWaitsForAClickAndTheMenuPutsTheChoiceInSelect) {
     EXPECT_EQ(farewell.out, "Choice=3\n$SELECT=3\n");
 }
 
-TEST(Demo, TheWalkIntoTownMovesTheCalendarOnThroughTheGameCommands) {
-    DemoFolder folder;
-    ASSERT_NO_FATAL_FAILURE(folder.Fill());
-    // The demo starts on 31 March 1441 and asks for the month's information (command 100): March
-    // is season 0 and month 11 of the game (months since April 1440), year 0. The walk moves on one
-    // day (command 101): 1 April 1441, month 12, year 1; the season stays as 100 left it.
-    const std::string inputFile = folder.Path() + "/town.txt";
-    std::ofstream(inputFile) << TownInput();
-    const std::string out = folder.Path() + "/town";
-    const tool_process::Result run = tool_process::Run(
-        {{TESSALY_Q8RUN_EXE, "--frames", std::to_string(kStopAfterAnswer), "--input", inputFile, "--png", out,
-          "--png-frames", std::to_string(kAnswerFrame), folder.Path(), "Choice", "$Year", "$Month", "$Day",
-          "$GameM", "$GameY", "$Season"}});
-    ASSERT_EQ(run.exitCode, 3) << run.err;
-    EXPECT_EQ(run.out, "Choice=1\n$Year=1441\n$Month=4\n$Day=1\n$GameM=12\n$GameY=1\n$Season=0\n");
-    // The answer and the new date: two lines of text in the window.
-    char file[32];
-    std::snprintf(file, sizeof file, "/frame_%03d.png", kAnswerFrame);
-    const Pixels answer = demo::ReadPng(out + file, kWidth, kHeight);
-    ASSERT_FALSE(answer.empty());
-    const ColourPlaces text = PlacesOf(answer, kTextColour);
-    ASSERT_GT(text.places.size(), 200u);
-    EXPECT_LT(text.bounds.top, kAreaTop + 24);
-    EXPECT_GT(text.bounds.bottom, kAreaTop + 48);
-}
-
 // ---------------------------------------------------------------------------------------------
 // In a real window
 
@@ -400,6 +370,48 @@ TEST_F(DemoWindowTest, TheGameShowsTheGreetingTakesTheClicksAndTheChoiceAndEnds)
     EXPECT_EQ(game_->WaitExit(), 0) << game_->Log();
     EXPECT_EQ(game_->Log().find("Sanitizer"), std::string::npos) << game_->Log();
     EXPECT_EQ(game_->Log().find("runtime error"), std::string::npos) << game_->Log();
+}
+
+// The first choice's answer as the game must show it: the demo starts on 31 March 1441 and asks
+// for the month's information (command 100); the walk moves on one day (command 101) to 1 April
+// 1441, month 12 of the game (months since April 1440). The same message window, text and figures,
+// written by a listing of its own.
+constexpr const char* kTownAnswerListing = R"(label START
+    msg.window 0
+    msg.area 40, 330, 560, 120
+    msg.size 24
+    msg.color 0xFFE070
+    text "The market is busy today."
+    msg.newline
+    text "Next day: "
+    msg.number 1441
+    text "/"
+    msg.number 4
+    text "/"
+    msg.number 1
+    text ", month "
+    msg.number 12
+    click.page
+)";
+
+TEST_F(DemoWindowTest, TheWalkIntoTownMovesTheCalendarOnThroughTheGameCommands) {
+    const std::string listing = folder_.Path() + "/town_answer.q8s";
+    std::ofstream(listing) << kTownAnswerListing;
+    const std::string out = folder_.Path() + "/town_answer";
+    const tool_process::Result reference = tool_process::Run(
+        {{TESSALY_Q8RUN_EXE, "--frames", "150", "--png", out, "--png-frames", "149", listing}});
+    ASSERT_EQ(reference.exitCode, 3) << reference.err;
+    const Pixels expected = demo::ReadPng(out + "/frame_149.png", kWidth, kHeight);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_GT(PlacesOf(expected, kTextColour).places.size(), 200u);
+
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_NO_FATAL_FAILURE(ExpectWaiting("the greeting"));
+    ASSERT_NO_FATAL_FAILURE(ClickAt(kAside));
+    ASSERT_NO_FATAL_FAILURE(MoveTo(ChoiceCentre(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(Pixels(kWidth * kHeight, 0), kTextBox, "the cleared window"));
+    ASSERT_NO_FATAL_FAILURE(ClickAt(ChoiceCentre(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(expected, kTextBox, "the next day, 1441/4/1, month 12"));
 }
 
 }  // namespace
