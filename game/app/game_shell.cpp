@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "foundation/app/window.h"
+#include "platform/fonts/glyph_text_painter.h"
 #include "platform/text/text.h"
 #include "platform/window/process.h"
 #include "platform/window/window_system.h"
@@ -93,6 +94,8 @@ int GameShell::Run(TInstanceHandle instance, TInstanceHandle previous, std::u16s
 int RunGame(const GameIdentity& identity, int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     platform::CloseOnTerminationSignals();
+    // Message boxes (the close question among them) draw their Japanese text with the system's face.
+    platform::InstallGlyphTextPainter();
     int exitCode = 0;
     {
         GameShell shell(identity);
