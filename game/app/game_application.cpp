@@ -10,6 +10,7 @@
 #include "foundation/pictures/jpeg_filter.h"
 #include "foundation/pictures/png_filter.h"
 #include "game/app/game_shell.h"
+#include "game/app/game_windows.h"
 #include "game/app/root_game_task.h"
 #include "game/ui/game_input.h"
 #include "game/ui/text_sprite_pool.h"
@@ -116,7 +117,9 @@ bool GameApplication::Init(TInstanceHandle instance, TWindow* mainWindow) {
     RegisterSystemSeBank(&systemSounds_);
     BindPadKeys();
     CreatePadRefs();
-    if (Add(kRootTaskId, std::make_unique<RootGameTask>(GetEngineCore()), 0) != kRootTaskId) return false;
+    auto root = std::make_unique<RootGameTask>(GetEngineCore());
+    RegisterGameWindows(*root);
+    if (Add(kRootTaskId, std::move(root), 0) != kRootTaskId) return false;
     *started_ = true;
     return true;
 }

@@ -17,6 +17,9 @@
 #include "foundation/pictures/png_filter.h"
 #include "game/app/game_shell.h"
 #include "game/app/root_game_task.h"
+#include "game/screens/save_load_window.h"
+#include "game/screens/status_window.h"
+#include "game/screens/title_menu_window.h"
 #include "game/ui/game_input.h"
 #include "game/ui/text_sprite_pool.h"
 #include "graphics/text/text_style.h"
@@ -197,6 +200,27 @@ TEST_F(GameApplicationTest, BothProgramsRunPacedFramesUntilClosedWithTheirOwnSet
         EXPECT_EQ(profile.ReadInt(u"Windowed", -1), 0);  // no "Windowed" key: full screen
     }
     EXPECT_EQ(BoxTexts(), (std::vector<std::u16string>{kQuestion, kQuestion}));
+}
+
+TEST_F(GameApplicationTest, TheOpenCommandsCreateTheGameScreens) {
+    // Game command 110 opens the title menu, 220 the save/load screen, 150 the status window.
+    CompiledScript script;
+    script.labels = {{0, u"START"}};
+    const int32_t loop =
+        script.code.Command(0xE000, {110}).Command(0xE000, {220}).Command(0xE000, {150}).Here();
+    script.code.Command(0x1206, {}).Op(0x07, loop);
+    folder_.WriteHost("data/main.q8", WriteCompiledScript(script));
+    backend_->QueueMessageBoxAnswer(IDYES);
+    bool title = false, saveLoad = false, status = false;
+    Run([&](int frame, GameApplication& application, TWindow& window) {
+        title = dynamic_cast<TitleMenuWindow*>(application.Find(10)) != nullptr;
+        saveLoad = dynamic_cast<SaveLoadWindow*>(application.Find(65)) != nullptr;
+        status = dynamic_cast<StatusWindow*>(application.Find(80)) != nullptr;
+        if ((title && saveLoad && status) || frame == 20) Close(window);
+    });
+    EXPECT_TRUE(title);
+    EXPECT_TRUE(saveLoad);
+    EXPECT_TRUE(status);
 }
 
 TEST_F(GameApplicationTest, TheBonusProgramNeverTouchesTheGameSettings) {
