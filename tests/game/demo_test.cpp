@@ -408,8 +408,14 @@ TEST_F(DemoWindowTest, TheWalkIntoTownMovesTheCalendarOnThroughTheGameCommands) 
     ASSERT_NO_FATAL_FAILURE(StartGame());
     ASSERT_NO_FATAL_FAILURE(ExpectWaiting("the greeting"));
     ASSERT_NO_FATAL_FAILURE(ClickAt(kAside));
-    ASSERT_NO_FATAL_FAILURE(MoveTo(ChoiceCentre(0)));
     ASSERT_NO_FATAL_FAILURE(ExpectShows(Pixels(kWidth * kHeight, 0), kTextBox, "the cleared window"));
+    // Once the menu is up, the mouse moved onto the first choice highlights it, and the menu takes
+    // the click.
+    const auto firstChoice = [&] { return At(Shown(), kMenuLeft + 4, kMenuTop + 4) & 0xFFFFFF; };
+    ASSERT_TRUE(sdltest::WaitFor([&] { return firstChoice() == kNormalPanel; })) << "no menu";
+    ASSERT_NO_FATAL_FAILURE(MoveTo(ChoiceCentre(0)));
+    const bool highlighted = sdltest::WaitFor([&] { return firstChoice() == kHighlightPanel; });
+    ASSERT_TRUE(highlighted) << "the first choice is not highlighted under the mouse\n" << game_->Log();
     ASSERT_NO_FATAL_FAILURE(ClickAt(ChoiceCentre(0)));
     ASSERT_NO_FATAL_FAILURE(ExpectShows(expected, kTextBox, "the next day, 1441/4/1, month 12"));
 }

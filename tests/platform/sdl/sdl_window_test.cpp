@@ -90,13 +90,25 @@ class SdlWindowTest : public ::testing::Test {
         XSync(Dpy(), False);
     }
 
-    // Closes the window from the window manager's close box and expects a clean end.
-    void CheckCloseEndsProgram(Window window, Child& child) {
+    // Closes the window from the window manager's close box and expects a clean end. The game
+    // programs ask first whether to end; `answerYes` answers their question with the Y key.
+    void CheckCloseEndsProgram(Window window, Child& child, bool answerYes = false) {
         ASSERT_TRUE(sdltest::SupportsDeleteWindow(Dpy(), window));
         sdltest::SendDeleteWindow(Dpy(), window);
+        if (answerYes) AnswerYesUntilEnded(window, child);
         EXPECT_EQ(child.WaitExit(), 0) << child.Log();
         // The back end is torn down only after the program's own shutdown has run.
         EXPECT_TRUE(LogHas(child, "tessaly-sdl: shut down")) << child.Log();
+    }
+
+    // Presses Y on the window until the program has ended (its question box takes it once it shows).
+    void AnswerYesUntilEnded(Window window, Child& child) {
+        sdltest::WaitFor([&] {
+            if (!child.Running()) return true;
+            sdltest::SendKey(Dpy(), window, XK_y, true);
+            sdltest::SendKey(Dpy(), window, XK_y, false);
+            return false;
+        });
     }
 
     std::unique_ptr<sdltest::Xvfb> xvfb_;
@@ -220,6 +232,7 @@ TEST_F(SdlWindowTest, ThirtyStartsInARowEachOpenTheWindowWithItsOwnClass) {
         ASSERT_NE(window, 0u) << child->Log();
         EXPECT_EQ(sdltest::WindowClass(Dpy(), window), std::make_pair(className, className));
         sdltest::SendDeleteWindow(Dpy(), window);
+        AnswerYesUntilEnded(window, *child);
         ASSERT_EQ(child->WaitExit(), 0) << child->Log();
         EXPECT_EQ(Occurrences(child->Log(), "tessaly-sdl: video started\n"), 1u) << child->Log();
     }
@@ -285,7 +298,7 @@ TEST_P(SdlProgramTest, OneWindowSecondStartRaisesItCloseEndsCleanly) {
     EXPECT_EQ(sdltest::WindowClass(Dpy(), window).second, program.windowClass);
 
     CheckSecondStartRaisesFirst(binary, program.caption, window, *first);
-    CheckCloseEndsProgram(window, *first);
+    CheckCloseEndsProgram(window, *first, /*answerYes=*/true);
 }
 
 // Another client destroys the window (`xdotool windowclose`): the program ends as with a closed
