@@ -202,10 +202,6 @@ bool GameApplication::UpdateInput() {
     return true;
 }
 
-bool GameApplication::Present() {
-    return TEngineApplication::Present();
-}
-
 intptr_t GameApplication::OnWindowMessage(TWindow* window, uint32_t message, uintptr_t wParam,
                                           intptr_t lParam) {
     const intptr_t result = TEngineApplication::OnWindowMessage(window, message, wParam, lParam);

@@ -61,7 +61,6 @@ class GameApplication : public TEngineApplication {
     // The engine's input, then the skip-held flag: set while pad bit 8 (either Ctrl) or the middle
     // mouse button is held, cleared otherwise.
     bool UpdateInput() override;
-    bool Present() override;
     // The engine's reactions, then a released system key goes to OnSysKeyUp.
     intptr_t OnWindowMessage(TWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     // Runs ApplyOptions.

@@ -53,25 +53,24 @@ void GlyphTextPainter::Draw(Canvas& canvas, int32_t x, int32_t y, std::u16string
     std::vector<uint8_t> bitmap;
     const GlyphMatrix identity;
     for (char16_t unit : text) {
+        const int32_t pen = x;
+        x += Advance(unit);
         GlyphBox box;
         const uint32_t size = font_->GlyphSize(unit, GlyphFormat::Gray, identity, box);
-        if (size > 0) {
-            bitmap.resize(size);
-            if (font_->RenderGlyph(unit, GlyphFormat::Gray, identity, box, bitmap.data(), size) > 0) {
-                const int32_t left = x + box.originX;
-                const int32_t top = baseline - box.originY;
-                for (int32_t row = 0; row < box.height; ++row) {
-                    for (int32_t column = 0; column < box.width; ++column) {
-                        const uint32_t level = bitmap[static_cast<size_t>(row) * box.pitch + column];
-                        if (level == 0) continue;
-                        const int32_t px = left + column, py = top + row;
-                        if (!canvas.Clip().Contains({px, py})) continue;
-                        canvas.Set(px, py, Mix(canvas.At(px, py), argb, level > 16 ? 16 : level));
-                    }
-                }
+        if (size == 0) continue;  // a space, or a glyph that cannot be drawn
+        bitmap.resize(size);
+        if (font_->RenderGlyph(unit, GlyphFormat::Gray, identity, box, bitmap.data(), size) == 0) continue;
+        const int32_t left = pen + box.originX;
+        const int32_t top = baseline - box.originY;
+        for (int32_t row = 0; row < box.height; ++row) {
+            for (int32_t column = 0; column < box.width; ++column) {
+                const uint32_t level = bitmap[static_cast<size_t>(row) * box.pitch + column];
+                if (level == 0) continue;
+                // The canvas clips what falls outside it.
+                const int32_t px = left + column, py = top + row;
+                canvas.Set(px, py, Mix(canvas.At(px, py), argb, level > 16 ? 16 : level));
             }
         }
-        x += Advance(unit);
     }
 }
 
