@@ -31,7 +31,7 @@ const SpdArt kScreenArt[] = {
     // Options window
     {"gd/sys/w_opt.spd", 48, 80, 24, false},
     // Date, name, body, money panels: digits and panels
-    {"gd/sys/w_date.spd", 19, 96, 24, false},
+    {"gd/sys/w_date.spd", 20, 96, 24, false},  // months are animations 8-19
     {"gd/sys/num1.spd", 90, 12, 16, true},
     {"gd/sys/num2.spd", 10, 22, 28, true},
     {"gd/sys/w_name.spd", 10, 160, 32, false},
