@@ -143,7 +143,7 @@ TEST_F(CommandMenuWindowTest, ThePointerChoosesAndDecideNeedsAnIcon) {
     EXPECT_EQ(menu.GetCursor(), 0);
 
     sounds_.played.clear();
-    ClickAt(IconX(3) + 89, IconY(3) + 19);
+    Click(IconX(3) + 89, IconY(3) + 19);
     EXPECT_EQ(menu.GetChoice(), 3);
     EXPECT_EQ(sounds_.played, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(menu.GetIcon(3)->GetAnimation(), 13);

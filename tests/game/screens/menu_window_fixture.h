@@ -31,6 +31,7 @@
 #include "sound_input/input/input_manager.h"
 #include "sound_input/sound/channel_bank.h"
 #include "sound_input/sound/sound_master.h"
+#include "tests/support/headless_input_actions.h"
 #include "tests/support/main_script.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
@@ -56,8 +57,10 @@ class TestTasks : public TTimedTaskList {
     uint32_t CurrentTime() override { return platform::TimeGetTime(); }
 };
 
-class MenuWindowFixture : public testing::Test {
+class MenuWindowFixture : public testing::Test, public HeadlessInputActions<MenuWindowFixture> {
   protected:
+    friend HeadlessInputActions<MenuWindowFixture>;
+
     static constexpr uint8_t kKeyUp = 0xC8;
     static constexpr uint8_t kKeyDown = 0xD0;
     static constexpr uint8_t kKeyLeft = 0xCB;
@@ -124,28 +127,6 @@ class MenuWindowFixture : public testing::Test {
     }
     void Frames(int count) {
         for (int i = 0; i < count; ++i) Frame();
-    }
-    // A key held for one frame, then a frame after it is let go.
-    void Tap(uint8_t key) {
-        backend_->Input().SetKey(key, true);
-        Frame();
-        backend_->Input().SetKey(key, false);
-        Frame();
-    }
-    // The pointer to a client position, seen at the next frame.
-    void PointAt(int32_t x, int32_t y) {
-        platform::Point point{x, y};
-        window_.ClientToScreen(&point);
-        backend_->SetCursorPos(point);
-    }
-    // The pointer there for a frame, then the left button down for a frame and up for one.
-    void ClickAt(int32_t x, int32_t y) {
-        PointAt(x, y);
-        Frame();
-        backend_->Input().SetMouseButton(platform::VK_LBUTTON, true);
-        Frame();
-        backend_->Input().SetMouseButton(platform::VK_LBUTTON, false);
-        Frame();
     }
 
     // The sprites drawn into a layer this frame.

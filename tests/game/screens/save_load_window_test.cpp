@@ -26,6 +26,7 @@
 #include "sound_input/input/input_manager.h"
 #include "sound_input/input/virtual_pad.h"
 #include "sound_input/sound/sound_master.h"
+#include "tests/support/headless_input_actions.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_asm/assembler.h"
@@ -61,8 +62,10 @@ class TestTasks : public TTimedTaskList {
     uint32_t CurrentTime() override { return platform::TimeGetTime(); }
 };
 
-class SaveLoadWindowTest : public testing::Test {
+class SaveLoadWindowTest : public testing::Test, public HeadlessInputActions<SaveLoadWindowTest> {
   protected:
+    friend HeadlessInputActions<SaveLoadWindowTest>;
+
     void SetUp() override {
         InstallEngineErrorTexts();
         resources_.AddFilter(std::make_unique<TPngFilter>());
@@ -143,25 +146,6 @@ class SaveLoadWindowTest : public testing::Test {
         input_.Poll();
         screen_.Layers().ClearAll();
         tasks_.RunFrame();
-    }
-    void Tap(uint8_t key) {
-        backend_->Input().SetKey(key, true);
-        Frame();
-        backend_->Input().SetKey(key, false);
-        Frame();
-    }
-    void PointAt(int32_t x, int32_t y) {
-        platform::Point point{x, y};
-        window_.ClientToScreen(&point);
-        backend_->SetCursorPos(point);
-    }
-    void Click(int32_t x, int32_t y) {
-        PointAt(x, y);
-        Frame();
-        backend_->Input().SetMouseButton(platform::VK_LBUTTON, true);
-        Frame();
-        backend_->Input().SetMouseButton(platform::VK_LBUTTON, false);
-        Frame();
     }
     // A point inside slot i's item only.
     static int32_t SlotX(int32_t slot) { return (slot < 5 ? 25 : 323) + 10; }

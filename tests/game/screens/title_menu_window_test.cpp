@@ -104,7 +104,7 @@ TEST_F(TitleMenuWindowTest, ThePointerChoosesAndTheAlbumItemOnlyWhenEnabled) {
 
     // Items 2 and 3 sound 2 when decided, items 0 and 1 sound 0.
     sounds_.played.clear();
-    ClickAt(kItemX + 89, kItemY[2] + 19);
+    Click(kItemX + 89, kItemY[2] + 19);
     EXPECT_EQ(menu.GetChoice(), 2);
     EXPECT_EQ(sounds_.played, (std::vector<int32_t>{1, 2}));
     EXPECT_TRUE(menu.IsIdle());

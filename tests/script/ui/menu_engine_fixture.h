@@ -29,6 +29,7 @@
 #include "sound_input/input/input_manager.h"
 #include "sound_input/input/virtual_pad.h"
 #include "sound_input/sound/sound_master.h"
+#include "tests/support/headless_input_actions.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_asm/assembler.h"
 
@@ -51,8 +52,10 @@ constexpr std::string_view kVariables =
     "int game Landed\n"
     "int game Wrong\n";
 
-class MenuEngineTest : public testing::Test {
+class MenuEngineTest : public testing::Test, public HeadlessInputActions<MenuEngineTest> {
   protected:
+    friend HeadlessInputActions<MenuEngineTest>;
+
     void SetUp() override {
         InstallEngineErrorTexts();
         resources_.AddFilter(std::make_unique<TBmpFilter>());
@@ -124,27 +127,6 @@ class MenuEngineTest : public testing::Test {
             if (MenuOpen()) return true;
         }
         return false;
-    }
-    // A key pressed in one frame and released in the next, when it acts.
-    void Tap(uint8_t key) {
-        backend_->Input().SetKey(key, true);
-        Frame();
-        backend_->Input().SetKey(key, false);
-        Frame();
-    }
-    // The pointer to a client position, seen at the next frame.
-    void PointAt(int32_t x, int32_t y) {
-        platform::Point point{x, y};
-        window_.ClientToScreen(&point);
-        backend_->SetCursorPos(point);
-    }
-    void Click(int32_t x, int32_t y) {
-        PointAt(x, y);
-        Frame();
-        backend_->Input().SetMouseButton(platform::VK_LBUTTON, true);
-        Frame();
-        backend_->Input().SetMouseButton(platform::VK_LBUTTON, false);
-        Frame();
     }
 
     MenuDwarf& MenuTask() { return *core_->GetMenuDwarf(); }
