@@ -1,9 +1,10 @@
 #pragma once
-// What the date, name, body and money panels share. Each is a game window that takes no input and
-// slides along the x axis: its show step (1) moves it 16 pixels a frame from wherever it stands to
-// its place, its hide step (2) moves it 16 pixels a frame out to where it waits hidden, after which
-// it is idle and hidden or, asked to end, kills itself in step 3. The panels' digits are script
-// figures printed right-aligned in a few places, one sprite frame per printed digit.
+// What the date, name, body and money panels and the status window share. Each is a game window
+// that takes no input and slides along the x axis: its show step (1) moves it 16 pixels a frame
+// from wherever it stands to its place, its hide step (2) moves it 16 pixels a frame out to where
+// it waits hidden, after which it is idle and hidden or, asked to end, kills itself in step 3. The
+// panels' digits are script figures printed right-aligned in a few places, one sprite frame per
+// printed digit.
 
 #include <algorithm>
 #include <array>

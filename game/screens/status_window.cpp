@@ -13,8 +13,6 @@ constexpr const char16_t* kBirthdayArt = u"gd/sys/w_stat2.spd";
 constexpr const char16_t* kDigitArt = u"gd/sys/num1.spd";
 
 constexpr int32_t kLayer = 40;
-constexpr float kOffsetOut = -340;
-constexpr float kSlideStep = 16;
 constexpr float kBirthdayX = 19;
 constexpr float kBirthdayY = 225;
 constexpr int32_t kBarAnimation = 18;
@@ -44,7 +42,7 @@ UiSpecRow5 Row(const char16_t* art, int32_t animation, int32_t x, int32_t y) {
 
 }  // namespace
 
-StatusWindow::StatusWindow(gMemory* memory) : memory_(memory) {
+StatusWindow::StatusWindow(gMemory* memory) : SlidingPanel(0, kOffsetOut), memory_(memory) {
     shown_.fill(-1);
     target_.fill(-1);
     digitBase_.fill(kDigitsSteady);
@@ -81,9 +79,9 @@ bool StatusWindow::Start() {
     rows.push_back({0, nullptr, 0, 0, 0});
     bars_.BuildFromSpecRows5(rows.data(), bank_);
 
-    endFlag_ = false;
+    end_ = false;
     visible_ = false;
-    offset_ = 0;
+    position_ = offset_ = 0;
     shown_.fill(-1);
     target_.fill(-1);
     jump_ = false;
@@ -104,13 +102,6 @@ bool StatusWindow::Show(int32_t page) {
     shown_.fill(-1);
     ReadVariables();
     SetStep(kStepSlideIn, 0);
-    return true;
-}
-
-bool StatusWindow::Hide(bool end) {
-    if (!IsIdle()) return false;
-    endFlag_ = end;
-    SetStep(kStepSlideOut, 0);
     return true;
 }
 
@@ -266,50 +257,11 @@ void StatusWindow::Draw() {
 // ---- Frames ---------------------------------------------------------------------------------------
 
 void StatusWindow::Update() {
-    switch (GetStep()) {
-        case kStepSlideIn:
-            SlideIn();
-            break;
-        case kStepSlideOut:
-            SlideOut();
-            break;
-        case kStepKill:
-            KillSelf();
-            break;
-        case kStepCount:
-            Count();
-            break;
-        default:
-            break;
-    }
-}
-
-void StatusWindow::SlideIn() {
-    if (GetSubstep() == 0) {
-        SetOffset(kOffsetOut);
-        visible_ = true;
-        SetSubstep(1, 0);
-    }
-    if (offset_ + kSlideStep > 0) {
-        SetOffset(0);
-        SetStep(kStepIdle, 0);
-        return;
-    }
-    SetOffset(offset_ + kSlideStep);
-}
-
-void StatusWindow::SlideOut() {
-    if (GetSubstep() == 0) {
-        if (offset_ - kSlideStep < kOffsetOut) {
-            SetOffset(kOffsetOut);
-            SetSubstep(1, 0);
-        } else {
-            SetOffset(offset_ - kSlideStep);
-        }
-        return;
-    }
-    visible_ = false;
-    SetStep(endFlag_ ? kStepKill : kStepIdle, 0);
+    // While sliding, the parts follow the offset.
+    if (RunSlideStep())
+        SetOffset(position_);
+    else if (GetStep() == kStepCount)
+        Count();
 }
 
 void StatusWindow::Count() {

@@ -3,19 +3,18 @@
 // the thirteen parameters $Param 0-12 on the right and the five body values with her birthday and
 // blood type on the left; page 1 only the parameters the script lists in $ParamList, aligned to the
 // bottom of nine label slots. The parameter side slides in from the right and the body side from
-// the left. A refresh re-reads the variables and counts each shown number one unit per frame toward
-// its new value, rising numbers in one colour and falling ones in another. It takes no input.
+// the left, both by the panels' slide of an offset between 0 (in place) and -340 (out). A refresh
+// re-reads the variables and counts each shown number one unit per frame toward its new value,
+// rising numbers in one colour and falling ones in another. It takes no input.
 
 #include <array>
 #include <cstdint>
 
-#include "game/ui/game_window.h"
+#include "game/screens/sliding_panel.h"
 #include "game/ui/local_spd_bank.h"
 #include "game/ui/sprite_group.h"
 
-class gMemory;
-
-class StatusWindow : public TGameWindow {
+class StatusWindow : public SlidingPanel {
   public:
     static constexpr int kTaskId = 80;
     static constexpr int32_t kRows = 18;
@@ -25,6 +24,9 @@ class StatusWindow : public TGameWindow {
     static constexpr int32_t kDigitsSteady = 80;
     static constexpr int32_t kDigitsRising = 90;
     static constexpr int32_t kDigitsFalling = 100;
+
+    // The offset of both sides when slid out.
+    static constexpr float kOffsetOut = -340;
 
     enum Step : int { kStepIdle = 0, kStepSlideIn = 1, kStepSlideOut = 2, kStepKill = 3, kStepCount = 4 };
 
@@ -43,13 +45,10 @@ class StatusWindow : public TGameWindow {
     // Page 1 shows the $ParamList selection, any other page all figures. Reads fresh values (no
     // counting) and slides in; taken at any time.
     bool Show(int32_t page);
-    // Slides out, then ends the task (end) or stays idle and hidden; refused unless idle.
-    bool Hide(bool end);
     // Re-reads the variables and counts toward them (jump: shows them at once); refused unless idle.
     bool Refresh(bool jump);
 
     bool RequestShow(int32_t page) override { return Show(page); }
-    bool RequestHide(bool end) override { return Hide(end); }
     bool RequestAnimate() override { return Refresh(false); }
 
     int32_t GetPage() const { return page_; }
@@ -58,7 +57,6 @@ class StatusWindow : public TGameWindow {
     int32_t GetTarget(int32_t row) const { return InRow(row) ? target_[static_cast<size_t>(row)] : -1; }
     int32_t GetParameterOf(int32_t row) const { return InRow(row) ? list_[static_cast<size_t>(row)] : -1; }
     int32_t GetDigitBase(int32_t row) const { return InRow(row) ? digitBase_[static_cast<size_t>(row)] : -1; }
-    bool IsShown() const { return visible_; }
     float GetOffset() const { return offset_; }
     const SpriteGroup& Labels() const { return labels_; }
     const SpriteGroup& BirthdayPanel() const { return birthday_; }
@@ -76,8 +74,7 @@ class StatusWindow : public TGameWindow {
     // The row's digits and bar belong to the body side (page 0, rows 13-17).
     bool IsBodyRow(int32_t row) const { return page_ == 0 && row >= kParameters; }
     UiItem* Anchor(int32_t row);
-    void SlideIn();
-    void SlideOut();
+    void OnSlideInStart() override { position_ = kOffsetOut; }
     void Count();
 
     gMemory* memory_ = nullptr;
@@ -98,7 +95,6 @@ class StatusWindow : public TGameWindow {
     int32_t birthDay_ = 0;
     int32_t blood_ = 0;
     bool jump_ = false;
-    bool endFlag_ = false;
-    bool visible_ = false;
+    // The offset the parts stand at.
     float offset_ = 0;
 };
