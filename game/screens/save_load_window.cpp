@@ -125,6 +125,20 @@ bool IsSlot(int32_t cursor) {
     return cursor >= 0 && cursor < SaveLoadWindow::kSlotCount;
 }
 
+// Slots in a column: 0-4 on the left, 5-9 on the right.
+constexpr int32_t kColumnSlots = 5;
+
+// The place one row up (dir -1) or down (dir 1) from a slot or the back button: the left column
+// wraps around at its ends, while the right column and the back button below it make one ring.
+int32_t RowStep(int32_t place, int32_t dir) {
+    if (place == SaveLoadWindow::kBack) return dir < 0 ? SaveLoadWindow::kSlotCount - 1 : kColumnSlots;
+    const int32_t top = place < kColumnSlots ? 0 : kColumnSlots;
+    const int32_t row = place - top + dir;
+    if (row >= 0 && row < kColumnSlots) return top + row;
+    if (top > 0) return SaveLoadWindow::kBack;
+    return row < 0 ? kColumnSlots - 1 : 0;
+}
+
 }  // namespace
 
 SaveLoadWindow::SaveLoadWindow() = default;
@@ -309,8 +323,8 @@ void SaveLoadWindow::UpdateSelection() {
 void SaveLoadWindow::UpdateSlots() {
     const PadRef& pad = *GetPad(0);
     const int32_t before = cursor_;
-    if (pad.IsUpRepeat()) cursor_ = MoveUp(cursor_);
-    if (pad.IsDownRepeat()) cursor_ = MoveDown(cursor_);
+    if (pad.IsUpRepeat()) cursor_ = MoveVertically(cursor_, -1);
+    if (pad.IsDownRepeat()) cursor_ = MoveVertically(cursor_, 1);
     if (pad.IsLeftRepeat()) cursor_ = MoveAcross(cursor_, -5);
     if (pad.IsRightRepeat()) cursor_ = MoveAcross(cursor_, 5);
     TInputManager* input = GetInputManager();
@@ -338,65 +352,21 @@ void SaveLoadWindow::UpdateSlots() {
     SetSubstep(IsSaveMode() ? kSubAskSave : kSubAskLoad, 0);
 }
 
-int32_t SaveLoadWindow::MoveUp(int32_t cursor) const {
-    if (IsSaveMode()) {
-        if (cursor == kBack) return 9;
-        if ((cursor >= 1 && cursor <= 4) || (cursor >= 6 && cursor <= 9)) return cursor - 1;
-        if (cursor == 0) return 4;
-        if (cursor == 5) return kBack;
-        return cursor;
-    }
+int32_t SaveLoadWindow::MoveVertically(int32_t cursor, int32_t dir) const {
+    if (IsSaveMode()) return IsSlot(cursor) || cursor == kBack ? RowStep(cursor, dir) : cursor;
     if (savedCount_ == 0) return kBack;
-    if (cursor == kBack) {
-        for (int32_t slot = 9; slot >= 5; --slot) {
-            if (HoldsSave(slot)) return slot;
-        }
-        return kBack;
-    }
-    int32_t t = cursor == kNone && leftSavedCount_ == 0 ? 5 : cursor;
+    // Loading passes over the slots without a save. Without a cursor the move enters the left
+    // column at its far end, or, when the left column holds no save, moves on from slot 5.
+    int32_t t = cursor == kNone && leftSavedCount_ == 0 ? kColumnSlots : cursor;
     for (int32_t n = 0; n < kSlotCount; ++n) {
-        if ((t >= 1 && t <= 4) || (t >= 6 && t <= 9)) {
-            --t;
-        } else if (t <= 0) {
-            t = 4;
-        } else if (t == 5) {
-            return kBack;
+        if (t < 0) {
+            t = dir < 0 ? kColumnSlots - 1 : 0;
+        } else if (IsSlot(t) || t == kBack) {
+            t = RowStep(t, dir);
         } else {
             break;
         }
-        if (HoldsSave(t)) return t;
-        if (t == cursor) break;
-    }
-    return cursor;
-}
-
-int32_t SaveLoadWindow::MoveDown(int32_t cursor) const {
-    if (IsSaveMode()) {
-        if (cursor == kBack) return 5;
-        if ((cursor >= 0 && cursor <= 3) || (cursor >= 5 && cursor <= 8)) return cursor + 1;
-        if (cursor == 4) return 0;
-        if (cursor == 9) return kBack;
-        return cursor;
-    }
-    if (savedCount_ == 0) return kBack;
-    if (cursor == kBack) {
-        for (int32_t slot = 5; slot <= 9; ++slot) {
-            if (HoldsSave(slot)) return slot;
-        }
-        return kBack;
-    }
-    int32_t t = cursor == kNone && leftSavedCount_ == 0 ? 5 : cursor;
-    for (int32_t n = 0; n < kSlotCount; ++n) {
-        if ((t >= 0 && t <= 3) || (t >= 5 && t <= 8)) {
-            ++t;
-        } else if (t == 4 || t < 0) {
-            t = 0;
-        } else if (t == 9) {
-            return kBack;
-        } else {
-            break;
-        }
-        if (HoldsSave(t)) return t;
+        if (t == kBack || HoldsSave(t)) return t;
         if (t == cursor) break;
     }
     return cursor;

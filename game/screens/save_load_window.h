@@ -109,8 +109,8 @@ class SaveLoadWindow : public TGameWindow {
     void Commit();
 
     // Cursor moves of the slot list (each answers the new cursor).
-    int32_t MoveUp(int32_t cursor) const;
-    int32_t MoveDown(int32_t cursor) const;
+    // One row up (dir -1) or down (dir 1).
+    int32_t MoveVertically(int32_t cursor, int32_t dir) const;
     int32_t MoveAcross(int32_t cursor, int32_t delta) const;
     int32_t SlotUnderPointer(int32_t x, int32_t y) const;
     int32_t ButtonUnderPointer(int32_t x, int32_t y);
