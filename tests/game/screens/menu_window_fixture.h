@@ -33,9 +33,9 @@
 #include "sound_input/sound/sound_master.h"
 #include "tests/support/headless_input_actions.h"
 #include "tests/support/main_script.h"
+#include "tests/support/one_character_spd.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
-#include "tools/sprite_data/spd_writer.h"
 
 namespace menu_window_fixture {
 
@@ -101,11 +101,8 @@ class MenuWindowFixture : public testing::Test, public HeadlessInputActions<Menu
     }
 
     void WriteDefinitions() {
-        SpdFixture spd;
-        spd.textures = {u"gd\\sys\\cell.png"};
-        spd.characters.push_back({{SpdChipValue(0, 0, 0, 0, 0, kWidth, kHeight)}, u""});
-        for (int32_t n = 0; n < kAnimations; ++n) spd.animations.push_back({{u"time,1,0", u"pause"}, u""});
-        const std::string file = RenderSpdFile(spd);
+        const std::string file =
+            OneCharacterSpd(u"gd\\sys\\cell.png", kWidth, kHeight, kAnimations, u"pause");
         folder_.WriteHost("gd/sys/cell.png", fixtures::GreyPng(kWidth, kHeight, 0xFF));
         folder_.WriteHost("gd/sys/tmenu2.spd", file);
         folder_.WriteHost("gd/sys/w_cmd.spd", file);

@@ -19,10 +19,10 @@
 #include "graphics/resources/resource_manager.h"
 #include "graphics/sprites/spd_object.h"
 #include "script/vm/variable_memory.h"
+#include "tests/support/one_character_spd.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_data/script_data_writer.h"
-#include "tools/sprite_data/spd_writer.h"
 
 class PanelFixture : public testing::Test {
   protected:
@@ -31,11 +31,7 @@ class PanelFixture : public testing::Test {
     void SetUp() override {
         files_.AddFilter(std::make_unique<TPngFilter>());
         files_.SetBaseFolder(folder_.Win());
-        SpdFixture fixture;
-        fixture.textures = {u"white.png"};
-        fixture.characters.push_back({{SpdChipValue(0, 0, 0, 0, 0, 4, 2)}, u""});
-        for (int32_t n = 0; n < kAnimations; ++n) fixture.animations.push_back({{u"time,1,0", u"end"}, u""});
-        const std::string file = RenderSpdFile(fixture);
+        const std::string file = OneCharacterSpd(u"white.png", 4, 2, kAnimations);
         folder_.WriteHost("gd/sys/white.png", fixtures::GreyPng(4, 2, 0xFF));
         for (const char* name : {"w_date", "num1", "num2", "w_name", "w_money"})
             folder_.WriteHost(std::string("gd/sys/") + name + ".spd", file);

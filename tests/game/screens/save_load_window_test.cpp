@@ -27,10 +27,10 @@
 #include "sound_input/input/virtual_pad.h"
 #include "sound_input/sound/sound_master.h"
 #include "tests/support/headless_input_actions.h"
+#include "tests/support/one_character_spd.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_asm/assembler.h"
-#include "tools/sprite_data/spd_writer.h"
 
 namespace {
 
@@ -97,11 +97,7 @@ class SaveLoadWindowTest : public testing::Test, public HeadlessInputActions<Sav
     }
 
     void WriteArt() {
-        SpdFixture fixture;
-        fixture.textures = {u"box.png"};
-        fixture.characters.push_back({{SpdChipValue(0, 0, 0, 0, 0, kArtWidth, kArtHeight)}, u""});
-        for (int32_t n = 0; n < 40; ++n) fixture.animations.push_back({{u"time,1,0", u"end"}, u""});
-        const std::string file = RenderSpdFile(fixture);
+        const std::string file = OneCharacterSpd(u"box.png", kArtWidth, kArtHeight, 40);
         folder_.WriteHost("box.png", fixtures::GreyPng(kArtWidth, kArtHeight, 0xFF));
         folder_.WriteHost("gd/sys/w_save.spd", file);
         folder_.WriteHost("gd/sys/w_dialg.spd", file);

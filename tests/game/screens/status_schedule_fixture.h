@@ -21,10 +21,10 @@
 #include "graphics/resources/resource_manager.h"
 #include "script/vm/variable_memory.h"
 #include "sound_input/input/input_manager.h"
+#include "tests/support/one_character_spd.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_data/script_data_writer.h"
-#include "tools/sprite_data/spd_writer.h"
 
 class StatusScheduleFixture : public testing::Test {
   protected:
@@ -43,11 +43,7 @@ class StatusScheduleFixture : public testing::Test {
     void SetUp() override {
         files_.AddFilter(std::make_unique<TPngFilter>());
         files_.SetBaseFolder(folder_.Win());
-        SpdFixture fixture;
-        fixture.textures = {u"white.png"};
-        fixture.characters.push_back({{SpdChipValue(0, 0, 0, 0, 0, 16, 4)}, u""});
-        for (int32_t n = 0; n < kAnimations; ++n) fixture.animations.push_back({{u"time,1,0", u"end"}, u""});
-        const std::string file = RenderSpdFile(fixture);
+        const std::string file = OneCharacterSpd(u"white.png", 16, 4, kAnimations);
         folder_.WriteHost("gd/sys/white.png", fixtures::GreyPng(16, 4, 0xFF));
         for (const char* name : {"w_stat1", "w_stat2", "w_schd1", "w_schd2", "w_schd3", "num1"})
             folder_.WriteHost(std::string("gd/sys/") + name + ".spd", file);

@@ -10,9 +10,9 @@
 
 #include "foundation/pictures/png_filter.h"
 #include "graphics/resources/resource_manager.h"
+#include "tests/support/one_character_spd.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
-#include "tools/sprite_data/spd_writer.h"
 
 class SpdBankFixture : public testing::Test {
   protected:
@@ -21,11 +21,7 @@ class SpdBankFixture : public testing::Test {
     void SetUp() override {
         files_.AddFilter(std::make_unique<TPngFilter>());
         files_.SetBaseFolder(folder_.Win());
-        SpdFixture fixture;
-        fixture.textures = {u"white.png"};
-        fixture.characters.push_back({{SpdChipValue(0, 0, 0, 0, 0, 4, 2)}, u""});
-        for (int32_t n = 0; n < kAnimations; ++n) fixture.animations.push_back({{u"time,1,0", u"end"}, u""});
-        const std::string file = RenderSpdFile(fixture);
+        const std::string file = OneCharacterSpd(u"white.png", 4, 2, kAnimations);
         folder_.WriteHost("white.png", fixtures::GreyPng(4, 2, 0xFF));
         folder_.WriteHost("digits.spd", file);
         folder_.WriteHost("gd/sys/w_save.spd", file);
