@@ -15,13 +15,9 @@ constexpr int kStepEnd = 4;
 
 constexpr float kSlideStep = 16.0f;
 
-struct Cell {
-    float x;
-    float y;
-};
 // Icon places relative to the origin: three rows of two and one centred below.
-constexpr Cell kCells[CommandMenuWindow::kIconCount] = {{0, 0},  {101, 0},  {0, 33}, {101, 33},
-                                                        {0, 66}, {101, 66}, {50, 99}};
+constexpr MenuPlace kCells[CommandMenuWindow::kIconCount] = {{0, 0},  {101, 0},  {0, 33}, {101, 33},
+                                                             {0, 66}, {101, 66}, {50, 99}};
 
 // Directions in the order the keys are tested.
 enum Direction : int32_t { kLeft = 0, kRight = 1, kUp = 2, kDown = 3 };
@@ -46,27 +42,15 @@ CommandMenuWindow::~CommandMenuWindow() = default;
 bool CommandMenuWindow::Start() {
     x_ = kHiddenX;
     y_ = kOriginY;
-    definition_ = bank_.Load(kDefinitionName, -1);
-    for (auto& icon : icons_) {
-        icon = std::make_unique<UiPart>();
-        icon->AttachData(definition_);
-        icon->SetLayer(kLayer);
-    }
+    icons_.Make(kDefinitionName, kLayer);
     for (int32_t i = 0; i < kIconCount; ++i) ShowNormal(i);
     PlaceIcons();
     return true;
 }
 
 void CommandMenuWindow::End() {
-    for (auto& icon : icons_) icon.reset();
-    bank_.Clear();
-    definition_ = nullptr;
+    icons_.Free();
     TGameWindow::End();
-}
-
-const UiPart* CommandMenuWindow::GetIcon(int32_t i) const {
-    if (i < 0 || i >= kIconCount) return nullptr;
-    return icons_[static_cast<size_t>(i)].get();
 }
 
 bool CommandMenuWindow::RequestShow(int32_t /*argument*/) {
@@ -116,8 +100,8 @@ void CommandMenuWindow::Update() {
 void CommandMenuWindow::Draw() {
     if (!visible_) return;
     PlaceIcons();
-    for (auto& icon : icons_)
-        if (icon) icon->Draw();
+    for (int32_t i = 0; i < kIconCount; ++i)
+        if (UiPart* icon = icons_.Get(i)) icon->Draw();
 }
 
 void CommandMenuWindow::SlideIn() {
@@ -191,7 +175,7 @@ void CommandMenuWindow::FollowPointer() {
     const TInputManager* input = GetInputManager();
     if (!input || !input->IsMouseActive()) return;
     previousCursor_ = cursor_;
-    cursor_ = IconAtPointer();
+    cursor_ = icons_.UnderPointer(kIconCount);
     if (cursor_ == previousCursor_) return;
     if (cursor_ >= 0) PlaySystemSe(kSeCursor, 0);
     if (previousCursor_ >= 0) ShowNormal(previousCursor_);
@@ -199,28 +183,13 @@ void CommandMenuWindow::FollowPointer() {
 }
 
 void CommandMenuWindow::ShowNormal(int32_t i) {
-    if (UiPart* icon = icons_[static_cast<size_t>(i)].get()) icon->PlayAnimation(kAnimationsPerIcon * i);
+    if (UiPart* icon = icons_.Get(i)) icon->PlayAnimation(kAnimationsPerIcon * i);
 }
 
 void CommandMenuWindow::ShowHighlighted(int32_t i) {
-    if (UiPart* icon = icons_[static_cast<size_t>(i)].get()) icon->PlayAnimation(kAnimationsPerIcon * i + 1);
-}
-
-int32_t CommandMenuWindow::IconAtPointer() const {
-    const TInputManager* input = GetInputManager();
-    if (!input) return -1;
-    const platform::Point pointer = input->GetMousePos();
-    int32_t found = -1;
-    for (int32_t i = 0; i < kIconCount; ++i) {
-        const UiPart* icon = icons_[static_cast<size_t>(i)].get();
-        if (icon && HitTestRect(icon->GetSprite().GetRect(), pointer.x, pointer.y)) found = i;
-    }
-    return found;
+    if (UiPart* icon = icons_.Get(i)) icon->PlayAnimation(kAnimationsPerIcon * i + 1);
 }
 
 void CommandMenuWindow::PlaceIcons() {
-    for (int32_t i = 0; i < kIconCount; ++i) {
-        UiPart* icon = icons_[static_cast<size_t>(i)].get();
-        if (icon) icon->SetPos(kCells[i].x + x_, kCells[i].y + y_);
-    }
+    icons_.PlaceAll(kCells, x_, y_);
 }

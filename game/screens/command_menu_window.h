@@ -10,15 +10,10 @@
 //
 // Steps: 0 idle, 1 slide in, 2 input, 3 slide out, 4 end the task.
 
-#include <array>
 #include <cstdint>
-#include <memory>
 
+#include "game/screens/menu_parts.h"
 #include "game/ui/game_window.h"
-#include "game/ui/local_spd_bank.h"
-#include "game/ui/ui_part.h"
-
-class TSpdData;
 
 class CommandMenuWindow : public TGameWindow {
   public:
@@ -60,7 +55,7 @@ class CommandMenuWindow : public TGameWindow {
     float GetX() const { return x_; }
     bool IsShown() const { return visible_; }
     // Icon 0-6, or null before Start and after End.
-    const UiPart* GetIcon(int32_t i) const;
+    const UiPart* GetIcon(int32_t i) const { return icons_.Get(i); }
 
   private:
     void SlideIn();
@@ -72,13 +67,9 @@ class CommandMenuWindow : public TGameWindow {
     void FollowPointer();
     void ShowNormal(int32_t i);
     void ShowHighlighted(int32_t i);
-    // The last icon under the pointer, or -1.
-    int32_t IconAtPointer() const;
     void PlaceIcons();
 
-    LocalSpdBank bank_;
-    TSpdData* definition_ = nullptr;
-    std::array<std::unique_ptr<UiPart>, kIconCount> icons_;
+    MenuParts icons_{kIconCount};
     float x_ = kHiddenX;
     float y_ = kOriginY;
     bool visible_ = false;

@@ -18,11 +18,7 @@ constexpr float kFadeOutStep = 0.05f;
 // One frame of the game's screens, for turning the show command's milliseconds into frames.
 constexpr int32_t kFrameMs = 16;
 
-struct ItemPlace {
-    float x;
-    float y;
-};
-constexpr ItemPlace kPlaces[TitleMenuWindow::kItemCount] = {{320, 298}, {320, 325}, {320, 352}, {320, 379}};
+constexpr MenuPlace kPlaces[TitleMenuWindow::kItemCount] = {{320, 298}, {320, 325}, {320, 352}, {320, 379}};
 
 // Cursor -> target for up and down; with the album disabled the keys skip item 3.
 constexpr int32_t kNavAlbum[TitleMenuWindow::kItemCount][2] = {{3, 1}, {0, 2}, {1, 3}, {2, 0}};
@@ -53,27 +49,15 @@ TitleMenuWindow::~TitleMenuWindow() = default;
 bool TitleMenuWindow::Start() {
     offsetX_ = 0.0f;
     offsetY_ = 0.0f;
-    definition_ = bank_.Load(kDefinitionName, -1);
-    for (auto& item : items_) {
-        item = std::make_unique<UiPart>();
-        item->AttachData(definition_);
-        item->SetLayer(kLayer);
-    }
+    items_.Make(kDefinitionName, kLayer);
     for (int32_t i = 0; i < kItemCount; ++i) ShowNormal(i);
     PlaceItems();
     return true;
 }
 
 void TitleMenuWindow::End() {
-    for (auto& item : items_) item.reset();
-    bank_.Clear();
-    definition_ = nullptr;
+    items_.Free();
     TGameWindow::End();
-}
-
-const UiPart* TitleMenuWindow::GetItem(int32_t i) const {
-    if (i < 0 || i >= kItemCount) return nullptr;
-    return items_[static_cast<size_t>(i)].get();
 }
 
 bool TitleMenuWindow::RequestShow(int32_t time) {
@@ -119,7 +103,8 @@ void TitleMenuWindow::Update() {
 void TitleMenuWindow::Draw() {
     if (!visible_) return;
     PlaceItems();
-    for (auto& item : items_) {
+    for (int32_t i = 0; i < kItemCount; ++i) {
+        UiPart* item = items_.Get(i);
         if (!item) continue;
         item->SetOpacity(opacity_);
         item->Draw();
@@ -223,31 +208,19 @@ int32_t TitleMenuWindow::AlbumAnimation() const {
 }
 
 void TitleMenuWindow::ShowNormal(int32_t i) {
-    UiPart* item = items_[static_cast<size_t>(i)].get();
+    UiPart* item = items_.Get(i);
     if (!item) return;
     item->PlayAnimation(i == kAlbumItem ? AlbumAnimation() : i + kNormalOffset);
 }
 
 void TitleMenuWindow::ShowHighlighted(int32_t i) {
-    if (UiPart* item = items_[static_cast<size_t>(i)].get()) item->PlayAnimation(i);
+    if (UiPart* item = items_.Get(i)) item->PlayAnimation(i);
 }
 
 int32_t TitleMenuWindow::ItemAtPointer() const {
-    const TInputManager* input = GetInputManager();
-    if (!input) return -1;
-    const platform::Point pointer = input->GetMousePos();
-    const int32_t tested = albumEnabled_ ? kItemCount : kAlbumItem;
-    int32_t found = -1;
-    for (int32_t i = 0; i < tested; ++i) {
-        const UiPart* item = items_[static_cast<size_t>(i)].get();
-        if (item && HitTestRect(item->GetSprite().GetRect(), pointer.x, pointer.y)) found = i;
-    }
-    return found;
+    return items_.UnderPointer(albumEnabled_ ? kItemCount : kAlbumItem);
 }
 
 void TitleMenuWindow::PlaceItems() {
-    for (int32_t i = 0; i < kItemCount; ++i) {
-        UiPart* item = items_[static_cast<size_t>(i)].get();
-        if (item) item->SetPos(kPlaces[i].x + offsetX_, kPlaces[i].y + offsetY_);
-    }
+    items_.PlaceAll(kPlaces, offsetX_, offsetY_);
 }

@@ -7,15 +7,10 @@
 //
 // Steps: 0 idle, 1 fade in, 2 input, 3 fade out, 4 end the task.
 
-#include <array>
 #include <cstdint>
-#include <memory>
 
+#include "game/screens/menu_parts.h"
 #include "game/ui/game_window.h"
-#include "game/ui/local_spd_bank.h"
-#include "game/ui/ui_part.h"
-
-class TSpdData;
 
 class TitleMenuWindow : public TGameWindow {
   public:
@@ -55,7 +50,7 @@ class TitleMenuWindow : public TGameWindow {
     bool IsAlbumEnabled() const { return albumEnabled_; }
     int32_t GetIdleTime() const { return idleTime_; }
     // Item 0-3, or null before Start and after End.
-    const UiPart* GetItem(int32_t i) const;
+    const UiPart* GetItem(int32_t i) const { return items_.Get(i); }
 
   private:
     void FadeIn();
@@ -72,9 +67,7 @@ class TitleMenuWindow : public TGameWindow {
     int32_t ItemAtPointer() const;
     void PlaceItems();
 
-    LocalSpdBank bank_;
-    TSpdData* definition_ = nullptr;
-    std::array<std::unique_ptr<UiPart>, kItemCount> items_;
+    MenuParts items_{kItemCount};
     float offsetX_ = 0.0f;
     float offsetY_ = 0.0f;
     float opacity_ = 0.0f;
