@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/game_demo_folder.h"
+#include "tests/support/game_on_xvfb.h"
 #include "tests/tools/tool_process.h"
 #include "tools/demo_support/demo_support.h"
 #include "tools/sdl_probe/x11_harness.h"
@@ -250,21 +250,9 @@ class DemoWindowTest : public testing::Test {
     void StartGame() {
         xvfb_ = std::make_unique<sdltest::Xvfb>();
         ASSERT_TRUE(xvfb_->Ok()) << "Xvfb did not start";
-        game_ = std::make_unique<sdltest::Child>(std::vector<std::string>{folder_.Game()},
-                                                 std::map<std::string, std::string>{
-                                                     {"DISPLAY", xvfb_->Name()},
-                                                     {"WAYLAND_DISPLAY", ""},
-                                                     {"SDL_VIDEODRIVER", ""},
-                                                     {"TESSALY_PLATFORM", ""},
-                                                     {"XDG_RUNTIME_DIR", folder_.Path()},
-                                                 },
-                                                 folder_.Path() + "/game.log");
+        game_ = StartGameOnXvfb(folder_, *xvfb_);
         ASSERT_TRUE(game_->Started());
-        std::vector<Window> found;
-        sdltest::WaitFor([&] {
-            found = sdltest::FindWindows(xvfb_->Dpy(), "Tessaly+");
-            return !found.empty() || !game_->Running();
-        });
+        const std::vector<Window> found = WaitForGameWindows(*xvfb_, *game_);
         ASSERT_EQ(found.size(), 1u) << game_->Log();
         window_ = found[0];
         ASSERT_EQ(sdltest::ClientSize(xvfb_->Dpy(), window_), std::make_pair(kWidth, kHeight));

@@ -5,13 +5,12 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/resources/resources.h"
-#include "tests/support/game_demo_folder.h"
+#include "tests/support/game_on_xvfb.h"
 #include "tools/sdl_probe/x11_harness.h"
 
 namespace {
@@ -24,25 +23,13 @@ class GameWindowTest : public testing::Test {
         ASSERT_NO_FATAL_FAILURE(folder_.Fill());
         xvfb_ = std::make_unique<sdltest::Xvfb>();
         ASSERT_TRUE(xvfb_->Ok()) << "Xvfb did not start";
-        game_ = std::make_unique<sdltest::Child>(std::vector<std::string>{folder_.Game()},
-                                                 std::map<std::string, std::string>{
-                                                     {"DISPLAY", xvfb_->Name()},
-                                                     {"WAYLAND_DISPLAY", ""},
-                                                     {"SDL_VIDEODRIVER", ""},
-                                                     {"TESSALY_PLATFORM", ""},
-                                                     {"XDG_RUNTIME_DIR", folder_.Path()},
-                                                 },
-                                                 folder_.Path() + "/game.log");
+        game_ = StartGameOnXvfb(folder_, *xvfb_);
         ASSERT_TRUE(game_->Started());
     }
 
     // The game's window once it is shown.
     Window FindGameWindow() {
-        std::vector<Window> found;
-        sdltest::WaitFor([&] {
-            found = sdltest::FindWindows(xvfb_->Dpy(), "Tessaly+");
-            return !found.empty() || !game_->Running();
-        });
+        const std::vector<Window> found = WaitForGameWindows(*xvfb_, *game_);
         return found.size() == 1 ? found[0] : 0;
     }
     // The key typed into the focused window, as a hand types it.
