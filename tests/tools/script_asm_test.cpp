@@ -28,6 +28,7 @@
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/resources/resources.h"
+#include "tests/support/folder_game_application.h"
 #endif
 
 namespace {
@@ -541,19 +542,6 @@ TEST_F(ScriptAsmEngineTest, TheBuildsDemoDataIsTheAssembledDemoListing) {
 
 #else
 // The game program run on the build's demo data, closed as a user would after a few frames.
-class DemoApplication : public GameApplication {
-  public:
-    DemoApplication(const TempFolder& folder) : GameApplication(u"game.ini"), folder_(folder) {}
-    bool SetupFileSystem() override {
-        if (!GameApplication::SetupFileSystem()) return false;
-        GetFileManager()->SetBaseFolder(folder_.Win());
-        return true;
-    }
-
-  private:
-    const TempFolder& folder_;
-};
-
 void CloseAfterTicks(TWindow* window, uint32_t message, uintptr_t, intptr_t, uintptr_t user) {
     if (message != platform::WM_FRAME_TICK) return;
     if (--*reinterpret_cast<int*>(user) == 0)
@@ -563,7 +551,8 @@ void CloseAfterTicks(TWindow* window, uint32_t message, uintptr_t, intptr_t, uin
 class DemoShell : public GameShell {
   public:
     DemoShell(const GameIdentity& identity, const TempFolder& folder, int& ticksLeft)
-        : GameShell(identity, std::make_unique<DemoApplication>(folder)), ticksLeft_(ticksLeft) {}
+        : GameShell(identity, std::make_unique<FolderApplication>(folder, u"game.ini")),
+          ticksLeft_(ticksLeft) {}
     std::unique_ptr<TWindow> CreateMainWindow() override {
         std::unique_ptr<TWindow> window = GameShell::CreateMainWindow();
         window->AddHook(&CloseAfterTicks, reinterpret_cast<uintptr_t>(&ticksLeft_));

@@ -30,6 +30,7 @@
 #include "script/engine/engine_settings.h"
 #include "script/vm/variable_memory.h"
 #include "sound_input/sound/audio_manager.h"
+#include "tests/support/folder_game_application.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_data/script_data_writer.h"
@@ -52,21 +53,6 @@ std::string OptionMemory() {
         {0, u"@OptionBGM", 1}, {1, u"@OptionSFX", 1}, {2, u"@OptionVoice", 1}, {3, u"@OptionMessage", 1}};
     return WriteMemoryDefinition(definition);
 }
-
-// The game application with the temporary folder as its program folder.
-class FolderApplication : public GameApplication {
-  public:
-    FolderApplication(const TempFolder& folder, std::u16string settingsFile)
-        : GameApplication(std::move(settingsFile)), folder_(folder) {}
-    bool SetupFileSystem() override {
-        if (!GameApplication::SetupFileSystem()) return false;
-        GetFileManager()->SetBaseFolder(folder_.Win());
-        return true;
-    }
-
-  private:
-    const TempFolder& folder_;
-};
 
 // Runs `step` with the frame's number (from 1) after each good frame, as a user's actions between
 // frames; optionally sends WM_CLOSE once the engine frame failed, as a click on the close button
