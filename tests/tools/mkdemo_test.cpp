@@ -219,16 +219,19 @@ class MkDemoReadBack : public testing::Test {
 };
 
 TEST_F(MkDemoReadBack, SpdFilesAndPicturesLoadThroughTheEnginesReaders) {
-    // The digits of the panels: 90 cells of 12 x 16 in rows of 8, animation n showing character n.
+    // The digits of the panels: 110 cells of 12 x 16 in rows of 8, animation n showing character n.
     TTextureSet set;
     TSpdData digits;
     ASSERT_TRUE(digits.LoadWithTextureSet(u"gd\\sys\\num1.spd", &set));
-    EXPECT_EQ(digits.GetCharacterCount(), 90u);
-    ASSERT_EQ(digits.GetAnimationCount(), 90u);
+    EXPECT_EQ(digits.GetCharacterCount(), 110u);
+    ASSERT_EQ(digits.GetAnimationCount(), 110u);
     ASSERT_EQ(digits.GetTextureCount(), 1u);
     ASSERT_NE(digits.GetTexture(0), nullptr);
     EXPECT_EQ(digits.GetTexture(0)->Width(), 8 * 12);
-    EXPECT_EQ(digits.GetTexture(0)->Height(), 12 * 16);
+    EXPECT_EQ(digits.GetTexture(0)->Height(), 14 * 16);
+    // The digits stand on a transparent ground (the texture's key colour), so panels show through.
+    EXPECT_EQ(digits.GetTexture(0)->GetPixel(0, 0) >> 24, 0u);
+    EXPECT_NE(digits.GetTexture(0)->GetPixel(3, 1) >> 24, 0u);  // the top of the 0, twice the font's size
     const TSpdStepList& steps = digits.GetAnimation(67);
     ASSERT_GE(TSpdData::GetStepCount(steps), 1u);
     EXPECT_EQ(steps[0].opcode, TSpdStep::kTime);
@@ -254,6 +257,75 @@ TEST_F(MkDemoReadBack, SpdFilesAndPicturesLoadThroughTheEnginesReaders) {
     } kPoints[] = {{150, 230, 0}, {320, 230, 1}, {490, 230, 2}, {550, 420, 100}, {10, 10, 255}};
     for (const auto& point : kPoints)
         EXPECT_EQ(index->GetPixel(point.x, point.y) & 0xFF, point.item) << point.x;
+}
+
+TEST_F(MkDemoReadBack, EachScreensFilesHoldTheAnimationsItPlaysInCellsItsLayoutHasRoomFor) {
+    // Per screen and file: the animations first-last it plays (the last one the highest), and the
+    // room its layout leaves each of them (the spacing of its places, or the screen's edge).
+    const struct {
+        const char* screen;
+        const char16_t* file;
+        size_t first, last;
+        int32_t width, height;
+    } kPlays[] = {
+        // Items 0-3 highlighted, 4-7 normal, 11 the closed album; 27 pixels apart.
+        {"title menu", u"gd\\sys\\tmenu2.spd", 0, 11, 640, 27},
+        // Icon i 4 i and 4 i + 1 up to icon 6; cells 101 x 33 apart from x 470, the right column at 571.
+        {"command menu", u"gd\\sys\\w_cmd.spd", 0, 25, 69, 33},
+        // The calendar left of the list at 336; day numbers and icons in cells 41 apart, the grid 43 x 42.
+        {"schedule", u"gd\\sys\\w_schd1.spd", 0, 71, 324, 476},
+        {"schedule", u"gd\\sys\\w_schd1.spd", 13, 68, 41, 41},
+        {"schedule", u"gd\\sys\\w_schd2.spd", 0, 23, 304, 406},
+        {"schedule", u"gd\\sys\\w_schd2.spd", 3, 17, 68, 57},
+        // The entry picture at (26, 47) between the tabs and the grid at y 81, the amount at x 196;
+        // placing shows picture + 42.
+        {"schedule", u"gd\\sys\\w_schd3.spd", 0, 83, 170, 34},
+        // Amount digits 60-79 (num1), the status figures 80-109; digits 13 apart, rows 25.
+        {"schedule", u"gd\\sys\\num1.spd", 40, 79, 13, 25},
+        {"status", u"gd\\sys\\num1.spd", 40, 109, 13, 25},
+        // Labels 0-17, the bar 18 (16 wide: 64 at scale 4); rows 25 apart.
+        {"status", u"gd\\sys\\w_stat1.spd", 0, 18, 400, 25},
+        // The birthday panel at (19, 225) above the body rows from y 306; blood types 1-4.
+        {"status", u"gd\\sys\\w_stat2.spd", 0, 4, 400, 81},
+        // Panel 0, weekdays 1-7 at x 36 before the months 8-19 at x 87, before the day at 133.
+        {"date panel", u"gd\\sys\\w_date.spd", 0, 19, 635, 474},
+        {"date panel", u"gd\\sys\\w_date.spd", 1, 7, 51, 30},
+        {"date panel", u"gd\\sys\\w_date.spd", 8, 19, 46, 30},
+        {"date panel", u"gd\\sys\\num1.spd", 0, 9, 15, 30},
+        {"date panel", u"gd\\sys\\num2.spd", 0, 9, 30, 60},
+        // The name panel at (419, 19) above the body panel at y 104, the policy 2 + p (policy 0).
+        {"name panel", u"gd\\sys\\w_name.spd", 0, 0, 221, 85},
+        {"name panel", u"gd\\sys\\num1.spd", 0, 19, 15, 30},
+        {"body panel", u"gd\\sys\\w_name.spd", 1, 2, 221, 376},
+        {"body panel", u"gd\\sys\\num1.spd", 20, 39, 13, 21},
+        {"money panel", u"gd\\sys\\w_money.spd", 0, 0, 215, 466},
+        {"money panel", u"gd\\sys\\num1.spd", 50, 79, 13, 30},
+        // Box 0, titles 1-2, slots 3-32 in columns 298 apart and rows 51 apart, back 33-34 at (513, 338).
+        {"save/load", u"gd\\sys\\w_save.spd", 0, 34, 608, 480},
+        {"save/load", u"gd\\sys\\w_save.spd", 3, 32, 298, 51},
+        {"save/load", u"gd\\sys\\w_save.spd", 33, 34, 127, 142},
+        // The dialog's pieces 0-2 and Yes 3-4, No 5-6, the buttons 104 apart.
+        {"save/load", u"gd\\sys\\w_dialg.spd", 0, 6, 640, 312},
+        {"save/load", u"gd\\sys\\w_dialg.spd", 3, 6, 104, 26},
+    };
+    TTextureSet set;
+    for (const auto& play : kPlays) {
+        SCOPED_TRACE(std::string(play.screen) + " " + platform::Utf16ToUtf8(play.file));
+        TSpdData data;
+        ASSERT_TRUE(data.LoadWithTextureSet(play.file, &set));
+        ASSERT_NE(data.GetTexture(0), nullptr);
+        ASSERT_GT(data.GetAnimationCount(), play.last);
+        for (size_t n = play.first; n <= play.last; ++n) {
+            const TSpdStepList& steps = data.GetAnimation(n);
+            ASSERT_GE(TSpdData::GetStepCount(steps), 1u) << n;
+            ASSERT_GE(steps[0].number, 0) << n;
+            ASSERT_LT(static_cast<size_t>(steps[0].number), data.GetCharacterCount()) << n;
+            const TRect cell = data.GetCharacter(static_cast<size_t>(steps[0].number)).GetLocalRect();
+            EXPECT_GT(cell.Width(), 0) << n;
+            EXPECT_LE(cell.Width(), play.width) << n;
+            EXPECT_LE(cell.Height(), play.height) << n;
+        }
+    }
 }
 
 TEST_F(MkDemoReadBack, SoundsDecodeThroughTheEnginesReaders) {

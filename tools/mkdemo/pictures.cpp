@@ -39,9 +39,22 @@ void TPicture::Label(int x, int y, std::string_view text, uint32_t colour, int s
     }
 }
 
+namespace {
+
+// A label too long for the room loses its first characters (the number at its end stays).
+std::string_view Fitted(std::string_view text, int room) {
+    while (text.size() > 1 && TextWidth(text, 1) > room) text.remove_prefix(1);
+    return text;
+}
+
+}  // namespace
+
+void TPicture::CornerLabel(int x, int y, int width, int height, std::string_view text, uint32_t colour) {
+    Label(x + 4, y + height - 4 - kGlyphHeight, Fitted(text, width - 8), colour, 1);
+}
+
 void TPicture::CentredLabel(int x, int y, int width, int height, std::string_view text, uint32_t colour) {
-    // A label too long for the cell loses its first characters (the number at its end stays).
-    while (text.size() > 1 && TextWidth(text, 1) > width - 2) text.remove_prefix(1);
+    text = Fitted(text, width - 2);
     int scale = 3;
     while (scale > 1 && (TextWidth(text, scale) > width - 2 || kGlyphHeight * scale > height - 2)) --scale;
     Label(x + (width - TextWidth(text, scale)) / 2, y + (height - kGlyphHeight * scale) / 2, text, colour,

@@ -28,6 +28,8 @@ class TPicture {
     void Label(int x, int y, std::string_view text, uint32_t colour, int scale);
     // The label centred in the rectangle, at the largest scale (up to 3) that fits it.
     void CentredLabel(int x, int y, int width, int height, std::string_view text, uint32_t colour);
+    // The label small in the rectangle's bottom left corner, leaving its middle free.
+    void CornerLabel(int x, int y, int width, int height, std::string_view text, uint32_t colour);
 
   private:
     int width_, height_;

@@ -1,23 +1,46 @@
 #pragma once
 // The game screens' sprite definitions: one SPD file per row of a table, each with one texture
-// (a PNG of the same name beside it) of coloured cells laid out in rows, one character per cell
-// and one animation per character (animation n shows character n and holds). A cell carries its
-// file's short name and its number, or, in the digit files, the digit n mod 10, so a player can
-// tell the buttons and digits apart. Adding a screen's art is adding a row. Also the album's
-// pictures and thumbnails ("cg\<key>.png", "cg\<key>_s.png") and the bonus program's picture menu
-// ("cg\imgmenu.png" and its index picture "cg\imgmenu_idx.bmp", for `$ImgMenuBmpName`).
+// (a PNG of the same name beside it, its magenta pixels transparent) of labelled cells, one
+// character per cell and one animation per character (animation n shows character n and holds).
+// A row lists its cells in runs: so many cells of one size and look, labelled so a player can tell
+// the buttons, the states and the digits apart. Adding a screen's art is adding a row. Also the
+// album's pictures and thumbnails ("cg\<key>.png", "cg\<key>_s.png") and the bonus program's
+// picture menu ("cg\imgmenu.png" and its index picture "cg\imgmenu_idx.bmp", for `$ImgMenuBmpName`).
 
+#include <cstdint>
 #include <string_view>
 
 namespace mkdemo {
 
 class TDemoFolder;
 
+// Cells of one size and look. A cell's look is the letter looks[i % looks.size()]:
+//   N a panel with its label centred, L the same lit (under the cursor), D the same dimmed
+//   (disabled or empty), B a board with its label small in the bottom left corner (the screen draws
+//   over its middle), H a lit board, E a dimmed board, G the label alone on a transparent ground
+//   (digits, signs, names), O a frame of the colour around a transparent middle (cursors),
+//   F a bar of the colour without a label.
+// Labels are '|'-separated fields; cell i takes field i / looks.size() (the last one repeats), with
+// '#' standing for first + i / looks.size(). Without labels a cell shows its file's short name and
+// its animation number, or in a G run the animation number mod 10.
+struct CellRun {
+    int count = 0;
+    int width = 0, height = 0;  // of one cell
+    std::string_view labels = {};
+    std::string_view looks = "N";
+    int first = 0;
+    uint32_t colour = 0;    // ink of G, O and F cells, fill of the others; 0 takes the look's own
+    int left = 0, top = 0;  // where the cell's top left corner stands from the sprite's place
+};
+
+constexpr int kMaxRuns = 12;
+
 struct SpdArt {
     std::string_view path;  // below the folder's root, '/'-separated, as the screens name it
-    int cells;              // characters and animations
-    int width, height;      // of one cell
-    bool digits;            // the cells show n mod 10 alone
+    CellRun runs[kMaxRuns];
+
+    // Characters and animations: the cells of all runs.
+    int Cells() const;
 };
 
 extern const SpdArt kScreenArt[];
