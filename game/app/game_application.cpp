@@ -91,7 +91,10 @@ GameApplication* GetGameApplication() {
 }
 
 GameApplication::GameApplication(std::u16string settingsFile)
-    : TEngineApplication(nullptr),
+    : GameApplication(std::move(settingsFile), nullptr) {}
+
+GameApplication::GameApplication(std::u16string settingsFile, std::unique_ptr<TEngineCore> core)
+    : TEngineApplication(std::move(core)),
       settingsFile_(std::move(settingsFile)),
       textSprites_(std::make_unique<TextSpritePool>()) {
     RegisterTextSpritePool(textSprites_.get());
@@ -247,7 +250,7 @@ int GameApplication::OnScriptHook(int32_t code, int32_t count, int32_t /*unused*
     return root->OnScriptHook(code, count, record ? record : kNoRecord);
 }
 
-bool GameApplication::RunFrame() {
+void GameApplication::WaitForFrameTime() {
     // Frames are due every 16 ms. A frame a whole period late or more restarts the schedule from
     // now instead of running several frames to catch up.
     uint32_t now = platform::TimeGetTime();
@@ -264,10 +267,18 @@ bool GameApplication::RunFrame() {
         }
     }
     nextFrame_ += kFrameMilliseconds;
+}
+
+bool GameApplication::RunEngineFrame() {
+    return TEngineApplication::RunFrame();
+}
+
+bool GameApplication::RunFrame() {
+    WaitForFrameTime();
     textSprites_->Reset();
     // The script's end is the game's end: an exit command, or the main thread returning, closes the
     // program (without the close question) instead of leaving its last frame on the screen for ever.
-    const bool ran = TEngineApplication::RunFrame();
+    const bool ran = RunEngineFrame();
     const auto* root = dynamic_cast<const RootGameTask*>(Find(kRootTaskId));
     if (!ran || (root != nullptr && root->IsScriptOver())) {
         // A script that never started is a game that did not start.

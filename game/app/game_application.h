@@ -46,6 +46,8 @@ class GameApplication : public TEngineApplication {
 
     // The menu sounds, 10 save slots, 4 hide-text triggers, variables-only saves.
     explicit GameApplication(std::u16string settingsFile = u"game.ini");
+    // The same on an engine core of the caller's.
+    GameApplication(std::u16string settingsFile, std::unique_ptr<TEngineCore> core);
     ~GameApplication() override;
 
     // The engine, then the system sounds, the keys of pad 0, the pad refs and the root task; false
@@ -90,6 +92,12 @@ class GameApplication : public TEngineApplication {
     // The settings file's full name (through the file manager).
     std::u16string SettingsPath() const;
     const std::u16string& GetSettingsFile() const { return settingsFile_; }
+
+  protected:
+    // The first part of the frame: waits for the frame's 16 ms boundary on the tick clock.
+    virtual void WaitForFrameTime();
+    // The engine's frame (input, tasks, the picture shown); false when it fails.
+    virtual bool RunEngineFrame();
 
   private:
     void LoadSystemSounds();

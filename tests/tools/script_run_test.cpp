@@ -1,5 +1,5 @@
 // q8run as its users run it: a process on a listing or a game folder, its printed variables, its
-// error lines and its exit codes.
+// error lines, its exit codes and the frames it writes, with the game's windows the script opens.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/main_script.h"
+#include "tests/support/one_character_spd.h"
+#include "tests/support/picture_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tools/demo_support/demo_support.h"
 #include "tools/script_data/script_data_writer.h"
@@ -467,6 +470,87 @@ TEST_F(ScriptRunTest, PngOptionsThatCannotBeUsedAreRefused) {
     EXPECT_EQ(taken.exitCode, 1);
     EXPECT_EQ(taken.out, "");
     EXPECT_EQ(taken.err, "q8run: cannot make the folder " + folder_.Host("taken") + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// q8run plays the game: the script's game commands open the game's windows through the root task,
+// they draw into the frames, and the title menu's choice reaches the script's $SELECT.
+//
+// A game folder of its own: the date panel's three definitions show one 40 x 16 picture of
+// kPanelColour, the title menu's definition a 90 x 20 white cell, 32 animations each.
+constexpr uint32_t kPanelColour = 0x3070C0;
+// The date panel's place once slid in, and the title menu's items (x, and y of the first; 27 apart).
+constexpr int kPanelX = 5, kPanelY = 6, kPanelWidth = 40, kPanelHeight = 16;
+constexpr int kItemX = 320, kItemY = 298, kItemStep = 27;
+
+std::string FlatPng(uint32_t width, uint32_t height, uint32_t rgb) {
+    fixtures::PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    const uint8_t pixel[3] = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                              static_cast<uint8_t>(rgb)};
+    std::vector<uint8_t> row;
+    for (uint32_t x = 0; x < width; ++x) row.insert(row.end(), pixel, pixel + 3);
+    spec.rows.assign(height, row);
+    return fixtures::MakePng(spec);
+}
+
+// Opens the date panel fed with 1441/4/1 and the title menu, takes the menu's choice and keeps it.
+const char kTitleListing[] = R"(
+bool common "@AlbumEnable"
+int game $Year = 1441
+int game $Month = 4
+int game $Day = 1
+int game Choice = -5
+label START
+    game 120
+    game 121
+    game 110
+    game 111, 60000
+    game 112
+    push Choice
+    var.gi -2
+    set
+    drop
+)";
+
+TEST_F(ScriptRunTest, TheGameCommandsOpenTheGameWindowsAndTheTitleMenuChoiceLandsInSelect) {
+    TempFolder game;
+    const std::string panel = OneCharacterSpd(u"gd\\sys\\panel.png", kPanelWidth, kPanelHeight, 32, u"pause");
+    game.WriteHost("gd/sys/panel.png", FlatPng(kPanelWidth, kPanelHeight, kPanelColour));
+    for (const char* name : {"w_date", "num1", "num2"})
+        game.WriteHost(std::string("gd/sys/") + name + ".spd", panel);
+    game.WriteHost("gd/sys/cell.png", FlatPng(90, 20, 0xFFFFFF));
+    game.WriteHost("gd/sys/tmenu2.spd", OneCharacterSpd(u"gd\\sys\\cell.png", 90, 20, 32, u"pause"));
+    ASSERT_NO_FATAL_FAILURE(WriteMainScript(game, kTitleListing));
+
+    // The panel has slid in and the menu faded in long before frame 40; then the pointer goes onto
+    // the third item and clicks it.
+    const int pointY = kItemY + 2 * kItemStep + 10;
+    folder_.WriteHost("input.txt", "45 mouse 330 " + std::to_string(pointY) + "\n47 mouse 330 " +
+                                       std::to_string(pointY) + " left down\n49 mouse 330 " +
+                                       std::to_string(pointY) + " left up\n");
+    const std::string out = folder_.Host("frames");
+    const RunResult run = Run({"--frames", "200", "--input", folder_.Host("input.txt"), "--png", out,
+                               "--png-frames", "40", game.Host(), "$SELECT", "Choice"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "$SELECT=2\nChoice=2\n");
+
+    const std::vector<uint32_t> frame = demo::ReadPng(out + "/frame_040.png", 640, 480);
+    ASSERT_FALSE(frame.empty());
+    auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + x]; };
+    // The panel at its place, nothing to its left or above it.
+    for (const auto& [x, y] :
+         {std::pair{kPanelX, kPanelY}, {kPanelX + 30, kPanelY + 10}, {kPanelX, kPanelY + 15}})
+        EXPECT_EQ(at(x, y), kPanelColour) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{kPanelX - 1, kPanelY + 5}, {kPanelX + 10, kPanelY - 1}})
+        EXPECT_EQ(at(x, y), 0u) << x << "," << y;
+    // The menu's four items, fully faded in.
+    for (int item = 0; item < 4; ++item)
+        EXPECT_EQ(at(kItemX + 45, kItemY + item * kItemStep + 10), 0xFFFFFFu) << item;
 }
 
 }  // namespace

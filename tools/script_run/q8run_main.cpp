@@ -2,11 +2,12 @@
 //
 //   q8run [options] <data folder | listing.q8s> [NAME ...]
 //
-// The folder is a game folder: the engine starts on its data\main.q8 and data\main.q8m, as the game
-// does with default settings. A listing is assembled first into a temporary folder of that shape. The
-// engine runs on the headless back end with a clock that moves only from frame to frame, so a run is
-// the same every time; the script's random generator is seeded from a fixed wall time for the same
-// reason. No settings file is read or written.
+// The folder is a game folder: the game starts on its data\main.q8 and data\main.q8m as the game
+// program does with default settings, its root task running the script and carrying out the game
+// commands, so the game's windows open, take the input and hand their choices to the script. A listing is
+// assembled first into a temporary folder of that shape. The engine runs on the headless back end with a
+// clock that moves only from frame to frame, so a run is the same every time; the script's random generator
+// is seeded from a fixed wall time for the same reason. No settings file is read or written.
 //
 // The variables asked for are printed after the run, also after a fatal script error (their values
 // as the error left them). With --png the frames the run composes are written as PNG files, the
@@ -39,6 +40,7 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/pictures/file_manager.h"
 #include "game/app/game_shell.h"
+#include "game/app/root_game_task.h"
 #include "platform/display/display.h"
 #include "platform/files/files.h"
 #include "platform/headless/fake_clock.h"
@@ -91,6 +93,9 @@ const tool_cli::TUsage kUsage{
     "                   not with --input\n"
     "exit codes: 0 the script ended, 1 an error, 2 a wrong command line, 3 out of frames (the\n"
     "variables are still printed)\n"};
+
+// The shell's and window's names; no settings file.
+const GameIdentity kRunnerIdentity{u"q8run", u"VELTRA Q8RUN CLASS", platform::kGameIconId, u""};
 
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "q8run: %s\n", message.c_str());
@@ -567,24 +572,16 @@ class TRunnerCore : public TEngineCore {
     TRunOutcome& outcome_;
 };
 
-class TRunnerApplication;
-
-// Runs the script engine once per frame; notes the end of the script.
-class TScriptFrameTask : public TTask {
-  public:
-    explicit TScriptFrameTask(TRunnerApplication& application) : application_(application) {}
-    void Update() override;
-
-  private:
-    TRunnerApplication& application_;
-};
-
-class TRunnerApplication : public TEngineApplication {
+// The game application on the run's folder, clock and input: the root game task runs the script and
+// carries out its game commands, so the game's windows open as in the game program. What differs is
+// the frame: it is due at once (the clock moves by --frame-ms after it, not by waiting), and without
+// --window its picture is composed but not handed to the display device.
+class TRunnerApplication : public GameApplication {
   public:
     TRunnerApplication(const TOptions& options, std::u16string gameFolder, std::vector<TInputEvent> events,
                        TRunOutcome& outcome, headless::ScopedFakeClocks& clocks,
                        headless::HeadlessBackend* backend, TFrameWatchdog& watchdog)
-        : TEngineApplication(std::make_unique<TRunnerCore>(outcome)),
+        : GameApplication(u"", std::make_unique<TRunnerCore>(outcome)),
           options_(options),
           gameFolder_(std::move(gameFolder)),
           events_(std::move(events)),
@@ -597,20 +594,30 @@ class TRunnerApplication : public TEngineApplication {
     }
 
     bool SetupFileSystem() override {
-        if (!TEngineApplication::SetupFileSystem()) return false;
+        if (!GameApplication::SetupFileSystem()) return false;
         GetFileManager()->SetBaseFolder(gameFolder_);
         return true;
     }
 
+    // No settings file is read or written: every run starts from the same defaults.
+    bool LoadSettings(TProfileBase* /*store*/) override { return TEngineApplication::LoadSettings(nullptr); }
+    bool SaveSettings(TProfileBase* /*store*/) override { return TEngineApplication::SaveSettings(nullptr); }
+
+    // The game shows the error of a script that cannot start in a box; the run takes it as its error.
+    int ShowMessageBox(std::u16string_view text, std::u16string_view /*caption*/,
+                       uint32_t /*flags*/) override {
+        if (outcome_.error.empty()) outcome_.error = platform::Utf16ToUtf8(text);
+        return platform::IDOK;
+    }
+
     bool Init(TInstanceHandle instance, TWindow* mainWindow) override {
-        if (!TEngineApplication::Init(instance, mainWindow)) return false;
-        try {
-            if (!GetEngineCore()->StartScript()) return false;
-        } catch (TError& error) {
-            outcome_.error = ErrorLine(error.GetCode(), error.GetMessage());
-            return false;
-        }
-        if (Add(0, std::make_unique<TScriptFrameTask>(*this), 0) != 0) return false;
+        if (!GameApplication::Init(instance, mainWindow)) return false;
+        // The game's first frame only starts the script; it is taken here, so that frame 0 of the run
+        // is the first frame the script runs in and a script that cannot start ends the run before it.
+        RootGameTask* root = Root();
+        if (root == nullptr) return false;
+        root->Update();
+        if (root->ScriptStartFailed()) return false;
         // The pointer starts at the picture's top left corner, not somewhere off the window.
         platform::Point corner{0, 0};
         if (backend_ != nullptr && platform::ClientToScreen(TWindow::GetHwnd(GetWindow()), &corner))
@@ -632,7 +639,7 @@ class TRunnerApplication : public TEngineApplication {
         bool alive = false;
         // A fatal script error ends the run here with its text; it never reaches a box.
         try {
-            alive = RunEngineFrame();
+            alive = GameApplication::RunFrame();
         } catch (TError& error) {
             outcome_.error = ErrorLine(error.GetCode(), error.GetMessage());
             return false;
@@ -642,44 +649,9 @@ class TRunnerApplication : public TEngineApplication {
         }
         ++outcome_.frames;
         clocks_.ticks.Advance(options_.frameMs);
-        // As in the game, every frame draws the whole screen again, so a script that yields shows a
-        // frame and the next host frame steps it again.
-        GetScreen().Layers().RequestFullRedraw();
+        if (const RootGameTask* root = Root(); root != nullptr && root->IsScriptOver())
+            outcome_.scriptEnded = true;
         return alive && !outcome_.scriptEnded;
-    }
-
-    // Writes the picture the back surface holds as frame `frame`; false (with the run's error set)
-    // when it cannot.
-    bool WriteFrame(uint32_t frame) {
-        const platform::DisplaySurface* back = GetDisplay().BackSurface;
-        if (back == nullptr) return true;
-        std::string why;
-        if (frameWriter_->Write(frame, platform::SurfaceToArgb(*back), back->Width(), back->Height(), why)) {
-            return true;
-        }
-        if (outcome_.error.empty()) outcome_.error = why;
-        return false;
-    }
-
-    // The engine application's frame (input, tasks, the picture composed with its SPD animation
-    // step) without handing the picture to the display device: nobody looks at it, and converting
-    // every frame for the headless window would take most of the run's time.
-    bool RunEngineFrame() {
-        if (options_.window) {
-            // Shown as the game shows it, at the game's pace in real time.
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
-            if (!TEngineApplication::RunFrame()) return false;
-        } else {
-            GetScreen().Layers().ClearAll();
-            UpdateInput();
-            if (!TShellApplication::RunFrame()) return false;
-            Present();
-        }
-        // The back surface now holds this frame's picture, and keeps it until the next Present.
-        composedFrame_ = outcome_.frames;
-        if (frameWriter_ && options_.pngSelection.Contains(outcome_.frames))
-            return WriteFrame(outcome_.frames);
-        return true;
     }
 
     // The variables are read while the engine still holds them: the shutdown empties the memory. After
@@ -694,13 +666,52 @@ class TRunnerApplication : public TEngineApplication {
             !options_.pngSelection.Contains(*composedFrame_)) {
             WriteFrame(*composedFrame_);
         }
-        TEngineApplication::KillAllAndClear();
+        GameApplication::KillAllAndClear();
     }
 
-    void NoteScriptEnd() { outcome_.scriptEnded = true; }
     void SetFrameWriter(const TFrameWriter* writer) { frameWriter_ = writer; }
 
+  protected:
+    // In a window the frames follow at the game's pace in real time; headless they follow at once.
+    void WaitForFrameTime() override {
+        if (options_.window) std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMilliseconds));
+    }
+
+    // The game's engine frame (input, tasks, the picture composed with its SPD animation step); headless
+    // without handing the picture to the display device: nobody looks at it, and converting every
+    // frame for the headless window would take most of the run's time.
+    bool RunEngineFrame() override {
+        if (options_.window) {
+            if (!GameApplication::RunEngineFrame()) return false;
+        } else {
+            GetScreen().Layers().ClearAll();
+            UpdateInput();
+            if (!TShellApplication::RunFrame()) return false;
+            Present();
+        }
+        // The back surface now holds this frame's picture, and keeps it until the next Present.
+        composedFrame_ = outcome_.frames;
+        if (frameWriter_ && options_.pngSelection.Contains(outcome_.frames))
+            return WriteFrame(outcome_.frames);
+        return true;
+    }
+
   private:
+    RootGameTask* Root() { return dynamic_cast<RootGameTask*>(Find(kRootTaskId)); }
+
+    // Writes the picture the back surface holds as frame `frame`; false (with the run's error set)
+    // when it cannot.
+    bool WriteFrame(uint32_t frame) {
+        const platform::DisplaySurface* back = GetDisplay().BackSurface;
+        if (back == nullptr) return true;
+        std::string why;
+        if (frameWriter_->Write(frame, platform::SurfaceToArgb(*back), back->Width(), back->Height(), why)) {
+            return true;
+        }
+        if (outcome_.error.empty()) outcome_.error = why;
+        return false;
+    }
+
     const TOptions& options_;
     const TFrameWriter* frameWriter_ = nullptr;
     std::optional<uint32_t> composedFrame_;
@@ -711,24 +722,6 @@ class TRunnerApplication : public TEngineApplication {
     headless::ScopedFakeClocks& clocks_;
     headless::HeadlessBackend* backend_;  // null in a window
     TFrameWatchdog& watchdog_;
-};
-
-void TScriptFrameTask::Update() {
-    TEngineCore* core = application_.GetEngineCore();
-    if (core != nullptr && core->RunFrame(application_.GetFrameTime())) return;
-    application_.NoteScriptEnd();
-    KillSelf();
-}
-
-class TRunnerShell : public TAppShell {
-  public:
-    explicit TRunnerShell(std::unique_ptr<TRunnerApplication> application)
-        : TAppShell(u"q8run", std::move(application), u"VELTRA", u"q8run") {}
-
-    std::unique_ptr<TWindow> CreateMainWindow() override {
-        auto* application = static_cast<TMediaApplication*>(GetApplication());
-        return std::make_unique<GameMainWindow>(application, u"VELTRA Q8RUN CLASS", platform::kGameIconId);
-    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -863,7 +856,7 @@ int main(int argc, char** argv) {
             options, platform::FromHostPath(absolute.string()), std::move(events), outcome, clocks,
             backend ? &backend->Get() : nullptr, watchdog);
         if (frameWriter) application->SetFrameWriter(&*frameWriter);
-        TRunnerShell shell(std::move(application));
+        GameShell shell(kRunnerIdentity, std::move(application));
         shell.Run(kProgramInstance, 0, u"", platform::SW_SHOWNORMAL);
         // An error the engine reported through a box of its own (the shell's report of a failure, a
         // fatal error shown by the core) was answered at once by the headless back end; its text
