@@ -1,17 +1,18 @@
 // The demo that the README's first command starts: the game program on the build's demo data
-// (tools/demo_data/main.q8s, with what tessaly_mkdemo writes). q8run plays it headless with
-// scripted clicks and writes the frames it composes; those frames show the greeting in its message
-// window, the page icon, the menu and the answer, and q8run's variables show that the choice landed
-// in $SELECT. Then the game itself runs in a real window on a private Xvfb: xdotool clicks through
-// the greeting's wait and picks a choice with the mouse, and the window must show what q8run
-// composed for the same input, up to the end of the demo. The game commands are the game's own (q8run
-// runs the engine alone): the first choice's date, moved on by them, is compared with a listing
-// that writes the expected date into the same message window.
+// (tools/demo_data/main.q8s, with what tessaly_mkdemo writes). q8run runs the game's root task and
+// its windows headless, so scripted clicks play the demo's road: the title menu, a new game, a
+// month planned in the schedule and played, the status window, a save, back to the title and a
+// load; and, in a new process, a load from the title. The variables printed after the save and
+// after each load must agree, and the frames at the road's stops have checked-in checksums
+// (tests/game/demo_golden.txt; TESSALY_UPDATE_GOLDEN=1 writes them anew). Then the game itself
+// runs in a real window on a private Xvfb: xdotool clicks through a new game and a save, the
+// window must show what q8run composed for the same input, and the save file appears.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/game_on_xvfb.h"
+#include "tests/support/golden_frames.h"
 #include "tests/tools/tool_process.h"
 #include "tools/demo_support/demo_support.h"
 #include "tools/sdl_probe/x11_harness.h"
@@ -32,56 +34,55 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-// What main.q8s asks for: message window 0 at (40, 330), 560 x 120, text in 0xFFE070.
-constexpr int kAreaLeft = 40, kAreaTop = 330, kAreaRight = 600, kAreaBottom = 450;
-constexpr uint32_t kTextColour = 0xFFE070;
-// The icons tessaly_mkdemo draws: 16 x 16, 0x80C0FF, bobbing down by up to 3 pixels.
-constexpr uint32_t kIconColour = 0x80C0FF;
-constexpr int kIconSize = 16, kIconBob = 3;
-
-// The menu's default look: three choices of 384 x 36 with 12-pixel gaps make a block 132 high,
-// centred and lifted by 40 pixels: (128, 134) at its top left. A normal choice is panel 1
-// (0x808080 at opacity 128) over black, the highlighted one panel 0 (0x6060D4 at 192).
-constexpr int kMenuLeft = 128, kMenuTop = 134, kChoiceWidth = 384, kChoiceHeight = 36, kChoiceStep = 48;
-constexpr uint32_t kNormalPanel = 0x404040;     // 0x80 * 128 / 255
-constexpr uint32_t kHighlightPanel = 0x48489F;  // 0x60 * 192 / 255, 0xD4 * 192 / 255
-
 struct Point {
     int x, y;
 };
-// The centre of choice `index` (from 0): where the mouse picks it.
-Point ChoiceCentre(int index) {
-    return {kMenuLeft + kChoiceWidth / 2, kMenuTop + index * kChoiceStep + kChoiceHeight / 2};
-}
-// A point where no choice is, for the click that ends the greeting's wait.
-constexpr Point kAside{320, 100};
 
-// The frames of the scripted runs that the tests look at, and their inputs. The greeting is out
-// long before frame 150; the clicks press and release in two frames as a hand does.
-constexpr int kGreetingFrame = 149, kMenuFrame = 199, kHoverFrame = 210, kAnswerFrame = 349;
-constexpr int kFarewellFrame = 649, kStopAfterAnswer = 360;
+// Where the demo's screens take their clicks: the title menu's items, the command menu's icons,
+// the schedule's first study entry, the save/load screen's first slot and its question's yes.
+constexpr Point kNewGame{320, 297}, kLoad{320, 324}, kEndDemo{320, 351};
+constexpr Point kPlanMonth{502, 220}, kShowStatus{603, 220}, kSaveGame{502, 253}, kBackToTitle{603, 253};
+constexpr Point kFirstStudy{372, 175}, kFirstSlot{170, 103}, kYes{268, 256};
+// Where the pointer rests at first: on none of the screens' parts; and a click beside the menus
+// for the status window's page wait.
+constexpr Point kRest{600, 460}, kAside{320, 400};
 
+// A click as a hand does it: onto the point, press, release two frames apart each.
 std::string Click(int frame, Point at) {
-    const std::string where = std::to_string(at.x) + " " + std::to_string(at.y);
-    return std::to_string(frame) + " mouse " + where + " left down\n" + std::to_string(frame + 1) +
-           " mouse " + where + " left up\n";
+    const std::string where = " mouse " + std::to_string(at.x) + " " + std::to_string(at.y);
+    return std::to_string(frame) + where + "\n" + std::to_string(frame + 2) + where + " left down\n" +
+           std::to_string(frame + 4) + where + " left up\n";
+}
+std::string Rest() {
+    return "1 mouse " + std::to_string(kRest.x) + " " + std::to_string(kRest.y) + "\n";
 }
 
-std::string Move(int frame, Point to) {
-    return std::to_string(frame) + " mouse " + std::to_string(to.x) + " " + std::to_string(to.y) + "\n";
+// The road's input and the frames it stops at: each screen has settled by its frame.
+constexpr int kTitleFrame = 59, kNewGameFrame = 299, kScheduleFrame = 599, kStatusFrame = 1440,
+              kSaveScreenFrame = 1899, kSavedFrame = 2599, kLoadedFrame = 3899;
+constexpr int kSavedFrames = 2600, kRoadFrames = 3900;
+// New game; the schedule with the first study entry for each of the month's three periods; the
+// status window until a click; the save screen, its first slot and yes; then back to the title, the
+// load screen, its first slot and yes.
+std::string RoadInput() {
+    return Rest() + Click(60, kNewGame) + Click(300, kPlanMonth) + Click(620, kFirstStudy) +
+           Click(800, kFirstStudy) + Click(980, kFirstStudy) + Click(1250, kShowStatus) +
+           Click(1450, kAside) + Click(1650, kSaveGame) + Click(1950, kFirstSlot) + Click(2150, kYes) +
+           Click(2650, kBackToTitle) + Click(2950, kLoad) + Click(3250, kFirstSlot) + Click(3450, kYes);
+}
+// A new process on the saved game: the title menu's load, the first slot and yes.
+constexpr int kRestartLoadedFrame = 999, kRestartFrames = 1000;
+std::string RestartInput() {
+    return Rest() + Click(60, kLoad) + Click(360, kFirstSlot) + Click(560, kYes);
 }
 
-// Through the greeting, then choice 2 (value 2, "Study at home") with the mouse.
-std::string StudyInput() {
-    return Click(150, kAside) + Move(200, ChoiceCentre(1)) + Click(220, ChoiceCentre(1));
-}
-
-// The same, then past the answer back to the greeting, the menu again, choice 3 (value 3, "End the
-// demo") and past the farewell: the script ends.
-std::string FarewellInput() {
-    return StudyInput() + Click(350, kAside) + Click(500, kAside) + Move(520, ChoiceCentre(2)) +
-           Click(530, ChoiceCentre(2)) + Click(650, kAside);
-}
+// What a saved game holds and a loaded one must have back: the calendar, the daughter and her
+// figures.
+const std::vector<std::string> kGameVariables = {
+    "$Year",         "$Month",    "$Day",    "$Week",   "$MonthStartWeek", "$MonthDays", "$Season", "$GameM",
+    "$GameY",        "$Name1",    "$Name2",  "$Age",    "$BirthY",         "$BirthM",    "$BirthD", "$Blood",
+    "$Gold",         "$Policy",   "$Height", "$Weight", "$Bust",           "$Waist",     "$Hip",    "$Param",
+    "$numParamList", "$ParamList"};
 
 using Pixels = std::vector<uint32_t>;
 
@@ -89,53 +90,11 @@ uint32_t At(const Pixels& pixels, int x, int y) {
     return pixels[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF;
 }
 
-struct Box {
-    int left, top, right, bottom;  // right and bottom excluded
-    bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
-// The page icon's place: bottom right in the message window (placement 0x22), bobbing down.
-constexpr Box kIconBox{kAreaRight - kIconSize, kAreaBottom - kIconSize, kAreaRight, kAreaBottom + kIconBob};
-// The rows of text above the icon, and the menu's block.
-constexpr Box kTextBox{0, kAreaTop, kWidth, kAreaBottom - kIconSize};
-constexpr Box kMenuBox{kMenuLeft, kMenuTop, kMenuLeft + kChoiceWidth, kMenuTop + 3 * kChoiceStep};
-
-// The positions of the pixels of one colour, and the box around every one of them.
-struct ColourPlaces {
-    std::vector<size_t> places;
-    Box bounds{kWidth, kHeight, 0, 0};
-};
-ColourPlaces PlacesOf(const Pixels& pixels, uint32_t colour) {
-    ColourPlaces found;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            if (At(pixels, x, y) != colour) continue;
-            found.places.push_back(static_cast<size_t>(y) * kWidth + x);
-            found.bounds = {std::min(found.bounds.left, x), std::min(found.bounds.top, y),
-                            std::max(found.bounds.right, x + 1), std::max(found.bounds.bottom, y + 1)};
-        }
-    }
-    return found;
-}
-
-bool Near(uint32_t seen, uint32_t expected) {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((seen >> shift) & 0xFF) -
-                     static_cast<int>((expected >> shift) & 0xFF)) > 1)
-            return false;
-    }
-    return true;
-}
-
-// Whether two pictures agree inside a box.
-bool SameIn(const Pixels& a, const Pixels& b, const Box& box) {
-    if (a.size() != b.size() || a.empty()) return false;
-    for (int y = box.top; y < box.bottom; ++y) {
-        for (int x = box.left; x < box.right; ++x) {
-            if (At(a, x, y) != At(b, x, y)) return false;
-        }
-    }
-    return true;
+// The named frames' checksums against tests/game/demo_golden.txt.
+void ExpectGoldenFrames(const std::vector<std::pair<std::string, const Pixels*>>& frames) {
+    std::vector<std::string> seen;
+    for (const auto& [name, pixels] : frames) seen.push_back(name + ' ' + FrameChecksum(*pixels));
+    ExpectGoldenLines(std::string(TESSALY_SOURCE_DIR) + "/tests/game/demo_golden.txt", seen);
 }
 
 // A game folder of our own for one test, beside the build's programs: the build's demo script,
@@ -152,15 +111,19 @@ struct ScriptedRun {
 };
 
 ScriptedRun RunScripted(const DemoFolder& folder, const std::string& name, const std::string& input,
-                        const std::vector<int>& frames, int frameCount) {
+                        const std::vector<int>& frames, int frameCount,
+                        const std::vector<std::string>& variables = kGameVariables) {
     const std::string inputFile = folder.Path() + "/" + name + ".txt";
     std::ofstream(inputFile) << input;
     const std::string out = folder.Path() + "/" + name;
     std::string list;
     for (int frame : frames) list += (list.empty() ? "" : ",") + std::to_string(frame);
-    const tool_process::Result run =
-        tool_process::Run({{TESSALY_Q8RUN_EXE, "--frames", std::to_string(frameCount), "--input", inputFile,
-                            "--png", out, "--png-frames", list, folder.Path(), "Choice", "$SELECT"}});
+    std::vector<std::string> command = {TESSALY_Q8RUN_EXE, "--frames", std::to_string(frameCount), "--input",
+                                        inputFile};
+    if (!frames.empty()) command.insert(command.end(), {"--png", out, "--png-frames", list});
+    command.push_back(folder.Path());
+    command.insert(command.end(), variables.begin(), variables.end());
+    const tool_process::Result run = tool_process::Run({command});
     ScriptedRun result{run.exitCode, run.out, run.err, {}};
     for (int frame : frames) {
         char file[32];
@@ -170,72 +133,64 @@ ScriptedRun RunScripted(const DemoFolder& folder, const std::string& name, const
     return result;
 }
 
-TEST(Demo, TheGreetingWaitsForAClickAndTheMenuPutsTheChoiceInSelect) {
+std::string SaveFile(const DemoFolder& folder) {
+    return folder.Path() + "/save/save01.sav";
+}
+
+TEST(Demo, AMonthPlayedAndSavedComesBackTheSameFromTheLoadScreen) {
     DemoFolder folder;
     ASSERT_NO_FATAL_FAILURE(folder.Fill());
-    ScriptedRun study =
-        RunScripted(folder, "study", StudyInput(), {kGreetingFrame, kMenuFrame, kHoverFrame, kAnswerFrame},
-                    kStopAfterAnswer);
-    // The demo goes on after the answer: the run stops at its frame limit.
-    ASSERT_EQ(study.exitCode, 3) << study.err;
-    EXPECT_EQ(study.out, "Choice=2\n$SELECT=2\n");
-    for (const auto& [frame, pixels] : study.frames) ASSERT_FALSE(pixels.empty()) << "frame " << frame;
+    // Up to the save: the game on 1 May 1440 after April's 30 days of the first study entry, which
+    // raised parameter 0 from 10 by 2 a day; the rest as the new game set them.
+    const ScriptedRun saved = RunScripted(folder, "saved", RoadInput(), {}, kSavedFrames);
+    ASSERT_EQ(saved.exitCode, 3) << saved.err;  // the demo goes on: the run stops at its frame limit
+    const std::string expectedStart = "$Year=1440\n$Month=5\n$Day=1\n";
+    EXPECT_EQ(saved.out.substr(0, expectedStart.size()), expectedStart) << saved.out;
+    for (const char* line : {"\n$Name1=Kirra\n", "\n$Name2=Tessaly\n", "\n$Gold=500\n", "\n$Param[0]=70\n",
+                             "\n$Param[1]=15\n", "\n$Param[12]=70\n", "\n$Height=137\n"})
+        EXPECT_NE(saved.out.find(line), std::string::npos) << line << saved.out;
+    ASSERT_TRUE(fs::exists(SaveFile(folder)));
 
-    // The greeting: text of its colour inside the message window's area, the page icon at the
-    // window's bottom right corner.
-    const Pixels& greeting = study.frames[kGreetingFrame];
-    const ColourPlaces text = PlacesOf(greeting, kTextColour);
-    ASSERT_GT(text.places.size(), 300u);
-    EXPECT_GE(text.bounds.left, kAreaLeft);
-    EXPECT_GE(text.bounds.top, kAreaTop);
-    EXPECT_LE(text.bounds.right, kAreaRight);
-    EXPECT_LE(text.bounds.bottom, kAreaBottom);
-    // Two lines: text in the first line's band and in the second's.
-    EXPECT_LT(text.bounds.top, kAreaTop + 24);
-    EXPECT_GT(text.bounds.bottom, kAreaTop + 48);
-    const ColourPlaces icon = PlacesOf(greeting, kIconColour);
-    ASSERT_FALSE(icon.places.empty());
-    EXPECT_TRUE(kIconBox.Holds(icon.bounds.left, icon.bounds.top) &&
-                kIconBox.Holds(icon.bounds.right - 1, icon.bounds.bottom - 1))
-        << icon.bounds.left << "," << icon.bounds.top << " - " << icon.bounds.right << ","
-        << icon.bounds.bottom;
+    // The whole road from a new start: after the save, back to the title and a load, the same
+    // variables and the same screen as right after the save.
+    fs::remove_all(folder.Path() + "/save");
+    const std::vector<int> stops = {kTitleFrame,      kNewGameFrame, kScheduleFrame, kStatusFrame,
+                                    kSaveScreenFrame, kSavedFrame,   kLoadedFrame};
+    ScriptedRun road = RunScripted(folder, "road", RoadInput(), stops, kRoadFrames);
+    ASSERT_EQ(road.exitCode, 3) << road.err;
+    EXPECT_EQ(road.out, saved.out);
+    for (int frame : stops) ASSERT_EQ(road.frames[frame].size(), size_t{kWidth} * kHeight) << frame;
+    EXPECT_EQ(road.frames[kLoadedFrame], road.frames[kSavedFrame]);
+    EXPECT_NE(road.frames[kTitleFrame], road.frames[kNewGameFrame]);
 
-    // The click ended the wait and cleared the window; the menu's three choices stand where the
-    // default layout puts them, none highlighted while the pointer rests beside them.
-    const Pixels& menu = study.frames[kMenuFrame];
-    EXPECT_TRUE(PlacesOf(menu, kTextColour).places.empty());
-    for (int choice = 0; choice < 3; ++choice) {
-        const int top = kMenuTop + choice * kChoiceStep;
-        SCOPED_TRACE(choice);
-        EXPECT_TRUE(Near(At(menu, kMenuLeft + 2, top + 2), kNormalPanel))
-            << std::hex << At(menu, kMenuLeft + 2, top + 2);
-        EXPECT_TRUE(Near(At(menu, kMenuLeft + kChoiceWidth - 3, top + kChoiceHeight - 3), kNormalPanel));
-        EXPECT_EQ(At(menu, kMenuLeft - 1, top + 2), 0u);
-        EXPECT_EQ(At(menu, kMenuLeft + 2, top + kChoiceHeight + 2), 0u);
-    }
-    // The pointer on the second choice highlights it alone.
-    const Pixels& hover = study.frames[kHoverFrame];
-    EXPECT_TRUE(Near(At(hover, kMenuLeft + 2, kMenuTop + 2), kNormalPanel));
-    EXPECT_TRUE(Near(At(hover, kMenuLeft + 2, kMenuTop + kChoiceStep + 2), kHighlightPanel))
-        << std::hex << At(hover, kMenuLeft + 2, kMenuTop + kChoiceStep + 2);
-    EXPECT_TRUE(Near(At(hover, kMenuLeft + 2, kMenuTop + 2 * kChoiceStep + 2), kNormalPanel));
+    // The program run anew on the save: the title's load puts the same game back.
+    ScriptedRun restart =
+        RunScripted(folder, "restart", RestartInput(), {kRestartLoadedFrame}, kRestartFrames);
+    ASSERT_EQ(restart.exitCode, 3) << restart.err;
+    EXPECT_EQ(restart.out, saved.out);
+    ASSERT_FALSE(restart.frames[kRestartLoadedFrame].empty());
 
-    // The answer replaces the menu: one line of text in the window, not the greeting's.
-    const Pixels& answer = study.frames[kAnswerFrame];
-    const ColourPlaces answerText = PlacesOf(answer, kTextColour);
-    ASSERT_GT(answerText.places.size(), 100u);
-    EXPECT_LT(answerText.bounds.bottom, kAreaTop + 40);
-    EXPECT_FALSE(SameIn(answer, greeting, kTextBox));
-    EXPECT_TRUE(Near(At(answer, kMenuLeft + 2, kMenuTop + 2), 0));
-
-    // Past the answer the demo starts over; the third choice ends it after its farewell.
-    const ScriptedRun farewell = RunScripted(folder, "farewell", FarewellInput(), {kFarewellFrame}, 2000);
-    EXPECT_EQ(farewell.exitCode, 0) << farewell.err;
-    EXPECT_EQ(farewell.out, "Choice=3\n$SELECT=3\n");
+    ExpectGoldenFrames({{"title", &road.frames[kTitleFrame]},
+                        {"new_game", &road.frames[kNewGameFrame]},
+                        {"schedule", &road.frames[kScheduleFrame]},
+                        {"status", &road.frames[kStatusFrame]},
+                        {"save_screen", &road.frames[kSaveScreenFrame]},
+                        {"saved", &road.frames[kSavedFrame]},
+                        {"loaded", &road.frames[kLoadedFrame]},
+                        {"restart_loaded", &restart.frames[kRestartLoadedFrame]}});
 }
 
 // ---------------------------------------------------------------------------------------------
 // In a real window
+
+// A shorter road for the window: a new game, saved at once in the first slot, back to the title
+// and the title's item that ends the demo, whose farewell waits for a click (headless).
+constexpr int kWindowSaveScreenFrame = 599, kWindowQuestionFrame = 799, kWindowSavedFrame = 1099,
+              kWindowFrames = 2000;
+std::string WindowInput() {
+    return Rest() + Click(60, kNewGame) + Click(300, kSaveGame) + Click(600, kFirstSlot) + Click(800, kYes) +
+           Click(1100, kBackToTitle) + Click(1400, kEndDemo) + Click(1600, kAside);
+}
 
 class DemoWindowTest : public testing::Test {
   protected:
@@ -259,38 +214,35 @@ class DemoWindowTest : public testing::Test {
     }
 
     Pixels Shown() { return sdltest::ClientPixels(xvfb_->Dpy(), window_, kWidth, kHeight); }
+    static bool Same(const Pixels& a, const Pixels& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if ((a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF)) return false;
+        }
+        return true;
+    }
 
-    // Waits until the window shows what the frame shows inside the box (and, the text being paced,
-    // keeps showing it); a failure names the step.
-    void ExpectShows(const Pixels& frame, const Box& box, const std::string& step) {
+    // Waits until the window shows the frame; a failure names the step and keeps what it showed.
+    void ExpectShows(const Pixels& frame, const std::string& step) {
         Pixels seen;
-        const bool shown = sdltest::WaitFor([&] {
-            seen = Shown();
-            return SameIn(seen, frame, box);
-        });
-        if (shown) return;
-        // What the window showed instead, to look at.
+        if (sdltest::WaitFor([&] { return Same(seen = Shown(), frame); })) return;
         const std::string file = (fs::temp_directory_path() / "tessaly-demo-test-seen.png").string();
         demo::WritePng(file, seen, kWidth, kHeight);
         ADD_FAILURE() << "the window does not show " << step << " (it shows " << file << ")\n"
                       << game_->Log();
     }
 
-    // Waits for the page icon, which the click wait draws from its first update on; a click is
-    // taken from its second update on, so a click after the icon is seen ends the wait.
-    void ExpectWaiting(const std::string& step) {
-        const bool shown = sdltest::WaitFor([&] {
-            const Pixels seen = Shown();
-            for (int y = kIconBox.top; y < kIconBox.bottom; ++y) {
-                for (int x = kIconBox.left; x < kIconBox.right; ++x) {
-                    if (At(seen, x, y) == kIconColour) return true;
-                }
-            }
-            return false;
-        });
-        if (!shown) ADD_FAILURE() << "no page icon after " << step << "\n" << game_->Log();
+    // A menu takes a click only once it is idle and takes input, which it shows by highlighting
+    // the part under the pointer: the pointer goes onto the point, and the click follows once the
+    // picture there has changed.
+    void ClickWhenTaken(Point at, const std::string& step) {
+        const uint32_t before = At(Shown(), at.x, at.y);
+        ASSERT_NO_FATAL_FAILURE(MoveTo(at));
+        ASSERT_TRUE(sdltest::WaitFor([&] { return At(Shown(), at.x, at.y) != before; }))
+            << "no highlight under the pointer on " << step << "\n"
+            << game_->Log();
+        ASSERT_NO_FATAL_FAILURE(ClickAt(at));
     }
-
     // A press and a release apart, as a hand clicks, at a point of the window.
     void ClickAt(Point at) {
         MoveTo(at);
@@ -311,101 +263,38 @@ class DemoWindowTest : public testing::Test {
     Window window_ = 0;
 };
 
-TEST_F(DemoWindowTest, TheGameShowsTheGreetingTakesTheClicksAndTheChoiceAndEnds) {
-    // What the window must show, composed by q8run from the same data and input.
-    ScriptedRun study =
-        RunScripted(folder_, "study", StudyInput(), {kGreetingFrame, kMenuFrame, kHoverFrame, kAnswerFrame},
-                    kStopAfterAnswer);
-    ASSERT_EQ(study.out, "Choice=2\n$SELECT=2\n") << study.err;
-    const ScriptedRun farewell = RunScripted(folder_, "farewell", FarewellInput(), {kFarewellFrame}, 2000);
-    ASSERT_EQ(farewell.out, "Choice=3\n$SELECT=3\n") << farewell.err;
-    for (const auto& [frame, pixels] : study.frames) ASSERT_FALSE(pixels.empty()) << "frame " << frame;
-    ASSERT_FALSE(farewell.frames.at(kFarewellFrame).empty());
+TEST_F(DemoWindowTest, TheGameStartsANewGameSavesItAndEndsAsQ8runShowed) {
+    // What the window must show, composed by q8run from the same data and input; its save goes.
+    const std::vector<int> stops = {kTitleFrame, kNewGameFrame, kWindowSaveScreenFrame, kWindowQuestionFrame,
+                                    kWindowSavedFrame};
+    ScriptedRun headless = RunScripted(folder_, "window", WindowInput(), stops, kWindowFrames, {"$Year"});
+    ASSERT_EQ(headless.exitCode, 0) << headless.err;
+    for (int frame : stops) ASSERT_EQ(headless.frames[frame].size(), size_t{kWidth} * kHeight) << frame;
+    ASSERT_TRUE(fs::exists(SaveFile(folder_)));
+    fs::remove_all(folder_.Path() + "/save");
 
     ASSERT_NO_FATAL_FAILURE(StartGame());
-    // The greeting in the window's text colour, where q8run put it.
-    const Pixels& greeting = study.frames[kGreetingFrame];
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(greeting, kTextBox, "the greeting"));
-    const Pixels shown = Shown();
-    for (size_t place : PlacesOf(greeting, kTextColour).places)
-        ASSERT_EQ(shown[place] & 0xFFFFFF, kTextColour);
-    ASSERT_NO_FATAL_FAILURE(ExpectWaiting("the greeting"));
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kRest));
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kTitleFrame], "the title menu"));
+    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kNewGame, "the title's new game"));
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kNewGameFrame], "the new game's panels"));
+    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kSaveGame, "the command menu's save"));
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kWindowSaveScreenFrame], "the save screen"));
+    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kFirstSlot, "the first slot"));
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kWindowQuestionFrame], "the save question"));
+    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kYes, "the question's yes"));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectShows(headless.frames[kWindowSavedFrame], "the command menu after the save"));
+    EXPECT_TRUE(fs::exists(SaveFile(folder_)));
 
-    // A click ends the wait: the menu.
-    ASSERT_NO_FATAL_FAILURE(ClickAt(kAside));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(study.frames[kMenuFrame], kMenuBox, "the menu"));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(study.frames[kMenuFrame], kTextBox, "the cleared window"));
-    // The mouse on the second choice highlights it; its click answers "Study at home", the answer
-    // q8run showed after $SELECT became 2.
-    ASSERT_NO_FATAL_FAILURE(MoveTo(ChoiceCentre(1)));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(study.frames[kHoverFrame], kMenuBox, "the highlighted choice"));
-    ASSERT_NO_FATAL_FAILURE(ClickAt(ChoiceCentre(1)));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(study.frames[kAnswerFrame], kTextBox, "the answer to choice 2"));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(study.frames[kAnswerFrame], kMenuBox, "the closed menu"));
-    ASSERT_NO_FATAL_FAILURE(ExpectWaiting("the answer"));
-
-    // On to the greeting again, the menu, the third choice and its farewell; past it the demo ends
-    // and with it the game.
-    ASSERT_NO_FATAL_FAILURE(ClickAt(kAside));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(greeting, kTextBox, "the greeting again"));
-    ASSERT_NO_FATAL_FAILURE(ExpectWaiting("the greeting again"));
-    ASSERT_NO_FATAL_FAILURE(ClickAt(kAside));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(study.frames[kMenuFrame], kMenuBox, "the menu again"));
-    ASSERT_NO_FATAL_FAILURE(ClickAt(ChoiceCentre(2)));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(farewell.frames.at(kFarewellFrame), kTextBox, "the farewell"));
-    ASSERT_NO_FATAL_FAILURE(ExpectWaiting("the farewell"));
-    ASSERT_NO_FATAL_FAILURE(ClickAt(kAside));
+    // Back to the title and its item that ends the demo: the game ends. (In the window the farewell
+    // is gone within a few frames of that click, before it can be compared; headless it waits.)
+    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kBackToTitle, "the command menu's back to the title"));
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kTitleFrame], "the title menu again"));
+    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kEndDemo, "the title's item that ends the demo"));
     EXPECT_EQ(game_->WaitExit(), 0) << game_->Log();
     EXPECT_EQ(game_->Log().find("Sanitizer"), std::string::npos) << game_->Log();
     EXPECT_EQ(game_->Log().find("runtime error"), std::string::npos) << game_->Log();
-}
-
-// The first choice's answer as the game must show it: the demo starts on 31 March 1441 and asks
-// for the month's information (command 100); the walk moves on one day (command 101) to 1 April
-// 1441, month 12 of the game (months since April 1440). The same message window, text and figures,
-// written by a listing of its own.
-constexpr const char* kTownAnswerListing = R"(label START
-    msg.window 0
-    msg.area 40, 330, 560, 120
-    msg.size 24
-    msg.color 0xFFE070
-    text "The market is busy today."
-    msg.newline
-    text "Next day: "
-    msg.number 1441
-    text "/"
-    msg.number 4
-    text "/"
-    msg.number 1
-    text ", month "
-    msg.number 12
-    click.page
-)";
-
-TEST_F(DemoWindowTest, TheWalkIntoTownMovesTheCalendarOnThroughTheGameCommands) {
-    const std::string listing = folder_.Path() + "/town_answer.q8s";
-    std::ofstream(listing) << kTownAnswerListing;
-    const std::string out = folder_.Path() + "/town_answer";
-    const tool_process::Result reference = tool_process::Run(
-        {{TESSALY_Q8RUN_EXE, "--frames", "150", "--png", out, "--png-frames", "149", listing}});
-    ASSERT_EQ(reference.exitCode, 3) << reference.err;
-    const Pixels expected = demo::ReadPng(out + "/frame_149.png", kWidth, kHeight);
-    ASSERT_FALSE(expected.empty());
-    ASSERT_GT(PlacesOf(expected, kTextColour).places.size(), 200u);
-
-    ASSERT_NO_FATAL_FAILURE(StartGame());
-    ASSERT_NO_FATAL_FAILURE(ExpectWaiting("the greeting"));
-    ASSERT_NO_FATAL_FAILURE(ClickAt(kAside));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(Pixels(kWidth * kHeight, 0), kTextBox, "the cleared window"));
-    // Once the menu is up, the mouse moved onto the first choice highlights it, and the menu takes
-    // the click.
-    const auto firstChoice = [&] { return At(Shown(), kMenuLeft + 4, kMenuTop + 4) & 0xFFFFFF; };
-    ASSERT_TRUE(sdltest::WaitFor([&] { return firstChoice() == kNormalPanel; })) << "no menu";
-    ASSERT_NO_FATAL_FAILURE(MoveTo(ChoiceCentre(0)));
-    const bool highlighted = sdltest::WaitFor([&] { return firstChoice() == kHighlightPanel; });
-    ASSERT_TRUE(highlighted) << "the first choice is not highlighted under the mouse\n" << game_->Log();
-    ASSERT_NO_FATAL_FAILURE(ClickAt(ChoiceCentre(0)));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(expected, kTextBox, "the next day, 1441/4/1, month 12"));
 }
 
 }  // namespace

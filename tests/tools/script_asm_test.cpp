@@ -537,7 +537,7 @@ TEST_F(ScriptAsmEngineTest, TheBuildsDemoDataIsTheAssembledDemoListing) {
     bank.Release(std::move(cursor));
     gMemory vars;
     ASSERT_TRUE(vars.LoadDefinition(u"data\\main.q8m"));
-    EXPECT_NE(vars.FindEntry(0, 0, u"Day"), nullptr);
+    EXPECT_NE(vars.FindEntry(0, 0, u"$Day"), nullptr);
 }
 
 #else

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/engine_frame_fixture.h"
+#include "tests/support/golden_frames.h"
 
 class ButtonFrameFixture : public EngineFrameFixture {
   public:
@@ -71,36 +72,17 @@ class ButtonFrameFixture : public EngineFrameFixture {
 
     // FNV-1a of the presented screen's pixels (RGB), in hex.
     std::string ScreenChecksum() {
-        uint64_t hash = 1469598103934665603ull;
+        std::vector<uint32_t> pixels;
+        pixels.reserve(640 * 480);
         for (int32_t y = 0; y < 480; ++y)
-            for (int32_t x = 0; x < 640; ++x) {
-                const uint32_t p = Pixel(x, y);
-                for (int shift = 16; shift >= 0; shift -= 8) {
-                    hash ^= (p >> shift) & 0xFF;
-                    hash *= 1099511628211ull;
-                }
-            }
-        char text[24];
-        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-        return text;
+            for (int32_t x = 0; x < 640; ++x) pixels.push_back(Pixel(x, y));
+        return FrameChecksum(pixels);
     }
     // Checksums of named frames against tests/script/ui/golden/<list>.txt ("name checksum" lines).
     void ExpectGoldenFrames(const std::string& list, const std::vector<std::string>& names,
                             const std::vector<std::string>& sums) {
-        const std::string path = std::string(TESSALY_SOURCE_DIR) + "/tests/script/ui/golden/" + list + ".txt";
-        const char* update = std::getenv("TESSALY_UPDATE_GOLDEN");
-        if (update != nullptr && std::string(update) == "1") {
-            std::ofstream out(path);
-            for (size_t i = 0; i < names.size(); ++i) out << names[i] << ' ' << sums[i] << '\n';
-            GTEST_SKIP() << "golden frames written to " << path;
-        }
-        std::ifstream in(path);
-        ASSERT_TRUE(in.good()) << "no golden frames; run with TESSALY_UPDATE_GOLDEN=1";
-        std::vector<std::string> golden;
-        std::string name, sum;
-        while (in >> name >> sum) golden.push_back(name + ' ' + sum);
         std::vector<std::string> seen;
         for (size_t i = 0; i < names.size(); ++i) seen.push_back(names[i] + ' ' + sums[i]);
-        EXPECT_EQ(seen, golden);
+        ExpectGoldenLines(std::string(TESSALY_SOURCE_DIR) + "/tests/script/ui/golden/" + list + ".txt", seen);
     }
 };
