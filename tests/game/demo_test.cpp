@@ -5,8 +5,9 @@
 // load; and, in a new process, a load from the title. The variables printed after the save and
 // after each load must agree, and the frames at the road's stops have checked-in checksums
 // (tests/game/demo_golden.txt; TESSALY_UPDATE_GOLDEN=1 writes them anew). Then the game itself
-// runs in a real window on a private Xvfb: xdotool clicks through a new game and a save, the
-// window must show what q8run composed for the same input, and the save file appears.
+// runs in a real window on a private Xvfb: xdotool clicks through a new game, a save and the
+// demo's end, the window must show what q8run composed for the same input at each stop, and the
+// save file appears.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -184,9 +185,9 @@ TEST(Demo, AMonthPlayedAndSavedComesBackTheSameFromTheLoadScreen) {
 // In a real window
 
 // A shorter road for the window: a new game, saved at once in the first slot, back to the title
-// and the title's item that ends the demo, whose farewell waits for a click (headless).
+// and the title's item that ends the demo, whose farewell waits for a click.
 constexpr int kWindowSaveScreenFrame = 599, kWindowQuestionFrame = 799, kWindowSavedFrame = 1099,
-              kWindowFrames = 2000;
+              kWindowFarewellFrame = 1599, kWindowFrames = 2000;
 std::string WindowInput() {
     return Rest() + Click(60, kNewGame) + Click(300, kSaveGame) + Click(600, kFirstSlot) + Click(800, kYes) +
            Click(1100, kBackToTitle) + Click(1400, kEndDemo) + Click(1600, kAside);
@@ -236,19 +237,18 @@ class DemoWindowTest : public testing::Test {
     // the part under the pointer: the pointer goes onto the point, and the click follows once the
     // picture there has changed.
     void ClickWhenTaken(Point at, const std::string& step) {
+        ASSERT_NO_FATAL_FAILURE(PressWhenTaken(at, step));
+        usleep(100 * 1000);
+        ASSERT_EQ(Xdo("mouseup 1"), 0);
+    }
+    // The same up to the press: the button stays down.
+    void PressWhenTaken(Point at, const std::string& step) {
         const uint32_t before = At(Shown(), at.x, at.y);
         ASSERT_NO_FATAL_FAILURE(MoveTo(at));
         ASSERT_TRUE(sdltest::WaitFor([&] { return At(Shown(), at.x, at.y) != before; }))
             << "no highlight under the pointer on " << step << "\n"
             << game_->Log();
-        ASSERT_NO_FATAL_FAILURE(ClickAt(at));
-    }
-    // A press and a release apart, as a hand clicks, at a point of the window.
-    void ClickAt(Point at) {
-        MoveTo(at);
         ASSERT_EQ(Xdo("mousedown 1"), 0);
-        usleep(100 * 1000);
-        ASSERT_EQ(Xdo("mouseup 1"), 0);
     }
     void MoveTo(Point at) {
         ASSERT_EQ(Xdo("mousemove --window " + std::to_string(window_) + " " + std::to_string(at.x) + " " +
@@ -265,8 +265,8 @@ class DemoWindowTest : public testing::Test {
 
 TEST_F(DemoWindowTest, TheGameStartsANewGameSavesItAndEndsAsQ8runShowed) {
     // What the window must show, composed by q8run from the same data and input; its save goes.
-    const std::vector<int> stops = {kTitleFrame, kNewGameFrame, kWindowSaveScreenFrame, kWindowQuestionFrame,
-                                    kWindowSavedFrame};
+    const std::vector<int> stops = {kTitleFrame,          kNewGameFrame,     kWindowSaveScreenFrame,
+                                    kWindowQuestionFrame, kWindowSavedFrame, kWindowFarewellFrame};
     ScriptedRun headless = RunScripted(folder_, "window", WindowInput(), stops, kWindowFrames, {"$Year"});
     ASSERT_EQ(headless.exitCode, 0) << headless.err;
     for (int frame : stops) ASSERT_EQ(headless.frames[frame].size(), size_t{kWidth} * kHeight) << frame;
@@ -287,11 +287,13 @@ TEST_F(DemoWindowTest, TheGameStartsANewGameSavesItAndEndsAsQ8runShowed) {
         ExpectShows(headless.frames[kWindowSavedFrame], "the command menu after the save"));
     EXPECT_TRUE(fs::exists(SaveFile(folder_)));
 
-    // Back to the title and its item that ends the demo: the game ends. (In the window the farewell
-    // is gone within a few frames of that click, before it can be compared; headless it waits.)
+    // Back to the title and its item that ends the demo. The menu takes the press; its release,
+    // once the farewell is up, ends the farewell's page wait and with it the game.
     ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kBackToTitle, "the command menu's back to the title"));
     ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kTitleFrame], "the title menu again"));
-    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kEndDemo, "the title's item that ends the demo"));
+    ASSERT_NO_FATAL_FAILURE(PressWhenTaken(kEndDemo, "the title's item that ends the demo"));
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kWindowFarewellFrame], "the farewell"));
+    ASSERT_EQ(Xdo("mouseup 1"), 0);
     EXPECT_EQ(game_->WaitExit(), 0) << game_->Log();
     EXPECT_EQ(game_->Log().find("Sanitizer"), std::string::npos) << game_->Log();
     EXPECT_EQ(game_->Log().find("runtime error"), std::string::npos) << game_->Log();
