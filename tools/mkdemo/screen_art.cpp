@@ -18,7 +18,8 @@ constexpr uint32_t kWhite = 0xFFFFFF, kGold = 0xFFE080, kBody = 0xA0D0FF, kCurve
 constexpr uint32_t kRising = 0x60FF60, kFalling = 0xFF6060;
 constexpr uint32_t kDialog = 0x3A3048;
 constexpr std::string_view kMonths = "JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC";
-constexpr std::string_view kTitleItems = "NEW GAME|LOAD|OPTIONS|ALBUM";
+// The demo's third title item ends the demo.
+constexpr std::string_view kTitleItems = "NEW GAME|LOAD|QUIT|ALBUM";
 constexpr std::string_view kTabs = "STUDY|JOB|REST";
 // The schedule's pictures of the study entries: entry e at level l is picture 4 e + l.
 constexpr std::string_view kStudyPictures =
