@@ -5,13 +5,14 @@
 // load; and, in a new process, a load from the title. The variables printed after the save and
 // after each load must agree, and the frames at the road's stops have checked-in checksums
 // (tests/game/demo_golden.txt; TESSALY_UPDATE_GOLDEN=1 writes them anew). Then the game itself
-// runs in a real window on a private Xvfb: xdotool clicks through a new game, a save and the
-// demo's end, the window must show what q8run composed for the same input at each stop, and the
-// save file appears.
+// runs in a real window on a private Xvfb: xdotool clicks through the same road up to the title
+// and the demo's end, and a second start loads the save from the title; the window must show what
+// q8run composed for the same input at each stop.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,13 +64,16 @@ constexpr int kTitleFrame = 59, kNewGameFrame = 299, kScheduleFrame = 599, kStat
               kSaveScreenFrame = 1899, kSavedFrame = 2599, kLoadedFrame = 3899;
 constexpr int kSavedFrames = 2600, kRoadFrames = 3900;
 // New game; the schedule with the first study entry for each of the month's three periods; the
-// status window until a click; the save screen, its first slot and yes; then back to the title, the
-// load screen, its first slot and yes.
-std::string RoadInput() {
+// status window until a click; the save screen, its first slot and yes; then back to the title.
+std::string RoadToTheTitle() {
     return Rest() + Click(60, kNewGame) + Click(300, kPlanMonth) + Click(620, kFirstStudy) +
            Click(800, kFirstStudy) + Click(980, kFirstStudy) + Click(1250, kShowStatus) +
            Click(1450, kAside) + Click(1650, kSaveGame) + Click(1950, kFirstSlot) + Click(2150, kYes) +
-           Click(2650, kBackToTitle) + Click(2950, kLoad) + Click(3250, kFirstSlot) + Click(3450, kYes);
+           Click(2650, kBackToTitle);
+}
+// Then the load screen, its first slot and yes.
+std::string RoadInput() {
+    return RoadToTheTitle() + Click(2950, kLoad) + Click(3250, kFirstSlot) + Click(3450, kYes);
 }
 // A new process on the saved game: the title menu's load, the first slot and yes.
 constexpr int kRestartLoadedFrame = 999, kRestartFrames = 1000;
@@ -87,8 +91,16 @@ const std::vector<std::string> kGameVariables = {
 
 using Pixels = std::vector<uint32_t>;
 
-uint32_t At(const Pixels& pixels, int x, int y) {
-    return pixels[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF;
+// The pixels in a square about the point, where a part under the pointer shows its highlight (the
+// schedule's entries frame themselves, the menus light up).
+Pixels Around(const Pixels& pixels, Point at) {
+    constexpr int kReach = 24;
+    Pixels square;
+    for (int y = std::max(at.y - kReach, 0); y <= std::min(at.y + kReach, kHeight - 1); ++y) {
+        for (int x = std::max(at.x - kReach, 0); x <= std::min(at.x + kReach, kWidth - 1); ++x)
+            square.push_back(pixels[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF);
+    }
+    return square;
 }
 
 // The named frames' checksums against tests/game/demo_golden.txt.
@@ -184,13 +196,30 @@ TEST(Demo, AMonthPlayedAndSavedComesBackTheSameFromTheLoadScreen) {
 // ---------------------------------------------------------------------------------------------
 // In a real window
 
-// A shorter road for the window: a new game, saved at once in the first slot, back to the title
-// and the title's item that ends the demo, whose farewell waits for a click.
-constexpr int kWindowSaveScreenFrame = 599, kWindowQuestionFrame = 799, kWindowSavedFrame = 1099,
-              kWindowFarewellFrame = 1599, kWindowFrames = 2000;
+// The window's road: the headless road up to the title, whose stops are the same frames, with stops
+// between its clicks too, as the window waits for each screen; then the title's item that ends the
+// demo, whose farewell waits for a click.
+constexpr int kSecondPeriodFrame = 799, kThirdPeriodFrame = 979, kMonthPlayedFrame = 1249,
+              kStatusClosedFrame = 1649, kSaveQuestionFrame = 2149, kTitleAgainFrame = 2949,
+              kFarewellFrame = 3149, kWindowFrames = 3550;
 std::string WindowInput() {
-    return Rest() + Click(60, kNewGame) + Click(300, kSaveGame) + Click(600, kFirstSlot) + Click(800, kYes) +
-           Click(1100, kBackToTitle) + Click(1400, kEndDemo) + Click(1600, kAside);
+    return RoadToTheTitle() + Click(2950, kEndDemo) + Click(3150, kAside);
+}
+// The second start on its save: the restart's road, then back to the title and the demo's end.
+constexpr int kLoadScreenFrame = 359, kLoadQuestionFrame = 559, kRestartTitleFrame = 1299,
+              kRestartFarewellFrame = 1499, kRestartEndFrames = 1900;
+std::string RestartToTheEndInput() {
+    return RestartInput() + Click(1000, kBackToTitle) + Click(1300, kEndDemo) + Click(1500, kAside);
+}
+
+// A checked-in checksum of tests/game/demo_golden.txt by its name.
+std::string GoldenChecksum(const std::string& name) {
+    std::ifstream in(std::string(TESSALY_SOURCE_DIR) + "/tests/game/demo_golden.txt");
+    std::string line, sum;
+    while (in >> line >> sum) {
+        if (line == name) return sum;
+    }
+    return "(none)";
 }
 
 class DemoWindowTest : public testing::Test {
@@ -204,7 +233,7 @@ class DemoWindowTest : public testing::Test {
     // Starts the game in its folder on the Xvfb as the README's first command starts it (the tests
     // themselves run headless), and finds its window by the title the settings give it.
     void StartGame() {
-        xvfb_ = std::make_unique<sdltest::Xvfb>();
+        if (!xvfb_) xvfb_ = std::make_unique<sdltest::Xvfb>();
         ASSERT_TRUE(xvfb_->Ok()) << "Xvfb did not start";
         game_ = StartGameOnXvfb(folder_, *xvfb_);
         ASSERT_TRUE(game_->Started());
@@ -241,14 +270,42 @@ class DemoWindowTest : public testing::Test {
         usleep(100 * 1000);
         ASSERT_EQ(Xdo("mouseup 1"), 0);
     }
+    // A click where the pointer is, on a screen already seen to take it.
+    void ClickHere() {
+        ASSERT_EQ(Xdo("mousedown 1"), 0);
+        usleep(100 * 1000);
+        ASSERT_EQ(Xdo("mouseup 1"), 0);
+    }
     // The same up to the press: the button stays down.
     void PressWhenTaken(Point at, const std::string& step) {
-        const uint32_t before = At(Shown(), at.x, at.y);
+        const Pixels before = Around(Shown(), at);
         ASSERT_NO_FATAL_FAILURE(MoveTo(at));
-        ASSERT_TRUE(sdltest::WaitFor([&] { return At(Shown(), at.x, at.y) != before; }))
+        ASSERT_TRUE(sdltest::WaitFor([&] { return Around(Shown(), at) != before; }))
             << "no highlight under the pointer on " << step << "\n"
             << game_->Log();
         ASSERT_EQ(Xdo("mousedown 1"), 0);
+    }
+    // Clicks, each once taken, and the screen each leads to, named by what was clicked.
+    struct Step {
+        Point at;
+        std::string clicked;
+        const Pixels* shows;
+    };
+    void Walk(const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(step.at, step.clicked));
+            ASSERT_NO_FATAL_FAILURE(ExpectShows(*step.shows, "what " + step.clicked + " leads to"));
+        }
+    }
+    // The title's item that ends the demo: the menu takes the press; its release, once the farewell
+    // is up, ends the farewell's page wait and with it the game, cleanly.
+    void EndTheDemo(const Pixels& farewell) {
+        ASSERT_NO_FATAL_FAILURE(PressWhenTaken(kEndDemo, "the title's item that ends the demo"));
+        ASSERT_NO_FATAL_FAILURE(ExpectShows(farewell, "the farewell"));
+        ASSERT_EQ(Xdo("mouseup 1"), 0);
+        EXPECT_EQ(game_->WaitExit(), 0) << game_->Log();
+        EXPECT_EQ(game_->Log().find("Sanitizer"), std::string::npos) << game_->Log();
+        EXPECT_EQ(game_->Log().find("runtime error"), std::string::npos) << game_->Log();
     }
     void MoveTo(Point at) {
         ASSERT_EQ(Xdo("mousemove --window " + std::to_string(window_) + " " + std::to_string(at.x) + " " +
@@ -263,40 +320,73 @@ class DemoWindowTest : public testing::Test {
     Window window_ = 0;
 };
 
-TEST_F(DemoWindowTest, TheGameStartsANewGameSavesItAndEndsAsQ8runShowed) {
-    // What the window must show, composed by q8run from the same data and input; its save goes.
-    const std::vector<int> stops = {kTitleFrame,          kNewGameFrame,     kWindowSaveScreenFrame,
-                                    kWindowQuestionFrame, kWindowSavedFrame, kWindowFarewellFrame};
-    ScriptedRun headless = RunScripted(folder_, "window", WindowInput(), stops, kWindowFrames, {"$Year"});
-    ASSERT_EQ(headless.exitCode, 0) << headless.err;
-    for (int frame : stops) ASSERT_EQ(headless.frames[frame].size(), size_t{kWidth} * kHeight) << frame;
+TEST_F(DemoWindowTest, TheGamePlaysTheRoadAndLoadsItsSaveOnASecondStartAsQ8runShowed) {
+    // What the window must show, composed by q8run from the same data and input: the road to the
+    // demo's end, and a second process that loads its save and ends too. The stops the headless road
+    // shares are its checked-in frames.
+    const std::vector<int> stops = {kTitleFrame,       kNewGameFrame,      kScheduleFrame, kSecondPeriodFrame,
+                                    kThirdPeriodFrame, kMonthPlayedFrame,  kStatusFrame,   kStatusClosedFrame,
+                                    kSaveScreenFrame,  kSaveQuestionFrame, kSavedFrame,    kTitleAgainFrame,
+                                    kFarewellFrame};
+    ScriptedRun road = RunScripted(folder_, "window", WindowInput(), stops, kWindowFrames, {"$Year"});
+    ASSERT_EQ(road.exitCode, 0) << road.err;
+    for (int frame : stops) ASSERT_EQ(road.frames[frame].size(), size_t{kWidth} * kHeight) << frame;
     ASSERT_TRUE(fs::exists(SaveFile(folder_)));
+    const std::vector<int> restartStops = {kTitleFrame,         kLoadScreenFrame,   kLoadQuestionFrame,
+                                           kRestartLoadedFrame, kRestartTitleFrame, kRestartFarewellFrame};
+    ScriptedRun restart = RunScripted(folder_, "window_restart", RestartToTheEndInput(), restartStops,
+                                      kRestartEndFrames, {"$Year"});
+    ASSERT_EQ(restart.exitCode, 0) << restart.err;
+    for (int frame : restartStops) ASSERT_EQ(restart.frames[frame].size(), size_t{kWidth} * kHeight) << frame;
+    for (const auto& [name, pixels] : {std::pair{"title", &road.frames[kTitleFrame]},
+                                       {"new_game", &road.frames[kNewGameFrame]},
+                                       {"schedule", &road.frames[kScheduleFrame]},
+                                       {"status", &road.frames[kStatusFrame]},
+                                       {"save_screen", &road.frames[kSaveScreenFrame]},
+                                       {"saved", &road.frames[kSavedFrame]},
+                                       {"restart_loaded", &restart.frames[kRestartLoadedFrame]}})
+        EXPECT_EQ(FrameChecksum(*pixels), GoldenChecksum(name)) << name;
     fs::remove_all(folder_.Path() + "/save");
 
     ASSERT_NO_FATAL_FAILURE(StartGame());
     ASSERT_NO_FATAL_FAILURE(MoveTo(kRest));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kTitleFrame], "the title menu"));
-    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kNewGame, "the title's new game"));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kNewGameFrame], "the new game's panels"));
-    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kSaveGame, "the command menu's save"));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kWindowSaveScreenFrame], "the save screen"));
-    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kFirstSlot, "the first slot"));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kWindowQuestionFrame], "the save question"));
-    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kYes, "the question's yes"));
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(road.frames[kTitleFrame], "the title menu"));
+    // A new game and the month: the schedule, and its first study entry for each period. The
+    // pointer stays on the entry, so the highlight a period's frame shows there is the sign that it
+    // takes the click.
     ASSERT_NO_FATAL_FAILURE(
-        ExpectShows(headless.frames[kWindowSavedFrame], "the command menu after the save"));
+        Walk({{kNewGame, "the title's new game", &road.frames[kNewGameFrame]},
+              {kPlanMonth, "the command menu's schedule", &road.frames[kScheduleFrame]},
+              {kFirstStudy, "the first period's study", &road.frames[kSecondPeriodFrame]}}));
+    ASSERT_NO_FATAL_FAILURE(ClickHere());
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(road.frames[kThirdPeriodFrame], "the schedule's third period"));
+    ASSERT_NO_FATAL_FAILURE(ClickHere());
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(road.frames[kMonthPlayedFrame], "the command menu after the month"));
+    // The status window, until a click beside the menus.
+    ASSERT_NO_FATAL_FAILURE(Walk({{kShowStatus, "the command menu's status", &road.frames[kStatusFrame]}}));
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kAside));
+    ASSERT_NO_FATAL_FAILURE(ClickHere());
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectShows(road.frames[kStatusClosedFrame], "the command menu after the status window"));
+    // The save in the first slot, and back to the title to end the demo.
+    ASSERT_NO_FATAL_FAILURE(Walk({{kSaveGame, "the command menu's save", &road.frames[kSaveScreenFrame]},
+                                  {kFirstSlot, "the first slot", &road.frames[kSaveQuestionFrame]},
+                                  {kYes, "the question's yes", &road.frames[kSavedFrame]}}));
     EXPECT_TRUE(fs::exists(SaveFile(folder_)));
+    ASSERT_NO_FATAL_FAILURE(
+        Walk({{kBackToTitle, "the command menu's back to the title", &road.frames[kTitleAgainFrame]}}));
+    ASSERT_NO_FATAL_FAILURE(EndTheDemo(road.frames[kFarewellFrame]));
 
-    // Back to the title and its item that ends the demo. The menu takes the press; its release,
-    // once the farewell is up, ends the farewell's page wait and with it the game.
-    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kBackToTitle, "the command menu's back to the title"));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kTitleFrame], "the title menu again"));
-    ASSERT_NO_FATAL_FAILURE(PressWhenTaken(kEndDemo, "the title's item that ends the demo"));
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(headless.frames[kWindowFarewellFrame], "the farewell"));
-    ASSERT_EQ(Xdo("mouseup 1"), 0);
-    EXPECT_EQ(game_->WaitExit(), 0) << game_->Log();
-    EXPECT_EQ(game_->Log().find("Sanitizer"), std::string::npos) << game_->Log();
-    EXPECT_EQ(game_->Log().find("runtime error"), std::string::npos) << game_->Log();
+    // The game started anew in the same folder: the title's load puts the saved game back.
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kRest));
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(restart.frames[kTitleFrame], "the title menu"));
+    ASSERT_NO_FATAL_FAILURE(
+        Walk({{kLoad, "the title's load", &restart.frames[kLoadScreenFrame]},
+              {kFirstSlot, "the saved slot", &restart.frames[kLoadQuestionFrame]},
+              {kYes, "the load question's yes", &restart.frames[kRestartLoadedFrame]},
+              {kBackToTitle, "the loaded game's back to the title", &restart.frames[kRestartTitleFrame]}}));
+    ASSERT_NO_FATAL_FAILURE(EndTheDemo(restart.frames[kRestartFarewellFrame]));
 }
 
 }  // namespace
