@@ -307,6 +307,57 @@ TEST_F(MkDemoReadBack, EachScreensFilesHoldTheAnimationsItPlaysInCellsItsLayoutH
         // The dialog's pieces 0-2 and Yes 3-4, No 5-6, the buttons 104 apart.
         {"save/load", u"gd\\sys\\w_dialg.spd", 0, 6, 640, 312},
         {"save/load", u"gd\\sys\\w_dialg.spd", 3, 6, 104, 26},
+        // Row labels 0-7 and 33-34 60 apart from (101, 87), close 8-9, the window 11 at (21, 15); the
+        // choices: off 15-17 (71 before the next), the speeds 18-26 (70 apart), the modes 27-32 (115),
+        // the volumes 1-3 35-43 (48).
+        {"options", u"gd\\sys\\w_opt.spd", 0, 9, 539, 60},
+        {"options", u"gd\\sys\\w_opt.spd", 11, 11, 619, 465},
+        {"options", u"gd\\sys\\w_opt.spd", 15, 17, 71, 60},
+        {"options", u"gd\\sys\\w_opt.spd", 18, 26, 70, 60},
+        {"options", u"gd\\sys\\w_opt.spd", 27, 32, 115, 60},
+        {"options", u"gd\\sys\\w_opt.spd", 33, 43, 539, 60},
+        // Plates 0-16 stand 46 above their buttons; buttons 2 and 3 are 56 apart across and 47 down;
+        // back 0-2 at (558, 404).
+        {"map", u"gd\\sys\\w_map1.spd", 0, 16, 192, 46},
+        {"map", u"gd\\sys\\w_map2.spd", 3, 5, 56, 46},
+        {"map", u"gd\\sys\\w_map2.spd", 0, 2, 164, 76},
+        // Rows 38 apart: kind icons 7-12 before the price digits at x 285, the price mark 6 at 337, the
+        // cursor frame 13; the list 0, arrows 1-2, cancel 3-5 and mode labels 14-15 within the screen.
+        {"shop", u"gd\\sys\\w_shop.spd", 0, 15, 612, 437},
+        {"shop", u"gd\\sys\\w_shop.spd", 6, 12, 246, 38},
+        {"shop", u"gd\\sys\\num1.spd", 50, 59, 13, 38},
+        // Pages 0, 3, 4; titles 2-8; the spinner 12 over a digit pair 28 apart; the age box 13 and the
+        // date box 14 between the titles 147 apart; the blood mark 2 (76 apart), Yes/No 3-6 (134
+        // apart), back/next 7-10 (89 apart), the blood row 11-14; digits 28 apart.
+        {"entry", u"gd\\sys\\entry1.spd", 0, 0, 640, 480},
+        {"entry", u"gd\\sys\\entry3.spd", 0, 0, 640, 480},
+        {"entry", u"gd\\sys\\entry4.spd", 0, 0, 640, 480},
+        {"entry", u"gd\\sys\\entry5.spd", 0, 8, 526, 147},
+        {"entry", u"gd\\sys\\entry5.spd", 12, 12, 28, 147},
+        {"entry", u"gd\\sys\\entry5.spd", 13, 14, 512, 78},
+        {"entry", u"gd\\sys\\entry6.spd", 2, 2, 76, 26},
+        {"entry", u"gd\\sys\\entry6.spd", 3, 6, 134, 77},
+        {"entry", u"gd\\sys\\entry6.spd", 7, 10, 89, 66},
+        {"entry", u"gd\\sys\\entry6.spd", 11, 14, 303, 52},
+        {"entry", u"gd\\sys\\num3.spd", 0, 29, 28, 40},
+        // The album 0; tabs 0-11 170 apart; the cursor frame 12 about cells 140 x 89 apart; arrows
+        // 13-14 beside the grid; back 19-21 at (470, 391); the overlays 22-24 above the grid at 116.
+        {"album", u"gd\\al\\ALBUM2.SPD", 0, 0, 640, 480},
+        {"album", u"gd\\al\\ALBUM3.SPD", 0, 11, 170, 54},
+        {"album", u"gd\\al\\ALBUM3.SPD", 12, 12, 140, 89},
+        {"album", u"gd\\al\\ALBUM3.SPD", 13, 14, 43, 89},
+        {"album", u"gd\\al\\ALBUM3.SPD", 19, 21, 170, 89},
+        {"album", u"gd\\al\\ALBUM3.SPD", 22, 24, 170, 52},
+        {"album", u"gd\\al\\S_00.SPD", 0, 0, 140, 89},
+        {"album", u"gd\\sys\\NUM4.SPD", 0, 9, 50, 86},
+        // The panels 0 at x 15 and 381, the bar 1; the figures' digits 13 apart.
+        {"battle status", u"gd\\har\\hb3.spd", 0, 1, 366, 466},
+        {"battle status", u"gd\\sys\\num1.spd", 20, 39, 13, 26},
+        // The ground 0; the lines of counters 0-2030 (animations 0-203), anchored on the middle
+        // (320, 173), between a face's edge and the middle; the faces 0-31 in columns at x 143 and 415.
+        {"tournament", u"gd\\har\\hb1.spd", 0, 0, 640, 480},
+        {"tournament", u"gd\\har\\hb2.spd", 0, 203, 113, 173},
+        {"tournament", u"gd\\har\\h_face.spd", 0, 31, 272, 73},
     };
     TTextureSet set;
     for (const auto& play : kPlays) {
@@ -325,6 +376,21 @@ TEST_F(MkDemoReadBack, EachScreensFilesHoldTheAnimationsItPlaysInCellsItsLayoutH
             EXPECT_LE(cell.Width(), play.width) << n;
             EXPECT_LE(cell.Height(), play.height) << n;
         }
+    }
+}
+
+TEST_F(MkDemoReadBack, TheMapsPressedButtonsEndWhileEveryOtherAnimationHolds) {
+    // The map waits for a pressed button's animation to stop playing before it writes its result.
+    TTextureSet set;
+    TSpdData buttons;
+    ASSERT_TRUE(buttons.LoadWithTextureSet(u"gd\\sys\\w_map2.spd", &set));
+    ASSERT_GE(buttons.GetAnimationCount(), 6u);
+    for (size_t n = 0; n < 6; ++n) {
+        const TSpdStepList& steps = buttons.GetAnimation(n);
+        ASSERT_EQ(TSpdData::GetStepCount(steps), 2u) << n;
+        const bool pressed = n == 2 || n == 5;
+        EXPECT_EQ(steps[1].opcode, pressed ? TSpdStep::kEnd : TSpdStep::kPause) << n;
+        if (pressed) EXPECT_GT(steps[0].ticks, 1) << n;
     }
 }
 
