@@ -1,0 +1,5 @@
+# The entry screen's tests assemble their scripts with q8asm's library and write the screen's sprite
+# definitions with the fixture builder of tools/sprite_data.
+if(TARGET game_entry_window_test)
+  target_link_libraries(game_entry_window_test PRIVATE tessaly_script_asm tessaly_sprite_data_writer)
+endif()
