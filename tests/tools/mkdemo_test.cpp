@@ -43,6 +43,12 @@ TEST(MkDemo, NewSettingsFilesAskForAWindowAndNameTheTitles) {
     EXPECT_EQ(Setting(folder.Win(u"game.ini"), u"Q8Setting", u"Title"), u"Tessaly+");
     EXPECT_EQ(Setting(folder.Win(u"kirra.ini"), u"Status", u"Windowed"), u"1");
     EXPECT_EQ(Setting(folder.Win(u"kirra.ini"), u"Q8Setting", u"Title"), u"Pellory Day");
+    // The bonus program starts its own script and keeps its saves apart from the game's.
+    EXPECT_EQ(Setting(folder.Win(u"kirra.ini"), u"Q8Setting", u"Name"), u"data\\kirra.q8");
+    EXPECT_EQ(Setting(folder.Win(u"kirra.ini"), u"Q8Setting", u"MemName"), u"data\\kirra.q8m");
+    EXPECT_EQ(Setting(folder.Win(u"kirra.ini"), u"Q8Setting", u"SaveCommon"), u"save\\kirra00.sav");
+    EXPECT_EQ(Setting(folder.Win(u"kirra.ini"), u"Q8Setting", u"Save"), u"save\\kirra%02d.sav");
+    EXPECT_EQ(Setting(folder.Win(u"game.ini"), u"Q8Setting", u"Name"), u"(none)");
 }
 
 TEST(MkDemo, AnExistingSettingsFileGetsOnlyTheKeysItLacks) {
@@ -96,6 +102,9 @@ TEST(MkDemo, TheBuildsDemoSettingsSayWhetherToOpenAWindow) {
     const std::u16string build = platform::FromHostPath(TESSALY_BINARY_DIR);
     EXPECT_NE(Setting(build + u"\\game.ini", u"Status", u"Windowed"), u"(none)");
     EXPECT_NE(Setting(build + u"\\kirra.ini", u"Status", u"Windowed"), u"(none)");
+    // Beside the game's script, the bonus program's, which its settings name.
+    for (const char* script : {"data/main.q8", "data/main.q8m", "data/kirra.q8", "data/kirra.q8m"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(TESSALY_BINARY_DIR) + "/" + script)) << script;
 }
 
 // Every file below the folder, by its path relative to it, with its bytes.

@@ -21,8 +21,9 @@ const tool_cli::TUsage kUsage{
     "usage: tessaly_mkdemo <folder>\n"
     "Writes the demo's data into the folder. The settings files of the two programs (game.ini,\n"
     "kirra.ini) are written when they are missing: Windowed=1 in section \"Status\", so the demo\n"
-    "opens a window, their window titles, product names and (the game's) ImgDisp; a settings file\n"
-    "that exists gets only the keys it lacks. Into <folder>/data, the system folder, go the message\n"
+    "opens a window, their window titles, product names and ImgDisp, and the bonus program's script\n"
+    "(data\\kirra.q8, data\\kirra.q8m) and saves (save\\kirra*); a settings file that exists gets\n"
+    "only the keys it lacks. Into <folder>/data, the system folder, go the message\n"
     "system's art: the click-wait icons line.as and page.as, the buttons txauto, txskip, txoff,\n"
     "smsave, smload, smcfg, lgon, lgup, lgdown, lgskip, lgoff and lgvoice in their states (<stem>.as,\n"
     "<stem>_on.as, <stem>_disable.as, <stem>_over.as), each with its PNG picture. Into <folder>/sound\n"
@@ -30,7 +31,8 @@ const tool_cli::TUsage kUsage{
     "kirra_02.wav and the music bgm/demo.ogg (loop start 2000 ms); into <folder>/script the text\n"
     "tables item_nam.txt, item_msg.txt and album.txt and the image-shown list imgdisp.txt; into\n"
     "<folder>/gd the game screens' sprite definitions (.spd, one PNG texture each) and into\n"
-    "<folder>/cg the album's pictures and the bonus program's picture menu.\n"
+    "<folder>/cg the album's pictures, the town and arena pictures and the bonus program's picture\n"
+    "menu.\n"
     "exit codes: 0 written, 1 a file that cannot be written, 2 a wrong command line\n"};
 
 }  // namespace

@@ -508,12 +508,13 @@ TPicture AlbumPicture(int index, std::string_view key, int width, int height) {
     return picture;
 }
 
-// The bonus program's picture menu: the picture the script shows, three labelled choices and a
-// back box, and its index picture of the same size, an 8-bit paletted BMP whose palette index names
-// the item under each pixel: 0-2 the choices, 100 the cancel mark, 255 (the rest) no item.
+// The bonus program's picture menu: the picture the script shows, three labelled choices (the album,
+// the title menu, a word about the program) and a back box, and its index picture of the same size,
+// an 8-bit paletted BMP whose palette index names the item under each pixel: 0-2 the choices, 100
+// the cancel mark, 255 (the rest) no item.
 bool WriteImageMenu(TDemoFolder& folder) {
     TPicture shown(640, 480, 0x101828), index(640, 480, 0x0000FF);
-    constexpr std::string_view kLabels[] = {"EVENTS", "VACANCES", "ENDINGS"};
+    constexpr std::string_view kLabels[] = {"ALBUM", "TITLE", "ABOUT"};
     for (int item = 0; item < 3; ++item) {
         const int x = 80 + item * 170, y = 180;
         shown.Cell(x, y, 140, 100, kPalette[item], 0xFFFFFF);

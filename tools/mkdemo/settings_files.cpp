@@ -54,8 +54,8 @@ bool WriteSettings(TDemoFolder& folder, std::string_view name, const std::vector
 }  // namespace
 
 bool WriteSettingsFiles(TDemoFolder& folder) {
-    // The window titles and the boxes' product names; the game's image-shown table is the album's
-    // list.
+    // The window titles and the boxes' product names; the image-shown table is the album's list. The
+    // bonus program starts its own script and keeps its own saves.
     return WriteSettings(folder, "game.ini",
                          {{u"Status", u"Windowed", u"1"},
                           {u"Q8Setting", u"Title", u"Tessaly+"},
@@ -64,7 +64,13 @@ bool WriteSettingsFiles(TDemoFolder& folder) {
            WriteSettings(folder, "kirra.ini",
                          {{u"Status", u"Windowed", u"1"},
                           {u"Q8Setting", u"Title", u"Pellory Day"},
-                          {u"Q8Setting", u"Product", u"Pellory Day"}});
+                          {u"Q8Setting", u"Product", u"Pellory Day"},
+                          {u"Q8Setting", u"Name", u"data\\kirra.q8"},
+                          {u"Q8Setting", u"MemName", u"data\\kirra.q8m"},
+                          {u"Q8Setting", u"ImgDisp", u"script\\imgdisp.txt"},
+                          {u"Q8Setting", u"Save", u"save\\kirra%02d.sav"},
+                          {u"Q8Setting", u"SaveThumbnail", u"save\\kirra%02d.img"},
+                          {u"Q8Setting", u"SaveCommon", u"save\\kirra00.sav"}});
 }
 
 }  // namespace mkdemo
