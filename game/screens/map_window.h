@@ -1,0 +1,106 @@
+#pragma once
+// MapWindow (task 50): destination buttons with their name plates over the map picture the script
+// shows. Page 0 offers eleven destinations, page 1 six, the last two of which the script may switch
+// off. The show command picks the page and fades the buttons in, the run command takes one choice by
+// keys or mouse and writes it to $SELECT (the destination's number, -1 for the back button) once the
+// chosen button's pressed animation has played, and the hide commands fade out, keeping the window
+// or ending it.
+//
+// Steps: 0 idle, 1 fade in, 2 fade out, 3 end the task, 4 input.
+
+#include <cstdint>
+
+#include "game/ui/game_window.h"
+#include "game/ui/local_spd_bank.h"
+#include "game/ui/sprite_group.h"
+
+class gMemory;
+
+class MapWindow : public TGameWindow {
+  public:
+    static constexpr int kTaskId = 50;
+    // Destination buttons of both pages; the back button is the button group's next item.
+    static constexpr int32_t kDestinations = 17;
+    static constexpr int32_t kBackItem = 17;
+    // Cursor values besides a destination of the page.
+    static constexpr int32_t kCursorBack = 100;
+    static constexpr int32_t kCursorNone = -1;
+    static constexpr int32_t kLayer = 40;
+    // Show flags: page 1, and page 1's destinations 4 and 5 offered.
+    static constexpr int32_t kFlagPage1 = 0x1;
+    static constexpr int32_t kFlagOffer4 = 0x2;
+    static constexpr int32_t kFlagOffer5 = 0x4;
+
+    enum Step : int { kStepIdle = 0, kStepFadeIn = 1, kStepFadeOut = 2, kStepKill = 3, kStepInput = 4 };
+
+    // $SELECT is written through `memory`, or the engine core's when null.
+    explicit MapWindow(gMemory* memory = nullptr);
+
+    // Loads the art and builds the buttons and plates; idle and hidden.
+    bool Start() override;
+    // Releases the art.
+    void End() override;
+    void Update() override;
+    // While visible: the buttons, then the plates.
+    void Draw() override;
+
+    // Picks the page from the flags, clears the cursor and fades in; taken at any time.
+    bool Show(int32_t flags);
+    // Starts the input; refused unless idle.
+    bool Run();
+    // Fades out, then stays idle and hidden (end false) or ends (end true); refused unless idle.
+    bool Hide(bool end);
+
+    bool RequestShow(int32_t flags) override { return Show(flags); }
+    bool RequestRun() override { return Run(); }
+    bool RequestHide(bool end) override { return Hide(end); }
+
+    int32_t GetShowFlags() const { return flags_; }
+    int32_t GetFirst() const { return first_; }
+    int32_t GetCount() const { return count_; }
+    int32_t GetCursor() const { return cursor_; }
+    float GetOpacity() const { return opacity_; }
+    bool IsShown() const { return visible_; }
+    const SpriteGroup& Buttons() const { return buttons_; }
+    const SpriteGroup& Plates() const { return plates_; }
+    // What choosing button `item` (0-16) writes to $SELECT.
+    static int32_t ResultOf(int32_t item);
+
+  private:
+    void FadeIn();
+    void FadeOut();
+    void TakeInput();
+    // One frame of choosing (substep 10).
+    void ChooseFrame();
+    // Waits while the pressed animation of `item` plays; then it shows `normal` and the result is
+    // written.
+    void PlayPressed(int32_t item, int32_t normal);
+    void WriteResult();
+    void AddOpacity(float change);
+    // Animations of the page's buttons and the back button, and the plate under the cursor.
+    void Redraw();
+    // Page 1's destination 4 or 5 while its flag is clear.
+    bool IsSwitchedOff(int32_t destination) const;
+    void CursorUp();
+    void CursorDown();
+    // The destination of the page under the pointer (the last one), else the back button's 100, else -1.
+    int32_t UnderPointer() const;
+    UiItem* ButtonItem(int32_t item);
+    UiItem* PlateItem(int32_t item);
+    void PlayIfChanged(UiItem* item, int32_t animation);
+
+    gMemory* memory_ = nullptr;
+    LocalSpdBank bank_;
+    SpriteGroup buttons_;
+    SpriteGroup plates_;
+    int32_t flags_ = 0;
+    int32_t first_ = 0;
+    int32_t count_ = 0;
+    int32_t cursor_ = kCursorNone;
+    int32_t previousCursor_ = kCursorNone;
+    // The button item being pressed, fixed at the decision.
+    int32_t chosen_ = kCursorNone;
+    bool end_ = false;
+    bool visible_ = false;
+    float opacity_ = 0;
+};
