@@ -68,6 +68,8 @@ class AlbumWindow : public TGameWindow {
     };
 
     struct Entry {
+        // Looked up by name in the image-shown table.
+        std::u16string key;
         std::u16string thumbnail;
         std::u16string picture;
         bool unlocked = false;
