@@ -38,16 +38,7 @@ class OptionsWindowTest : public menu_window_fixture::MenuWindowFixture {
     void SetUp() override {
         MenuWindowFixture::SetUp();
         ASSERT_EQ(input_.GetPadDevice(0)->SetKeyBinding(5 * 4, kKeyCancel), 1);
-        SpdFixture art;
-        art.textures = {u"gd\\sys\\strip.png"};
-        art.characters.push_back({{SpdChipValue(0, 0, 0, 0, 0, 520, 50)}, u""});
-        art.characters.push_back({{SpdChipValue(0, 0, 0, 0, 0, 40, 20)}, u""});
-        for (int32_t n = 0; n < 44; ++n) {
-            const bool label = n < 8 || n == 33 || n == 34;
-            art.animations.push_back({{label ? u"time,1,0" : u"time,1,1", u"pause"}, u""});
-        }
-        folder_.WriteHost("gd/sys/strip.png", fixtures::GreyPng(520, 50, 0xFF));
-        folder_.WriteHost("gd/sys/w_opt.spd", RenderSpdFile(art));
+        WriteDefinition(50, 20);
 
         MemoryDefinition definition = MemoryDefinitionOfSizes(4, 0, 0);
         definition.names[0][0] = {
@@ -56,6 +47,19 @@ class OptionsWindowTest : public menu_window_fixture::MenuWindowFixture {
         ASSERT_TRUE(options_.LoadDefinition(u"options.q8m"));
         host_.memory = &options_;
         RegisterGameOptionsHost(&host_);
+    }
+    // Labels 520 wide and choices 40 wide, of the heights given.
+    void WriteDefinition(int32_t labelHeight, int32_t choiceHeight) {
+        SpdFixture art;
+        art.textures = {u"gd\\sys\\strip.png"};
+        art.characters.push_back({{SpdChipValue(0, 0, 0, 0, 0, 520, labelHeight)}, u""});
+        art.characters.push_back({{SpdChipValue(0, 0, 0, 0, 0, 40, choiceHeight)}, u""});
+        for (int32_t n = 0; n < 44; ++n) {
+            const bool label = n < 8 || n == 33 || n == 34;
+            art.animations.push_back({{label ? u"time,1,0" : u"time,1,1", u"pause"}, u""});
+        }
+        folder_.WriteHost("gd/sys/strip.png", fixtures::GreyPng(520, 200, 0xFF));
+        folder_.WriteHost("gd/sys/w_opt.spd", RenderSpdFile(art));
     }
     void TearDown() override {
         RegisterGameOptionsHost(nullptr);
@@ -276,6 +280,21 @@ TEST_F(OptionsWindowTest, ThePointerTakesTheRowItsLabelCoversThenTheChoiceOrTheC
     EXPECT_TRUE(window.IsIdle());
     EXPECT_TRUE(host_.musicAtApply.empty());
     EXPECT_EQ(sounds_.played, (std::vector<int32_t>{1, 1, 1, 2}));
+}
+
+TEST_F(OptionsWindowTest, ThePointerTakesAChoiceOnlyOfTheRowItTakes) {
+    // Tall art: label 3 (from y 267) overlaps choice 3 of row 2 (y 217-276), and the pointer stands
+    // on both, below row 3's own choices (from y 278).
+    WriteDefinition(200, 60);
+    SetOptions(1, 1, 1, 1);
+    OptionsWindow& window = Running();
+    PointAt(470, 270);
+    Frame();
+    EXPECT_EQ(window.GetRow(), 3);
+    EXPECT_EQ(window.GetColumn(), -1);
+    Tap(kKeyDecide);
+    EXPECT_EQ(options_.GetInt(u"@OptionMessage", 0), 1);
+    EXPECT_TRUE(host_.musicAtApply.empty());
 }
 
 }  // namespace
