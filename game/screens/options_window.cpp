@@ -218,37 +218,29 @@ void OptionsWindow::Update() {
     }
 }
 
-void OptionsWindow::FadeIn() {
-    visible_ = true;
+bool OptionsWindow::FadeFrame(float from, float to, int32_t delay, float length) {
     if (GetSubstep() == 0) {
-        opacities_.fill(0);
+        opacities_.fill(from);
         SetSubstep(1, 0);
         Redraw();
-        return;
+        return false;
     }
     const int32_t frames = SetSubSubstep(-1);
     for (int32_t item = 0; item < kFadedItems; ++item) {
-        const float opacity = static_cast<float>(frames - kFadeInDelay * item) / kFadeInFrames;
-        opacities_[static_cast<size_t>(item)] = std::clamp(opacity, 0.0f, 1.0f);
+        const float progress = std::clamp(static_cast<float>(frames - delay * item) / length, 0.0f, 1.0f);
+        opacities_[static_cast<size_t>(item)] = from + (to - from) * progress;
     }
     Redraw();
-    if (opacities_[kCloseItem] >= 1.0f) SetStep(kStepIdle, 0);
+    return opacities_[kCloseItem] == to;
+}
+
+void OptionsWindow::FadeIn() {
+    visible_ = true;
+    if (FadeFrame(0, 1, kFadeInDelay, kFadeInFrames)) SetStep(kStepIdle, 0);
 }
 
 void OptionsWindow::FadeOut() {
-    if (GetSubstep() == 0) {
-        opacities_.fill(1);
-        SetSubstep(1, 0);
-        Redraw();
-        return;
-    }
-    const int32_t frames = SetSubSubstep(-1);
-    for (int32_t item = 0; item < kFadedItems; ++item) {
-        const float opacity = 1.0f - static_cast<float>(frames - kFadeOutDelay * item) / kFadeOutFrames;
-        opacities_[static_cast<size_t>(item)] = std::clamp(opacity, 0.0f, 1.0f);
-    }
-    Redraw();
-    if (opacities_[kCloseItem] > 0.0f) return;
+    if (!FadeFrame(1, 0, kFadeOutDelay, kFadeOutFrames)) return;
     visible_ = false;
     SetStep(end_ ? kStepKill : kStepIdle, 0);
 }

@@ -77,6 +77,10 @@ class OptionsWindow : public TGameWindow {
     void ReadOptions();
     void ApplyOptions();
     void Redraw();
+    // One frame of a fade from opacity `from` to `to`: the first puts every part at `from`; each
+    // later one counts a frame; item i starts `delay` x i frames after item 0 and takes `length`
+    // frames. True once the close button, the last item, has reached `to`.
+    bool FadeFrame(float from, float to, int32_t delay, float length);
     void FadeIn();
     void FadeOut();
     void TakeInput();
