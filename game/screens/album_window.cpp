@@ -298,6 +298,7 @@ void AlbumWindow::UpdateBrowse() {
             SetSubstep(kSubLeave, 0);
             return;
         case kSubOpenPicture:
+            picture_.AttachData(nullptr);
             pictureBank_.Clear();
             if (const Entry* entry = SelectedEntry())
                 picture_.BuildFromSpec5(kPictureDepth, entry->picture, 0, 0, 0, pictureBank_);

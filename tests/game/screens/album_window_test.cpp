@@ -10,6 +10,7 @@
 
 #include "script/state/image_shown_table.h"
 #include "tests/game/screens/menu_window_fixture.h"
+#include "tests/support/utf16_text.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ constexpr int32_t kTabX[] = {151, 321, 491};
 constexpr int32_t kTabY = 99;
 constexpr int32_t kNextX = 530;
 constexpr int32_t kNextY = 235;
-
-std::string Utf16File(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
-}
 
 std::u16string Numbered(const char16_t* prefix, int32_t n) {
     return prefix + std::u16string(1, static_cast<char16_t>(u'0' + n / 10)) +
@@ -72,8 +64,8 @@ class AlbumWindowTest : public menu_window_fixture::MenuWindowFixture {
         }
         album += u"VACANCES\r\nENDING\r\n";
         for (int32_t i = 0; i < 82; ++i) album += Numbered(u"n", i % 100) + u",th/open.spd,pic/full.spd\r\n";
-        folder_.WriteHost("script/album.txt", Utf16File(album));
-        folder_.WriteHost("imgdisp.txt", Utf16File(shown));
+        folder_.WriteHost("script/album.txt", Utf16LeBytes(album));
+        folder_.WriteHost("imgdisp.txt", Utf16LeBytes(shown));
         TImgDispTable& table = *engine_.GetImgDispTable();
         ASSERT_TRUE(table.Load(u"imgdisp.txt"));
         for (int32_t i = 0; i < 10; ++i)
@@ -126,16 +118,16 @@ class AlbumWindowTest : public menu_window_fixture::MenuWindowFixture {
 
 TEST_F(AlbumWindowTest, ReadsTheAlbumFileLineByLine) {
     folder_.WriteHost("script/album.txt",
-                      Utf16File(u"a,t0,p0\r\n"  // category 0 before any word
-                                u";x,t,p\r\n"   // comment
-                                u"ENDING\r\n"
-                                u"b,t1,p1,with,commas\r\n"  // the picture keeps its commas
-                                u"one,comma\r\n"            // ignored
-                                u"EVENTS,t,p\r\n"           // a word wins over the commas
-                                u"c,t2,p2\r\n"
-                                u"VACANCES and ENDING\r\n"  // VACANCES is tested first
-                                u",,\r\n"                   // an entry with empty fields
-                                u"e00,t3,p3"));             // no line end
+                      Utf16LeBytes(u"a,t0,p0\r\n"  // category 0 before any word
+                                   u";x,t,p\r\n"   // comment
+                                   u"ENDING\r\n"
+                                   u"b,t1,p1,with,commas\r\n"  // the picture keeps its commas
+                                   u"one,comma\r\n"            // ignored
+                                   u"EVENTS,t,p\r\n"           // a word wins over the commas
+                                   u"c,t2,p2\r\n"
+                                   u"VACANCES and ENDING\r\n"  // VACANCES is tested first
+                                   u",,\r\n"                   // an entry with empty fields
+                                   u"e00,t3,p3"));             // no line end
     AlbumWindow& album = Open(std::make_unique<AlbumWindow>(false));
     const auto& event = album.GetEntries(0);
     ASSERT_EQ(event.size(), 2u);
