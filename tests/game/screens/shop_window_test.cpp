@@ -422,6 +422,43 @@ TEST_F(ShopWindowTest, StrayItemNumbersAndMissingTextsDrawNothingOutsideTheTable
     EXPECT_EQ(Selected(), 1);
 }
 
+TEST_F(ShopWindowTest, GameCommandsOpenShowRunResetAndEndTheShop) {
+    StockFirst(8);
+    auto root = std::make_unique<RootGameTask>();
+    root_ = root.get();
+    root_->SetWindowFactory(ShopWindow::kTaskId,
+                            [this](int32_t) { return std::make_unique<ShopWindow>(&shopMemory_); });
+    ASSERT_EQ(tasks_.Add(RootGameTask::kTaskId, std::move(root), 0), RootGameTask::kTaskId);
+    Frame();
+
+    EXPECT_TRUE(Command(180));
+    auto* shop = dynamic_cast<ShopWindow*>(tasks_.Find(ShopWindow::kTaskId));
+    ASSERT_NE(shop, nullptr);
+    EXPECT_TRUE(Command(181, 1));  // the argument is the mode: no cancel
+    EXPECT_EQ(shop->GetMode(), 1);
+    EXPECT_FALSE(Part(*shop, ShopWindow::kCancelItem).IsVisible());
+    EXPECT_FALSE(Command(182));  // sliding in
+    Frames(22);
+    PointAt(RowX(), RowY(1));
+    EXPECT_TRUE(Command(182));
+    EXPECT_EQ(root_->GetStep(), RootGameTask::kStepWaitShop);
+    Frames(2);
+    Tap(kKeyDown);
+    Tap(kKeyDown);
+    Tap(kKeyDecide);
+    Frames(2);
+    EXPECT_EQ(Selected(), 3);
+    EXPECT_EQ(root_->GetStep(), RootGameTask::kStepRunScript);
+
+    EXPECT_TRUE(Command(186));
+    EXPECT_EQ(shop->GetCursor(), 0);
+    EXPECT_TRUE(Command(185));
+    EXPECT_TRUE(Command(184));
+    Frames(25);
+    EXPECT_EQ(tasks_.Find(ShopWindow::kTaskId), nullptr);
+    EXPECT_TRUE(Command(186));  // done without a shop too
+}
+
 TEST_F(ShopWindowTest, SlidesInAndOutIn22FramesAndEndsOnHide) {
     StockFirst(3);
     ShopWindow& shop = Open(std::make_unique<ShopWindow>(&shopMemory_));
