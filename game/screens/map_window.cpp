@@ -70,10 +70,10 @@ constexpr int32_t kSeDecide = 2;
 // Substeps of the input step.
 constexpr int kInputStart = 0;
 constexpr int kInputChoose = 10;
-constexpr int kInputBackPressed = 20;
-constexpr int kInputBackPlaying = 21;
-constexpr int kInputButtonPressed = 30;
-constexpr int kInputButtonPlaying = 31;
+// The chosen button (a destination or the back button) plays its pressed animation, then its normal
+// one.
+constexpr int kInputPress = 20;
+constexpr int kInputPressing = 21;
 constexpr int kInputDone = 40;
 
 // $SELECT: system variable -2 of area 0.
@@ -217,19 +217,13 @@ void MapWindow::TakeInput() {
         case kInputChoose:
             ChooseFrame();
             break;
-        case kInputBackPressed:
-            if (UiItem* button = ButtonItem(kBackItem)) button->PlayAnimation(kBackPressed);
-            SetSubstep(kInputBackPlaying, 0);
+        case kInputPress:
+            if (UiItem* button = ButtonItem(chosen_))
+                button->PlayAnimation(chosen_ == kBackItem ? kBackPressed : kButtonPressed);
+            SetSubstep(kInputPressing, 0);
             break;
-        case kInputBackPlaying:
-            PlayPressed(kBackItem, kBackNormal);
-            break;
-        case kInputButtonPressed:
-            if (UiItem* button = ButtonItem(chosen_)) button->PlayAnimation(kButtonPressed);
-            SetSubstep(kInputButtonPlaying, 0);
-            break;
-        case kInputButtonPlaying:
-            PlayPressed(chosen_, kButtonNormal);
+        case kInputPressing:
+            WaitForPress();
             break;
         case kInputDone:
             WriteResult();
@@ -256,19 +250,14 @@ void MapWindow::ChooseFrame() {
     }
     if (cursor_ < 0 || !pad.IsDecidePressed()) return;
     PlaySystemSe(kSeDecide, 0);
-    if (cursor_ == kCursorBack) {
-        chosen_ = kBackItem;
-        SetSubstep(kInputBackPressed, 0);
-    } else {
-        chosen_ = first_ + cursor_;
-        SetSubstep(kInputButtonPressed, 0);
-    }
+    chosen_ = cursor_ == kCursorBack ? kBackItem : first_ + cursor_;
+    SetSubstep(kInputPress, 0);
 }
 
-void MapWindow::PlayPressed(int32_t item, int32_t normal) {
-    UiItem* button = ButtonItem(item);
+void MapWindow::WaitForPress() {
+    UiItem* button = ButtonItem(chosen_);
     if (button && button->IsPlaying()) return;
-    if (button) button->PlayAnimation(normal);
+    if (button) button->PlayAnimation(chosen_ == kBackItem ? kBackNormal : kButtonNormal);
     SetSubstep(kInputDone, 0);
 }
 

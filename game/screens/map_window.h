@@ -72,9 +72,9 @@ class MapWindow : public TGameWindow {
     void TakeInput();
     // One frame of choosing (substep 10).
     void ChooseFrame();
-    // Waits while the pressed animation of `item` plays; then it shows `normal` and the result is
-    // written.
-    void PlayPressed(int32_t item, int32_t normal);
+    // Waits while the chosen button's pressed animation plays; then it shows its normal animation and
+    // the result is written.
+    void WaitForPress();
     void WriteResult();
     void AddOpacity(float change);
     // Animations of the page's buttons and the back button, and the plate under the cursor.
