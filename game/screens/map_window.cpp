@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "game/screens/script_variable_reader.h"
 #include "game/ui/game_input.h"
