@@ -83,19 +83,34 @@ void ApplySoundOption(gMusic& music, int32_t type, int32_t value, const std::arr
 }  // namespace
 
 GameIdentity TessalyIdentity() {
-    return {u"Tessaly+", u"VELTRA TSY CLASS", platform::kGameIconId, u"game.ini"};
+    return {u"Tessaly+", u"VELTRA TSY CLASS", platform::kGameIconId, u"game.ini", nullptr};
 }
 
 GameApplication* GetGameApplication() {
     return dynamic_cast<GameApplication*>(TShellApplication::Get());
 }
 
+namespace {
+
+GameIdentity WithSettingsFile(std::u16string settingsFile) {
+    GameIdentity identity = TessalyIdentity();
+    identity.settingsFile = std::move(settingsFile);
+    return identity;
+}
+
+}  // namespace
+
 GameApplication::GameApplication(std::u16string settingsFile)
-    : GameApplication(std::move(settingsFile), nullptr) {}
+    : GameApplication(WithSettingsFile(std::move(settingsFile)), nullptr) {}
 
 GameApplication::GameApplication(std::u16string settingsFile, std::unique_ptr<TEngineCore> core)
+    : GameApplication(WithSettingsFile(std::move(settingsFile)), std::move(core)) {}
+
+GameApplication::GameApplication(GameIdentity identity) : GameApplication(std::move(identity), nullptr) {}
+
+GameApplication::GameApplication(GameIdentity identity, std::unique_ptr<TEngineCore> core)
     : TEngineApplication(std::move(core)),
-      settingsFile_(std::move(settingsFile)),
+      identity_(std::move(identity)),
       textSprites_(std::make_unique<TextSpritePool>()) {
     RegisterTextSpritePool(textSprites_.get());
     TEngineSettings* settings = GetEngineCore()->GetSettings();
@@ -108,6 +123,7 @@ GameApplication::GameApplication(std::u16string settingsFile, std::unique_ptr<TE
 }
 
 GameApplication::~GameApplication() {
+    if (GetGameOptionsHost() == &optionsHost_) RegisterGameOptionsHost(nullptr);
     if (GetTextSpritePool() == textSprites_.get()) RegisterTextSpritePool(nullptr);
     if (GetSystemSeBank() == &systemSounds_) RegisterSystemSeBank(nullptr);
     FreePadRefs();
@@ -120,9 +136,15 @@ bool GameApplication::Init(TInstanceHandle instance, TWindow* mainWindow) {
     RegisterSystemSeBank(&systemSounds_);
     BindPadKeys();
     CreatePadRefs();
-    auto root = std::make_unique<RootGameTask>(GetEngineCore());
-    RegisterGameWindows(*root);
-    if (Add(kRootTaskId, std::move(root), 0) != kRootTaskId) return false;
+    std::unique_ptr<RootGameTask> root;
+    if (identity_.makeRootTask) {
+        root = identity_.makeRootTask(GetEngineCore());
+    } else {
+        root = std::make_unique<RootGameTask>(GetEngineCore());
+        RegisterGameWindows(*root);
+    }
+    if (!root || Add(kRootTaskId, std::move(root), 0) != kRootTaskId) return false;
+    RegisterGameOptionsHost(&optionsHost_);
     *started_ = true;
     return true;
 }
@@ -176,7 +198,7 @@ bool GameApplication::SetupFileSystem() {
 
 std::u16string GameApplication::SettingsPath() const {
     TFileManager* files = GetFileManager();
-    return files ? files->Resolve(settingsFile_) : settingsFile_;
+    return files ? files->Resolve(identity_.settingsFile) : identity_.settingsFile;
 }
 
 bool GameApplication::OpenSettings(TProfileBase& profile) const {
@@ -291,6 +313,7 @@ bool GameApplication::RunFrame() {
 }
 
 void GameApplication::KillAllAndClear() {
+    if (GetGameOptionsHost() == &optionsHost_) RegisterGameOptionsHost(nullptr);
     if (GetSystemSeBank() == &systemSounds_) RegisterSystemSeBank(nullptr);
     systemSounds_.Reset();
     TEngineApplication::KillAllAndClear();

@@ -10,14 +10,17 @@
 // redrawing.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "game/ui/game_options.h"
 #include "script/engine/engine_application.h"
 #include "sound_input/sound/channel_bank.h"
 
 class PadRef;
+class RootGameTask;
 class TextSpritePool;
 class TGcaFilter;
 class TProfileBase;
@@ -28,6 +31,9 @@ struct GameIdentity {
     std::u16string windowClass;   // main window class
     int iconId = 0;               // icon of the window class (large and small)
     std::u16string settingsFile;  // in the program folder
+    // Makes the program's root task on the engine core, with the windows its commands open; null:
+    // the game's RootGameTask with every game window.
+    std::function<std::unique_ptr<RootGameTask>(TEngineCore* engine)> makeRootTask;
 };
 
 // The game program's own: "Tessaly+", "VELTRA TSY CLASS", icon 103, "game.ini".
@@ -44,14 +50,18 @@ class GameApplication : public TEngineApplication {
     // archives; absent or empty, archives open with the archive format's default key.
     static constexpr std::u16string_view kArchivePasswordKey = u"ArchivePassword";
 
-    // The menu sounds, 10 save slots, 4 hide-text triggers, variables-only saves.
+    // The program of the identity (its settings file and root task) on an engine core of the
+    // caller's, or the default one: the menu sounds, 10 save slots, 4 hide-text triggers,
+    // variables-only saves.
+    explicit GameApplication(GameIdentity identity);
+    GameApplication(GameIdentity identity, std::unique_ptr<TEngineCore> core);
+    // The game program with another settings file.
     explicit GameApplication(std::u16string settingsFile = u"game.ini");
-    // The same on an engine core of the caller's.
     GameApplication(std::u16string settingsFile, std::unique_ptr<TEngineCore> core);
     ~GameApplication() override;
 
-    // The engine, then the system sounds, the keys of pad 0, the pad refs and the root task; false
-    // when the engine does not start.
+    // The engine, then the system sounds, the keys of pad 0, the pad refs, the root task of the
+    // identity and the options host of the screens; false when the engine does not start.
     bool Init(TInstanceHandle instance, TWindow* mainWindow) override;
     // BMP and ARGB, then GCA (2 open archives), JPEG and PNG, and the sound factory: a file is offered
     // to PNG, JPEG, GCA, ARGB and BMP in that order.
@@ -71,7 +81,8 @@ class GameApplication : public TEngineApplication {
     int OnScriptHook(int32_t code, int32_t count, int32_t unused) override;
     // The paced frame; false (with the main window's CloseRequested set) when the engine frame fails.
     bool RunFrame() override;
-    // Terminate: the system sounds emptied, the engine's Terminate, the pad refs freed.
+    // Terminate: the options host taken back, the system sounds emptied, the engine's Terminate, the
+    // pad refs freed.
     void KillAllAndClear() override;
 
     // Alt+Enter switches between a window and full screen; always true.
@@ -91,7 +102,11 @@ class GameApplication : public TEngineApplication {
     uint32_t GetNextFrameTime() const { return nextFrame_; }
     // The settings file's full name (through the file manager).
     std::u16string SettingsPath() const;
-    const std::u16string& GetSettingsFile() const { return settingsFile_; }
+    const std::u16string& GetSettingsFile() const { return identity_.settingsFile; }
+    const GameIdentity& Identity() const { return identity_; }
+    // What the options window asks of the program: the display mode (switched as Alt+Enter does)
+    // and ApplyOptions.
+    GameOptionsHost& OptionsHost() { return optionsHost_; }
 
   protected:
     // The first part of the frame: waits for the frame's 16 ms boundary on the tick clock.
@@ -100,6 +115,19 @@ class GameApplication : public TEngineApplication {
     virtual bool RunEngineFrame();
 
   private:
+    // The options host's calls on the application. A separate object, since the host's SetWindowed
+    // answers nothing where the application's answers whether the display came up.
+    class Options : public GameOptionsHost {
+      public:
+        explicit Options(GameApplication& application) : application_(application) {}
+        bool IsWindowed() const override { return application_.IsWindowed(); }
+        void SetWindowed(bool windowed) override { application_.SetWindowed(windowed); }
+        void ApplyGameOptions() override { application_.ApplyOptions(); }
+
+      private:
+        GameApplication& application_;
+    };
+
     void LoadSystemSounds();
     void BindPadKeys();
     // The pads of devices 0 and 1 for the game's windows (registered with GetPad), and back.
@@ -107,7 +135,8 @@ class GameApplication : public TEngineApplication {
     void FreePadRefs();
     bool OpenSettings(TProfileBase& profile) const;
 
-    std::u16string settingsFile_;
+    GameIdentity identity_;
+    Options optionsHost_{*this};
     TChannelBank systemSounds_;
     std::unique_ptr<TextSpritePool> textSprites_;
     std::unique_ptr<PadRef> pads_[2];

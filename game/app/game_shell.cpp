@@ -65,7 +65,7 @@ bool GameMainWindow::OnSysKeyDown(uintptr_t virtualKey, intptr_t /*keyData*/) {
 // GameShell
 
 GameShell::GameShell(const GameIdentity& identity)
-    : GameShell(identity, std::make_unique<GameApplication>(identity.settingsFile)) {}
+    : GameShell(identity, std::make_unique<GameApplication>(identity)) {}
 
 GameShell::GameShell(const GameIdentity& identity, std::unique_ptr<GameApplication> application)
     : TAppShell(identity.title, std::move(application), u"VELTRA", identity.title), identity_(identity) {

@@ -39,7 +39,7 @@ class GameMainWindow : public TEngineWindow {
 
 class GameShell : public TAppShell {
   public:
-    // A GameApplication on the identity's settings file.
+    // A GameApplication of the identity.
     explicit GameShell(const GameIdentity& identity);
     GameShell(const GameIdentity& identity, std::unique_ptr<GameApplication> application);
 

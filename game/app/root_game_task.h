@@ -63,8 +63,9 @@ class RootGameTask : public TTask {
     int OnScriptHook(int32_t code, int32_t count, const int32_t* record);
 
     // Runs the pending game command once: true when none was pending or it is done (none is pending
-    // then), false while it stays pending.
-    bool DispatchGameCommand();
+    // then), false while it stays pending. A program with commands of its own runs them here and
+    // hands the others to this one.
+    virtual bool DispatchGameCommand();
 
     int32_t GetPendingCommand() const { return command_; }
     int32_t GetArgument() const { return argument_; }
@@ -78,19 +79,27 @@ class RootGameTask : public TTask {
     // opened as nothing.
     void SetWindowFactory(int32_t windowId, WindowFactory factory);
 
-  private:
+  protected:
     TEngineCore* Engine() const;
     TTaskList* Tasks() const;
     TGameWindow* FindWindow(int32_t windowId) const;
-    // One command of a window (open, show, run, hide, idle test...); true when done.
-    bool RunWindowCommand(int32_t code);
+    // The pending command is done: none is pending any more.
+    void ClearPendingCommand() { command_ = -1; }
     // Pending on a window that does not exist: counts the frames and reports the wait once.
     bool WaitForMissingWindow(int32_t windowId);
-    bool OpenWindow(int32_t windowId);
-    bool FeedWindow(TGameWindow& window, int32_t windowId);
     // The wait steps: one frame passes, then the watched window must be idle.
     bool WindowIdleAfterDelay(int32_t windowId);
-    void UpdateStep();
+    // The frame's work of the current step, after the command runner let the script's side go on. A
+    // program with wait steps of its own handles them and hands the others to this one.
+    virtual void UpdateStep();
+    // Creates the window of the id through its factory and starts it, unless the id is taken; true
+    // when it made one.
+    bool OpenWindow(int32_t windowId);
+
+  private:
+    // One command of a window (open, show, run, hide, idle test...); true when done.
+    bool RunWindowCommand(int32_t code);
+    bool FeedWindow(TGameWindow& window, int32_t windowId);
 
     TEngineCore* engine_ = nullptr;
     int32_t command_ = -1;

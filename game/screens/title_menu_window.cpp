@@ -164,7 +164,7 @@ bool TitleMenuWindow::InputFrame() {
         choice_ = -1;
         return true;
     }
-    --idleCountdown_;
+    CountIdleDown();
     previousCursor_ = cursor_;
 
     const PadRef& pad = *GetPad(0);

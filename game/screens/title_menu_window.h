@@ -52,6 +52,10 @@ class TitleMenuWindow : public TGameWindow {
     // Item 0-3, or null before Start and after End.
     const UiPart* GetItem(int32_t i) const { return items_.Get(i); }
 
+  protected:
+    // One frame of the input step without a time-out passes: the idle countdown goes down by one.
+    virtual void CountIdleDown() { --idleCountdown_; }
+
   private:
     void FadeIn();
     void TakeInput();

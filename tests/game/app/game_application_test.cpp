@@ -21,6 +21,7 @@
 #include "game/screens/status_window.h"
 #include "game/screens/title_menu_window.h"
 #include "game/ui/game_input.h"
+#include "game/ui/game_options.h"
 #include "game/ui/text_sprite_pool.h"
 #include "graphics/text/text_style.h"
 #include "platform/headless/fake_clock.h"
@@ -41,7 +42,7 @@ using namespace platform;
 namespace {
 
 const GameIdentity kGame = TessalyIdentity();
-const GameIdentity kBonus{u"Pellory Day", u"VELTRA TSY KIRRA CLASS", kBonusIconId, u"kirra.ini"};
+const GameIdentity kBonus{u"Pellory Day", u"VELTRA TSY KIRRA CLASS", kBonusIconId, u"kirra.ini", nullptr};
 constexpr char16_t kQuestion[] = u"要結束遊戲。這樣可以嗎？";
 // Key data of a system key message with Alt held (bit 29).
 constexpr intptr_t kAltKeyData = intptr_t{1} << 29;
@@ -465,6 +466,28 @@ TEST_F(GameApplicationTest, OptionVariablesSetTheSoundAndTextOptionsAndOutOfRang
         }
         Close(window);
     });
+}
+
+TEST_F(GameApplicationTest, TheOptionsHostSwitchesTheDisplayAndAppliesTheOptionsWhileTheGameRuns) {
+    WriteGame(OptionMemory());
+    backend_->QueueMessageBoxAnswer(IDYES);
+    Run([&](int frame, GameApplication& application, TWindow& window) {
+        GameOptionsHost* host = GetGameOptionsHost();
+        ASSERT_EQ(host, &application.OptionsHost());
+        if (frame == 1) {
+            EXPECT_FALSE(host->IsWindowed());
+            host->SetWindowed(true);
+            EXPECT_TRUE(application.IsWindowed());
+            EXPECT_TRUE(host->IsWindowed());
+            gMusic& music = *application.GetEngineCore()->GetMusic();
+            application.GetEngineCore()->GetMemory()->SetInt(u"@OptionBGM", 2);
+            host->ApplyGameOptions();
+            EXPECT_FALSE(music.GetMute(2));
+            EXPECT_EQ(music.GetVolume(2), 120);
+            Close(window);
+        }
+    });
+    EXPECT_EQ(GetGameOptionsHost(), nullptr);
 }
 
 TEST_F(GameApplicationTest, AScriptHookBeforeTheRootTaskExistsIsAnsweredOneAndDropped) {

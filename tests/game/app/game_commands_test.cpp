@@ -126,6 +126,20 @@ TEST_F(GameCommandsTest, CodesWithoutAHandlerAndWithoutEffectAreDoneAtOnce) {
     EXPECT_EQ(tasks_.GetCount(), 1);
 }
 
+// The image menu's commands belong to the bonus program: the game's root task does each at once and
+// opens nothing, even with a window to make under the image menu's id.
+TEST_F(GameCommandsTest, TheGameHasNoImageMenuCommands) {
+    Openable(98);
+    Run();
+    for (int32_t code : {280, 281, 282}) {
+        EXPECT_TRUE(Command(code)) << code;
+        EXPECT_EQ(root_->GetPendingCommand(), -1);
+    }
+    Frames(2);
+    EXPECT_EQ(tasks_.Find(98), nullptr);
+    EXPECT_EQ(root_->GetStep(), RootGameTask::kStepRunScript);
+}
+
 // Hides, closes and idle tests for a window that does not exist are done; show, feed, animate and
 // run wait for the window.
 TEST_F(GameCommandsTest, MissingWindow) {
