@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "bonus/app/bonus_root_game_task.h"
+#include "bonus/screens/bonus_album_window.h"
 #include "bonus/screens/bonus_title_menu_window.h"
 #include "bonus/screens/image_menu_window.h"
 #include "game/app/game_commands.h"
@@ -22,6 +23,9 @@ void RegisterBonusWindows(RootGameTask& root) {
     RegisterGameWindows(root);
     root.SetWindowFactory(ImageMenuWindow::kTaskId, Make<ImageMenuWindow>());
     root.SetWindowFactory(game_window_id::kTitleMenu, Make<BonusTitleMenuWindow>());
+    root.SetWindowFactory(game_window_id::kAlbum, [](int32_t tabsHidden) -> std::unique_ptr<TGameWindow> {
+        return std::make_unique<BonusAlbumWindow>(tabsHidden != 0);
+    });
 }
 
 GameIdentity BonusIdentity() {
