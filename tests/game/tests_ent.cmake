@@ -3,3 +3,8 @@
 if(TARGET game_entry_window_test)
   target_link_libraries(game_entry_window_test PRIVATE tessaly_script_asm tessaly_sprite_data_writer)
 endif()
+# The name dialog's Xvfb test looks at its private X server through the probe harness's Xlib calls.
+if(TARGET game_name_entry_dialog_xvfb_test)
+  find_package(X11 REQUIRED)
+  target_link_libraries(game_name_entry_dialog_xvfb_test PRIVATE X11::X11)
+endif()
