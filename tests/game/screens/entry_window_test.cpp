@@ -283,9 +283,17 @@ TEST_F(EntryWindowTest, QuittingAtTheNamesGivesResultZeroAndWritesNothingElse) {
     engine_->GetCore()->SetResult(7);
     EntryWindow& w = Run({DialogAction::SetText(NameEntryDialog::kName1Edit, u"マリー"),
                           DialogAction::Click(platform::IDCANCEL)});
+    // The question comes up with No under the cursor; the dialog at (320, 168) has No at (336, 244).
+    PointAt(346, 254);
     Frames(3);
     ASSERT_TRUE(w.IsQuitDialogShown());
     EXPECT_EQ(w.GetStep(), EntryWindow::kStepNames);
+    EXPECT_EQ(w.GetCursor(), 1);
+    EXPECT_EQ(w.GetQuitGroup().Items()[5].GetAnimation(), 6);
+    EXPECT_EQ(w.GetQuitGroup().Items()[4].GetAnimation(), 3);
+    PointAt(630, 470);
+    Frame();
+    EXPECT_EQ(w.GetCursor(), -1);
     Keys({kLeft, kEnter});  // Yes: give up
     EXPECT_FALSE(w.IsQuitDialogShown());
     EXPECT_TRUE(w.IsIdle());
