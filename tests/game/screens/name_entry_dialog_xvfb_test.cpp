@@ -1,7 +1,7 @@
 // The name-entry dialog in a real window on a private Xvfb: text typed through the X server's test
 // extension (xdotool) must arrive in the dialog's edit fields through the SDL back end's text input,
 // and the dialog must answer with the names typed. The test program starts itself a second time as
-// the dialog's process (the child test below, which does nothing unless the parent asks for it).
+// the dialog's process (a switch in its environment makes it run the dialog instead of its tests).
 
 #include <gtest/gtest.h>
 
@@ -42,12 +42,15 @@ class AnnouncedNameDialog : public NameEntryDialog {
     }
 };
 
-TEST(NameEntryDialogXvfbChild, RunsTheDialogOverARealWindow) {
-    if (!std::getenv(kChildSwitch)) GTEST_SKIP() << "started by the Xvfb test only";
+// The dialog's process: a real window with the dialog over it; it prints the outcome and ends.
+void RunChild() {
     TWindow window{u"NameDialogOwner"};
     window.SetCaption(u"Tessaly Name Dialog");
     window.SetSize(640, 480);
-    ASSERT_EQ(window.Create(nullptr, 0, 0), 0);
+    if (window.Create(nullptr, 0, 0) != 0) {
+        std::printf("no window\n");
+        return;
+    }
     window.Show(platform::SW_SHOW);
     AnnouncedNameDialog dialog;
     dialog.SetCaption(u"Tessaly");
@@ -56,8 +59,19 @@ TEST(NameEntryDialogXvfbChild, RunsTheDialogOverARealWindow) {
     const intptr_t result = dialog.Run(TWindow::GetHwnd(&window));
     std::printf("result %d [%s] [%s]\n", static_cast<int>(result), Utf8(dialog.GetName1()).c_str(),
                 Utf8(dialog.GetName2()).c_str());
-    std::fflush(stdout);
 }
+
+// Started again by the test with the switch set, the program runs the dialog in place of its tests.
+class ChildSwitch : public testing::Environment {
+  public:
+    void SetUp() override {
+        if (!std::getenv(kChildSwitch)) return;
+        RunChild();
+        std::fflush(stdout);
+        std::exit(0);
+    }
+};
+const testing::Environment* const kChild = testing::AddGlobalTestEnvironment(new ChildSwitch);
 
 TEST(NameEntryDialogXvfbTest, TypedTextArrivesInTheEditsAndOkAnswersTheNames) {
     if (!sdltest::FindInPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
@@ -66,7 +80,7 @@ TEST(NameEntryDialogXvfbTest, TypedTextArrivesInTheEditsAndOkAnswersTheNames) {
     ASSERT_TRUE(xvfb.Ok()) << "Xvfb did not start";
     sdltest::TempDir temp;
     ASSERT_FALSE(temp.Path().empty());
-    sdltest::Child child({"/proc/self/exe", "--gtest_filter=NameEntryDialogXvfbChild.*"},
+    sdltest::Child child({"/proc/self/exe", "--gtest_filter=NameEntryDialogXvfbTest.*"},
                          {
                              {"DISPLAY", xvfb.Name()},
                              {"WAYLAND_DISPLAY", ""},
