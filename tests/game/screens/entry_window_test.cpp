@@ -306,17 +306,40 @@ TEST_F(EntryWindowTest, QuittingAtTheNamesGivesResultZeroAndWritesNothingElse) {
     EXPECT_EQ(memory_->GetInt(u"$FBirthD", 0), 0);
 }
 
-TEST_F(EntryWindowTest, SummaryTextsTakeALongDateFormatWhole) {
+TEST_F(EntryWindowTest, SummaryTextsTakeTheScriptsDateFormatWholeAndSafely) {
     StartEngine();
     const std::u16string tail(60, u'の');
-    memory_->SetString(u"RESOURCE_TEXT", 1, u"%d年%d月%d日" + tail);
-    EntryWindow& w = RunToDaughter();
-    Keys({kEnter, kEnter, kEnter, kEnter});
-    Keys({kEnter, kEnter, kEnter, kEnter, kEnter});
-    ASSERT_EQ(w.GetStep(), EntryWindow::kStepSummary);
-    EXPECT_EQ(w.GetSummaryText(0), u"１４３０年４月１日" + tail);
-    EXPECT_EQ(w.GetSummaryText(2), u"１４２０年１月１日" + tail);
-    EXPECT_EQ(w.GetSummaryText(3), u"２０");
+    const struct {
+        std::u16string format;
+        std::u16string daughter;
+        std::u16string father;
+    } cases[] = {
+        // Longer than any fixed buffer would hold.
+        {u"%d年%d月%d日" + tail, u"１４３０年４月１日" + tail, u"１４２０年１月１日" + tail},
+        // A text conversion and more conversions than values.
+        {u"%s年%d月%d日%s%d", u"１４３０年４月１日", u"１４２０年１月１日"},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        memory_->SetString(u"RESOURCE_TEXT", 1, c.format);
+        if (first) {
+            RunToDaughter();
+            first = false;
+        } else {
+            backend_->QueueDialogScript(Names(u"マリー", u"アン"));
+            ASSERT_TRUE(window85_->RequestRun());
+            Frames(7);
+        }
+        EntryWindow& w = *window85_;
+        Keys({kEnter, kEnter, kEnter, kEnter});
+        Keys({kEnter, kEnter, kEnter, kEnter, kEnter});
+        ASSERT_EQ(w.GetStep(), EntryWindow::kStepSummary);
+        EXPECT_EQ(w.GetSummaryText(0), c.daughter);
+        EXPECT_EQ(w.GetSummaryText(2), c.father);
+        EXPECT_EQ(w.GetSummaryText(3), u"２０");
+        Keys({kLeft, kEnter});
+        ASSERT_TRUE(w.IsIdle());
+    }
 }
 
 TEST_F(EntryWindowTest, ADayPastTheLaterChosenMonthIsClampedBeforeItIsWritten) {
