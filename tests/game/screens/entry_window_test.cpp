@@ -9,6 +9,7 @@
 
 #include "foundation/app/window.h"
 #include "foundation/pictures/png_filter.h"
+#include "game/app/root_game_task.h"
 #include "game/screens/name_entry_dialog.h"
 #include "game/ui/game_input.h"
 #include "graphics/display/screen_canvas.h"
@@ -403,6 +404,40 @@ TEST_F(EntryWindowTest, HideIsRefusedWhileRunningAndEndsTheWindowWhenIdle) {
     Keys({kLeft, kEnter});
     ASSERT_TRUE(w.IsIdle());
     EXPECT_TRUE(w.RequestHide(true));
+    Frames(12);
+    EXPECT_EQ(tasks_.Find(EntryWindow::kTaskId), nullptr);
+}
+
+TEST_F(EntryWindowTest, RootTaskWaitsForTheScreenThroughItsCommands) {
+    StartEngine();
+    PointAt(630, 470);
+    auto owned = std::make_unique<RootGameTask>();
+    RootGameTask& root = *owned;
+    root.SetWindowFactory(EntryWindow::kTaskId, [](int32_t) { return std::make_unique<EntryWindow>(); });
+    ASSERT_EQ(tasks_.Add(RootGameTask::kTaskId, std::move(owned), 0), RootGameTask::kTaskId);
+    Frame();
+    const auto command = [&](int32_t code) {
+        const int32_t record[3] = {code, 0, 0};
+        root.OnScriptHook(RootGameTask::kGameCommandHook, 3, record);
+        return root.DispatchGameCommand();
+    };
+    EXPECT_TRUE(command(200));
+    auto* w = dynamic_cast<EntryWindow*>(tasks_.Find(EntryWindow::kTaskId));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(command(201));
+    EXPECT_FALSE(command(202));  // still fading in
+    Frames(12);
+    backend_->QueueDialogScript({DialogAction::Click(platform::IDCANCEL)});
+    EXPECT_TRUE(root.DispatchGameCommand());
+    EXPECT_EQ(root.GetStep(), RootGameTask::kStepWaitEntry);
+    Frames(6);
+    ASSERT_TRUE(w->IsQuitDialogShown());
+    EXPECT_EQ(root.GetStep(), RootGameTask::kStepWaitEntry);
+    Keys({kLeft, kEnter});
+    EXPECT_TRUE(w->IsIdle());
+    EXPECT_EQ(root.GetStep(), 1);
+    EXPECT_EQ(Result(), 0);
+    EXPECT_TRUE(command(203));
     Frames(12);
     EXPECT_EQ(tasks_.Find(EntryWindow::kTaskId), nullptr);
 }
