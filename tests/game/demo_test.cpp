@@ -1,23 +1,27 @@
 // The demo that the README's first command starts: the game program on the build's demo data
 // (tools/demo_data/main.q8s, with what tessaly_mkdemo writes). q8run runs the game's root task and
-// its windows headless, so scripted clicks play the demo's road: the title menu, a new game, a
-// month planned in the schedule and played, the status window, a save, back to the title and a
-// load; and, in a new process, a load from the title. The variables printed after the save and
-// after each load must agree, and the frames at the road's stops have checked-in checksums
-// (tests/game/demo_golden.txt; TESSALY_UPDATE_GOLDEN=1 writes them anew). Then the game itself
-// runs in a real window on a private Xvfb: xdotool clicks through the same road up to the title
-// and the demo's end, and a second start loads the save from the title; the window must show what
-// q8run composed for the same input at each stop.
+// its windows headless, so scripted clicks, keys and the name dialog's typing play the demo's road:
+// the title menu, a new game through the entry screen, a month planned in the schedule and played,
+// the status window, the town map and the market's shop, a match of the arena's tournament, a save,
+// back to the title, the options, the album and a load; and, in a new process, a load from the
+// title. The variables printed after the save and after each load must agree, and the frames at the
+// road's stops have checked-in checksums (tests/game/demo_golden.txt; TESSALY_UPDATE_GOLDEN=1 writes
+// them anew). Then the game itself runs in a real window on a private Xvfb: xdotool clicks, types
+// and presses keys through the same road up to the title and the options, the window's close box
+// ends it, and a second start loads the save from the title; the window must show what q8run
+// composed for the same input at each stop.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,10 +45,15 @@ struct Point {
 };
 
 // Where the demo's screens take their clicks: the title menu's items, the command menu's icons,
-// the schedule's first study entry, the save/load screen's first slot and its question's yes.
-constexpr Point kNewGame{320, 297}, kLoad{320, 324}, kEndDemo{320, 351};
-constexpr Point kPlanMonth{502, 220}, kShowStatus{603, 220}, kSaveGame{502, 253}, kBackToTitle{603, 253};
-constexpr Point kFirstStudy{372, 175}, kFirstSlot{170, 103}, kYes{268, 256};
+// the schedule's first study entry, the map's market, the shop's fourth row (a ribbon for 25 gold),
+// the save/load screen's first slot and its question's yes, the options' music off and close, and
+// the album's back button.
+constexpr Point kNewGame{320, 297}, kLoad{320, 324}, kOptions{320, 351}, kAlbum{320, 378};
+constexpr Point kPlanMonth{502, 220}, kShowStatus{603, 220}, kSaveGame{502, 253}, kBackToTitle{603, 253},
+    kTown{502, 286}, kArena{603, 286};
+constexpr Point kFirstStudy{372, 175}, kMarket{439, 170}, kRibbon{200, 215}, kFirstSlot{170, 103},
+    kYes{268, 256};
+constexpr Point kMusicOff{332, 112}, kCloseOptions{521, 412}, kAlbumBack{520, 407};
 // Where the pointer rests at first: on none of the screens' parts; and a click beside the menus
 // for the status window's page wait.
 constexpr Point kRest{600, 460}, kAside{320, 400};
@@ -55,25 +64,63 @@ std::string Click(int frame, Point at) {
     return std::to_string(frame) + where + "\n" + std::to_string(frame + 2) + where + " left down\n" +
            std::to_string(frame + 4) + where + " left up\n";
 }
-std::string Rest() {
-    return "1 mouse " + std::to_string(kRest.x) + " " + std::to_string(kRest.y) + "\n";
+std::string Rest(int frame = 1) {
+    return std::to_string(frame) + " mouse " + std::to_string(kRest.x) + " " + std::to_string(kRest.y) + "\n";
+}
+
+// The names the player types into the entry's dialog (her name, the family's), in full-width kana.
+constexpr const char* kHerName = "キラ";
+constexpr const char* kFamilyName = "テサリー";
+
+// The keys of the entry screen after the names, each taken on its own: her birthday two months
+// later (June) on the first day, blood type B; the father's age 21 (born 1419) on 1 January; then
+// Yes on the summary.
+constexpr const char* kEntryKeys[] = {"up", "up",    "enter", "enter", "right", "enter", "enter", "enter",
+                                      "up", "enter", "enter", "enter", "enter", "left",  "enter"};
+constexpr int kEntryKeysFrom = 150, kEntryKeyFrames = 12;
+// The entry screen after the key k of kEntryKeys (the last one starts the game).
+constexpr int EntryKeyFrame(int k) {
+    return kEntryKeysFrom + (k + 1) * kEntryKeyFrames - 1;
 }
 
 // The road's input and the frames it stops at: each screen has settled by its frame.
-constexpr int kTitleFrame = 59, kNewGameFrame = 299, kScheduleFrame = 599, kStatusFrame = 1440,
-              kSaveScreenFrame = 1899, kSavedFrame = 2599, kLoadedFrame = 3899;
-constexpr int kSavedFrames = 2600, kRoadFrames = 3900;
-// New game; the schedule with the first study entry for each of the month's three periods; the
-// status window until a click; the save screen, its first slot and yes; then back to the title.
-std::string RoadToTheTitle() {
-    return Rest() + Click(60, kNewGame) + Click(300, kPlanMonth) + Click(620, kFirstStudy) +
-           Click(800, kFirstStudy) + Click(980, kFirstStudy) + Click(1250, kShowStatus) +
-           Click(1450, kAside) + Click(1650, kSaveGame) + Click(1950, kFirstSlot) + Click(2150, kYes) +
-           Click(2650, kBackToTitle);
+constexpr int kTitleFrame = 59, kDaughterPageFrame = 149, kSummaryFrame = EntryKeyFrame(13),
+              kNewGameFrame = 599, kScheduleFrame = 899, kStatusFrame = 1740, kMapFrame = 2099,
+              kShopFrame = 2199, kBoughtFrame = 2399, kTournamentFrame = 2449, kBattleFrame = 2549,
+              kChartFrame = 2699, kAfterArenaFrame = 2799, kSaveScreenFrame = 3049, kSaveQuestionFrame = 3299,
+              kSavedFrame = 3749, kTitleAgainFrame = 4099, kOptionsFrame = 4199, kMusicOffFrame = 4249,
+              kOptionsClosedFrame = 4349, kAlbumFrame = 4449, kLoadedFrame = 5499;
+constexpr int kSavedFrames = 3750, kRoadFrames = 5500;
+// A new game: the names in the dialog, which the entry opens once it has faded in, and the keys.
+std::string NewGame() {
+    std::string input = Click(60, kNewGame) + Rest(70) + "60 dialog click 1001\n60 dialog type " + kHerName +
+                        "\n60 dialog click 1002\n60 dialog type " + kFamilyName + "\n60 dialog click 1\n";
+    int frame = kEntryKeysFrom;
+    for (const std::string key : kEntryKeys) {
+        input += std::to_string(frame) + " key " + key + " down\n" + std::to_string(frame + 2) + " key " +
+                 key + " up\n";
+        frame += kEntryKeyFrames;
+    }
+    return input;
 }
-// Then the load screen, its first slot and yes.
+// The new game; the schedule with the first study entry for each of the month's three periods; the
+// status window until a click; the town map, the market and the ribbon; the arena; the save screen,
+// its first slot and yes.
+std::string RoadToTheSave() {
+    return Rest() + NewGame() + Click(600, kPlanMonth) + Click(920, kFirstStudy) + Click(1100, kFirstStudy) +
+           Click(1280, kFirstStudy) + Click(1550, kShowStatus) + Click(1750, kAside) + Click(1950, kTown) +
+           Click(2100, kMarket) + Click(2200, kRibbon) + Click(2400, kArena) + Click(2800, kSaveGame) +
+           Click(3100, kFirstSlot) + Click(3300, kYes);
+}
+// Then back to the title, the options with the music switched off, and the title again.
+std::string RoadToTheOptions() {
+    return RoadToTheSave() + Click(3800, kBackToTitle) + Click(4100, kOptions) + Click(4200, kMusicOff) +
+           Click(4250, kCloseOptions);
+}
+// Then the album and back, the load screen, its first slot and yes.
 std::string RoadInput() {
-    return RoadToTheTitle() + Click(2950, kLoad) + Click(3250, kFirstSlot) + Click(3450, kYes);
+    return RoadToTheOptions() + Click(4350, kAlbum) + Click(4450, kAlbumBack) + Click(4550, kLoad) +
+           Click(4850, kFirstSlot) + Click(5050, kYes);
 }
 // A new process on the saved game: the title menu's load, the first slot and yes.
 constexpr int kRestartLoadedFrame = 999, kRestartFrames = 1000;
@@ -81,13 +128,13 @@ std::string RestartInput() {
     return Rest() + Click(60, kLoad) + Click(360, kFirstSlot) + Click(560, kYes);
 }
 
-// What a saved game holds and a loaded one must have back: the calendar, the daughter and her
-// figures.
+// What a saved game holds and a loaded one must have back: the calendar, the daughter as the entry
+// screen made her, her figures and what she bought.
 const std::vector<std::string> kGameVariables = {
-    "$Year",         "$Month",    "$Day",    "$Week",   "$MonthStartWeek", "$MonthDays", "$Season", "$GameM",
-    "$GameY",        "$Name1",    "$Name2",  "$Age",    "$BirthY",         "$BirthM",    "$BirthD", "$Blood",
-    "$Gold",         "$Policy",   "$Height", "$Weight", "$Bust",           "$Waist",     "$Hip",    "$Param",
-    "$numParamList", "$ParamList"};
+    "$Year",    "$Month",   "$Day",     "$Week",         "$MonthStartWeek", "$MonthDays", "$Season", "$GameM",
+    "$GameY",   "$Name1",   "$Name2",   "$Age",          "$BirthY",         "$BirthM",    "$BirthD", "$Blood",
+    "$FBirthY", "$FBirthM", "$FBirthD", "$Gold",         "$Policy",         "$Height",    "$Weight", "$Bust",
+    "$Waist",   "$Hip",     "$Param",   "$numParamList", "$ParamList",      "$Owned"};
 
 using Pixels = std::vector<uint32_t>;
 
@@ -150,31 +197,44 @@ std::string SaveFile(const DemoFolder& folder) {
     return folder.Path() + "/save/save01.sav";
 }
 
-TEST(Demo, AMonthPlayedAndSavedComesBackTheSameFromTheLoadScreen) {
+TEST(Demo, ANewGamePlayedAndSavedComesBackTheSameFromTheLoadScreen) {
     DemoFolder folder;
     ASSERT_NO_FATAL_FAILURE(folder.Fill());
-    // Up to the save: the game on 1 May 1440 after April's 30 days of the first study entry, which
-    // raised parameter 0 from 10 by 2 a day; the rest as the new game set them.
-    const ScriptedRun saved = RunScripted(folder, "saved", RoadInput(), {}, kSavedFrames);
+    // Up to the save: the entry's names and birthdays; the game on 1 May 1440 after April's 30 days
+    // of the first study entry, which raised parameter 0 from 10 by 2 a day; the ribbon (item 3)
+    // bought for 25 of the 500 gold; the rest as the new game set them.
+    const ScriptedRun saved = RunScripted(folder, "saved", RoadToTheSave(), {}, kSavedFrames);
     ASSERT_EQ(saved.exitCode, 3) << saved.err;  // the demo goes on: the run stops at its frame limit
     const std::string expectedStart = "$Year=1440\n$Month=5\n$Day=1\n";
     EXPECT_EQ(saved.out.substr(0, expectedStart.size()), expectedStart) << saved.out;
-    for (const char* line : {"\n$Name1=Kirra\n", "\n$Name2=Tessaly\n", "\n$Gold=500\n", "\n$Param[0]=70\n",
-                             "\n$Param[1]=15\n", "\n$Param[12]=70\n", "\n$Height=137\n"})
+    for (const std::string line :
+         {"\n$Name1=" + std::string(kHerName) + "\n", "\n$Name2=" + std::string(kFamilyName) + "\n",
+          std::string("\n$BirthY=1430\n$BirthM=6\n$BirthD=1\n$Blood=1\n"),
+          std::string("\n$FBirthY=1419\n$FBirthM=1\n$FBirthD=1\n$Gold=475\n"),
+          std::string("\n$Param[0]=70\n"), std::string("\n$Param[1]=15\n"),
+          std::string("\n$Owned[2]=0\n$Owned[3]=1\n$Owned[4]=0\n")})
         EXPECT_NE(saved.out.find(line), std::string::npos) << line << saved.out;
     ASSERT_TRUE(fs::exists(SaveFile(folder)));
 
-    // The whole road from a new start: after the save, back to the title and a load, the same
-    // variables and the same screen as right after the save.
+    // The whole road from a new start: after the save, back to the title, the options (the music
+    // switched off stays off: a common variable) and the album, and a load: the same variables and
+    // the same screen as right after the save.
     fs::remove_all(folder.Path() + "/save");
-    const std::vector<int> stops = {kTitleFrame,      kNewGameFrame, kScheduleFrame, kStatusFrame,
-                                    kSaveScreenFrame, kSavedFrame,   kLoadedFrame};
-    ScriptedRun road = RunScripted(folder, "road", RoadInput(), stops, kRoadFrames);
+    const std::vector<int> stops = {kTitleFrame,      kDaughterPageFrame, kSummaryFrame,    kNewGameFrame,
+                                    kScheduleFrame,   kStatusFrame,       kMapFrame,        kShopFrame,
+                                    kBoughtFrame,     kTournamentFrame,   kBattleFrame,     kChartFrame,
+                                    kSaveScreenFrame, kSavedFrame,        kTitleAgainFrame, kOptionsFrame,
+                                    kAlbumFrame,      kLoadedFrame};
+    std::vector<std::string> variables = kGameVariables;
+    variables.push_back("@OptionBGM");
+    ScriptedRun road = RunScripted(folder, "road", RoadInput(), stops, kRoadFrames, variables);
     ASSERT_EQ(road.exitCode, 3) << road.err;
-    EXPECT_EQ(road.out, saved.out);
+    EXPECT_EQ(road.out, saved.out + "@OptionBGM=0\n");
     for (int frame : stops) ASSERT_EQ(road.frames[frame].size(), size_t{kWidth} * kHeight) << frame;
     EXPECT_EQ(road.frames[kLoadedFrame], road.frames[kSavedFrame]);
     EXPECT_NE(road.frames[kTitleFrame], road.frames[kNewGameFrame]);
+    // The market's picture opened the album: its title item is no longer the closed one.
+    EXPECT_NE(road.frames[kTitleAgainFrame], road.frames[kTitleFrame]);
 
     // The program run anew on the save: the title's load puts the same game back.
     ScriptedRun restart =
@@ -184,11 +244,22 @@ TEST(Demo, AMonthPlayedAndSavedComesBackTheSameFromTheLoadScreen) {
     ASSERT_FALSE(restart.frames[kRestartLoadedFrame].empty());
 
     ExpectGoldenFrames({{"title", &road.frames[kTitleFrame]},
+                        {"entry_daughter", &road.frames[kDaughterPageFrame]},
+                        {"entry_summary", &road.frames[kSummaryFrame]},
                         {"new_game", &road.frames[kNewGameFrame]},
                         {"schedule", &road.frames[kScheduleFrame]},
                         {"status", &road.frames[kStatusFrame]},
+                        {"map", &road.frames[kMapFrame]},
+                        {"shop", &road.frames[kShopFrame]},
+                        {"bought", &road.frames[kBoughtFrame]},
+                        {"tournament", &road.frames[kTournamentFrame]},
+                        {"battle", &road.frames[kBattleFrame]},
+                        {"chart", &road.frames[kChartFrame]},
                         {"save_screen", &road.frames[kSaveScreenFrame]},
                         {"saved", &road.frames[kSavedFrame]},
+                        {"title_again", &road.frames[kTitleAgainFrame]},
+                        {"options", &road.frames[kOptionsFrame]},
+                        {"album", &road.frames[kAlbumFrame]},
                         {"loaded", &road.frames[kLoadedFrame]},
                         {"restart_loaded", &restart.frames[kRestartLoadedFrame]}});
 }
@@ -196,20 +267,17 @@ TEST(Demo, AMonthPlayedAndSavedComesBackTheSameFromTheLoadScreen) {
 // ---------------------------------------------------------------------------------------------
 // In a real window
 
-// The window's road: the headless road up to the title, whose stops are the same frames, with stops
-// between its clicks too, as the window waits for each screen; then the title's item that ends the
-// demo, whose farewell waits for a click.
-constexpr int kSecondPeriodFrame = 799, kThirdPeriodFrame = 979, kMonthPlayedFrame = 1249,
-              kStatusClosedFrame = 1649, kSaveQuestionFrame = 2149, kTitleAgainFrame = 2949,
-              kFarewellFrame = 3149, kWindowFrames = 3550;
-std::string WindowInput() {
-    return RoadToTheTitle() + Click(2950, kEndDemo) + Click(3150, kAside);
-}
-// The second start on its save: the restart's road, then back to the title and the demo's end.
+// The window's road: the headless road up to the options and back at the title, whose stops are
+// the same frames, with stops between its clicks and keys too, as the window waits for each screen;
+// then the window's close box ends the game.
+constexpr int kSecondPeriodFrame = 1099, kThirdPeriodFrame = 1279, kMonthPlayedFrame = 1549,
+              kStatusClosedFrame = 1949, kWindowFrames = 4350;
+constexpr int kEntryKeyCount = static_cast<int>(std::size(kEntryKeys));
+// The second start on its save: the restart's road, then back to the title.
 constexpr int kLoadScreenFrame = 359, kLoadQuestionFrame = 559, kRestartTitleFrame = 1299,
-              kRestartFarewellFrame = 1499, kRestartEndFrames = 1900;
-std::string RestartToTheEndInput() {
-    return RestartInput() + Click(1000, kBackToTitle) + Click(1300, kEndDemo) + Click(1500, kAside);
+              kRestartWindowFrames = 1300;
+std::string RestartToTheTitleInput() {
+    return RestartInput() + Click(1000, kBackToTitle);
 }
 
 // A checked-in checksum of tests/game/demo_golden.txt by its name.
@@ -266,9 +334,12 @@ class DemoWindowTest : public testing::Test {
     // the part under the pointer: the pointer goes onto the point, and the click follows once the
     // picture there has changed.
     void ClickWhenTaken(Point at, const std::string& step) {
-        ASSERT_NO_FATAL_FAILURE(PressWhenTaken(at, step));
-        usleep(100 * 1000);
-        ASSERT_EQ(Xdo("mouseup 1"), 0);
+        const Pixels before = Around(Shown(), at);
+        ASSERT_NO_FATAL_FAILURE(MoveTo(at));
+        ASSERT_TRUE(sdltest::WaitFor([&] { return Around(Shown(), at) != before; }))
+            << "no highlight under the pointer on " << step << "\n"
+            << game_->Log();
+        ASSERT_NO_FATAL_FAILURE(ClickHere());
     }
     // A click where the pointer is, on a screen already seen to take it.
     void ClickHere() {
@@ -276,14 +347,11 @@ class DemoWindowTest : public testing::Test {
         usleep(100 * 1000);
         ASSERT_EQ(Xdo("mouseup 1"), 0);
     }
-    // The same up to the press: the button stays down.
-    void PressWhenTaken(Point at, const std::string& step) {
-        const Pixels before = Around(Shown(), at);
-        ASSERT_NO_FATAL_FAILURE(MoveTo(at));
-        ASSERT_TRUE(sdltest::WaitFor([&] { return Around(Shown(), at) != before; }))
-            << "no highlight under the pointer on " << step << "\n"
-            << game_->Log();
-        ASSERT_EQ(Xdo("mousedown 1"), 0);
+    // A key held for a few frames, as the game reads the keyboard once a frame.
+    void PressKey(const std::string& key) {
+        ASSERT_EQ(Xdo("keydown " + key), 0);
+        usleep(100 * 1000);
+        ASSERT_EQ(Xdo("keyup " + key), 0);
     }
     // Clicks, each once taken, and the screen each leads to, named by what was clicked.
     struct Step {
@@ -297,12 +365,29 @@ class DemoWindowTest : public testing::Test {
             ASSERT_NO_FATAL_FAILURE(ExpectShows(*step.shows, "what " + step.clicked + " leads to"));
         }
     }
-    // The title's item that ends the demo: the menu takes the press; its release, once the farewell
-    // is up, ends the farewell's page wait and with it the game, cleanly.
-    void EndTheDemo(const Pixels& farewell) {
-        ASSERT_NO_FATAL_FAILURE(PressWhenTaken(kEndDemo, "the title's item that ends the demo"));
-        ASSERT_NO_FATAL_FAILURE(ExpectShows(farewell, "the farewell"));
-        ASSERT_EQ(Xdo("mouseup 1"), 0);
+    // The name dialog is up when the window shows its face, a colour none of the demo's art uses.
+    bool DialogShown() {
+        const Pixels pixels = Shown();
+        return std::count_if(pixels.begin(), pixels.end(),
+                             [](uint32_t p) { return (p & 0xFFFFFF) == 0xF0F0F0; }) > 5000;
+    }
+    // The names typed into the dialog, her name, Tab, the family's, and Return for OK.
+    void TypeNames() {
+        ASSERT_TRUE(sdltest::WaitFor([&] { return DialogShown(); })) << "no name dialog\n" << game_->Log();
+        ASSERT_EQ(Xdo("windowfocus --sync " + std::to_string(window_)), 0);
+        ASSERT_EQ(Xdo(std::string("type --delay 40 '") + kHerName + "'"), 0);
+        ASSERT_EQ(Xdo("key --delay 40 Tab"), 0);
+        ASSERT_EQ(Xdo(std::string("type --delay 40 '") + kFamilyName + "'"), 0);
+        ASSERT_EQ(Xdo("key --delay 40 Return"), 0);
+    }
+    // The close box asks first; once the question is up, Y ends the game, cleanly.
+    void CloseTheGame() {
+        const Pixels before = Shown();
+        sdltest::SendDeleteWindow(xvfb_->Dpy(), window_);
+        ASSERT_TRUE(sdltest::WaitFor([&] { return !Same(Shown(), before); })) << "no question\n"
+                                                                              << game_->Log();
+        ASSERT_EQ(Xdo("windowfocus --sync " + std::to_string(window_)), 0);
+        ASSERT_EQ(Xdo("key y"), 0);
         EXPECT_EQ(game_->WaitExit(), 0) << game_->Log();
         EXPECT_EQ(game_->Log().find("Sanitizer"), std::string::npos) << game_->Log();
         EXPECT_EQ(game_->Log().find("runtime error"), std::string::npos) << game_->Log();
@@ -320,30 +405,46 @@ class DemoWindowTest : public testing::Test {
     Window window_ = 0;
 };
 
+// The X key names of the entry's keys.
+std::string XKeyName(const std::string& key) {
+    if (key == "enter") return "Return";
+    std::string name = key;
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
 TEST_F(DemoWindowTest, TheGamePlaysTheRoadAndLoadsItsSaveOnASecondStartAsQ8runShowed) {
     // What the window must show, composed by q8run from the same data and input: the road to the
-    // demo's end, and a second process that loads its save and ends too. The stops the headless road
-    // shares are its checked-in frames.
-    const std::vector<int> stops = {kTitleFrame,       kNewGameFrame,      kScheduleFrame, kSecondPeriodFrame,
-                                    kThirdPeriodFrame, kMonthPlayedFrame,  kStatusFrame,   kStatusClosedFrame,
-                                    kSaveScreenFrame,  kSaveQuestionFrame, kSavedFrame,    kTitleAgainFrame,
-                                    kFarewellFrame};
-    ScriptedRun road = RunScripted(folder_, "window", WindowInput(), stops, kWindowFrames, {"$Year"});
-    ASSERT_EQ(road.exitCode, 0) << road.err;
+    // options and the title, and a second process that loads its save and goes back to the title.
+    // The stops the headless road shares are its checked-in frames.
+    std::vector<int> stops = {
+        kTitleFrame,       kDaughterPageFrame, kNewGameFrame,    kScheduleFrame,     kSecondPeriodFrame,
+        kThirdPeriodFrame, kMonthPlayedFrame,  kStatusFrame,     kStatusClosedFrame, kMapFrame,
+        kShopFrame,        kBoughtFrame,       kAfterArenaFrame, kSaveScreenFrame,   kSaveQuestionFrame,
+        kSavedFrame,       kTitleAgainFrame,   kOptionsFrame,    kMusicOffFrame,     kOptionsClosedFrame};
+    for (int k = 0; k + 1 < kEntryKeyCount; ++k) stops.push_back(EntryKeyFrame(k));
+    ScriptedRun road = RunScripted(folder_, "window", RoadToTheOptions(), stops, kWindowFrames, {"$Year"});
+    ASSERT_EQ(road.exitCode, 3) << road.err;
     for (int frame : stops) ASSERT_EQ(road.frames[frame].size(), size_t{kWidth} * kHeight) << frame;
     ASSERT_TRUE(fs::exists(SaveFile(folder_)));
-    const std::vector<int> restartStops = {kTitleFrame,         kLoadScreenFrame,   kLoadQuestionFrame,
-                                           kRestartLoadedFrame, kRestartTitleFrame, kRestartFarewellFrame};
-    ScriptedRun restart = RunScripted(folder_, "window_restart", RestartToTheEndInput(), restartStops,
-                                      kRestartEndFrames, {"$Year"});
-    ASSERT_EQ(restart.exitCode, 0) << restart.err;
+    const std::vector<int> restartStops = {kTitleFrame, kLoadScreenFrame, kLoadQuestionFrame,
+                                           kRestartLoadedFrame, kRestartTitleFrame};
+    ScriptedRun restart = RunScripted(folder_, "window_restart", RestartToTheTitleInput(), restartStops,
+                                      kRestartWindowFrames, {"$Year"});
+    ASSERT_EQ(restart.exitCode, 3) << restart.err;
     for (int frame : restartStops) ASSERT_EQ(restart.frames[frame].size(), size_t{kWidth} * kHeight) << frame;
     for (const auto& [name, pixels] : {std::pair{"title", &road.frames[kTitleFrame]},
+                                       {"entry_daughter", &road.frames[kDaughterPageFrame]},
                                        {"new_game", &road.frames[kNewGameFrame]},
                                        {"schedule", &road.frames[kScheduleFrame]},
                                        {"status", &road.frames[kStatusFrame]},
+                                       {"map", &road.frames[kMapFrame]},
+                                       {"shop", &road.frames[kShopFrame]},
+                                       {"bought", &road.frames[kBoughtFrame]},
                                        {"save_screen", &road.frames[kSaveScreenFrame]},
                                        {"saved", &road.frames[kSavedFrame]},
+                                       {"title_again", &road.frames[kTitleAgainFrame]},
+                                       {"options", &road.frames[kOptionsFrame]},
                                        {"restart_loaded", &restart.frames[kRestartLoadedFrame]}})
         EXPECT_EQ(FrameChecksum(*pixels), GoldenChecksum(name)) << name;
     fs::remove_all(folder_.Path() + "/save");
@@ -351,12 +452,23 @@ TEST_F(DemoWindowTest, TheGamePlaysTheRoadAndLoadsItsSaveOnASecondStartAsQ8runSh
     ASSERT_NO_FATAL_FAILURE(StartGame());
     ASSERT_NO_FATAL_FAILURE(MoveTo(kRest));
     ASSERT_NO_FATAL_FAILURE(ExpectShows(road.frames[kTitleFrame], "the title menu"));
-    // A new game and the month: the schedule, and its first study entry for each period. The
-    // pointer stays on the entry, so the highlight a period's frame shows there is the sign that it
-    // takes the click.
+    // A new game: the names in the entry's dialog, then her page, and each key once the screen
+    // shows what the one before it did.
+    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kNewGame, "the title's new game"));
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kRest));
+    ASSERT_NO_FATAL_FAILURE(TypeNames());
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(road.frames[kDaughterPageFrame], "the entry after the names"));
+    for (int k = 0; k < kEntryKeyCount; ++k) {
+        ASSERT_NO_FATAL_FAILURE(PressKey(XKeyName(kEntryKeys[k])));
+        const bool last = k + 1 == kEntryKeyCount;
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectShows(road.frames[last ? kNewGameFrame : EntryKeyFrame(k)],
+                        "the entry after key " + std::to_string(k) + " " + kEntryKeys[k]));
+    }
+    // The month: the schedule, and its first study entry for each period. The pointer stays on the
+    // entry, so the highlight a period's frame shows there is the sign that it takes the click.
     ASSERT_NO_FATAL_FAILURE(
-        Walk({{kNewGame, "the title's new game", &road.frames[kNewGameFrame]},
-              {kPlanMonth, "the command menu's schedule", &road.frames[kScheduleFrame]},
+        Walk({{kPlanMonth, "the command menu's schedule", &road.frames[kScheduleFrame]},
               {kFirstStudy, "the first period's study", &road.frames[kSecondPeriodFrame]}}));
     ASSERT_NO_FATAL_FAILURE(ClickHere());
     ASSERT_NO_FATAL_FAILURE(ExpectShows(road.frames[kThirdPeriodFrame], "the schedule's third period"));
@@ -368,14 +480,22 @@ TEST_F(DemoWindowTest, TheGamePlaysTheRoadAndLoadsItsSaveOnASecondStartAsQ8runSh
     ASSERT_NO_FATAL_FAILURE(ClickHere());
     ASSERT_NO_FATAL_FAILURE(
         ExpectShows(road.frames[kStatusClosedFrame], "the command menu after the status window"));
-    // The save in the first slot, and back to the title to end the demo.
-    ASSERT_NO_FATAL_FAILURE(Walk({{kSaveGame, "the command menu's save", &road.frames[kSaveScreenFrame]},
+    // The town: the market's shop and its ribbon; the arena's match; the save in the first slot;
+    // the title, the options with the music off, and the title again.
+    ASSERT_NO_FATAL_FAILURE(Walk({{kTown, "the command menu's town", &road.frames[kMapFrame]},
+                                  {kMarket, "the map's market", &road.frames[kShopFrame]},
+                                  {kRibbon, "the shop's ribbon", &road.frames[kBoughtFrame]},
+                                  {kArena, "the command menu's arena", &road.frames[kAfterArenaFrame]},
+                                  {kSaveGame, "the command menu's save", &road.frames[kSaveScreenFrame]},
                                   {kFirstSlot, "the first slot", &road.frames[kSaveQuestionFrame]},
                                   {kYes, "the question's yes", &road.frames[kSavedFrame]}}));
     EXPECT_TRUE(fs::exists(SaveFile(folder_)));
     ASSERT_NO_FATAL_FAILURE(
-        Walk({{kBackToTitle, "the command menu's back to the title", &road.frames[kTitleAgainFrame]}}));
-    ASSERT_NO_FATAL_FAILURE(EndTheDemo(road.frames[kFarewellFrame]));
+        Walk({{kBackToTitle, "the command menu's back to the title", &road.frames[kTitleAgainFrame]},
+              {kOptions, "the title's options", &road.frames[kOptionsFrame]},
+              {kMusicOff, "the options' music off", &road.frames[kMusicOffFrame]},
+              {kCloseOptions, "the options' close", &road.frames[kOptionsClosedFrame]}}));
+    ASSERT_NO_FATAL_FAILURE(CloseTheGame());
 
     // The game started anew in the same folder: the title's load puts the saved game back.
     ASSERT_NO_FATAL_FAILURE(StartGame());
@@ -386,7 +506,7 @@ TEST_F(DemoWindowTest, TheGamePlaysTheRoadAndLoadsItsSaveOnASecondStartAsQ8runSh
               {kFirstSlot, "the saved slot", &restart.frames[kLoadQuestionFrame]},
               {kYes, "the load question's yes", &restart.frames[kRestartLoadedFrame]},
               {kBackToTitle, "the loaded game's back to the title", &restart.frames[kRestartTitleFrame]}}));
-    ASSERT_NO_FATAL_FAILURE(EndTheDemo(restart.frames[kRestartFarewellFrame]));
+    ASSERT_NO_FATAL_FAILURE(CloseTheGame());
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include "tools/sdl_probe/x11_harness.h"
 
 // The game started in the folder on the Xvfb's display: SDL and the platform layer pick their own
-// back ends, the folder is its runtime folder, and its output goes to game.log there.
+// back ends, the folder is its runtime folder, the locale takes UTF-8 text, and its output goes to
+// game.log there.
 inline std::unique_ptr<sdltest::Child> StartGameOnXvfb(const GameDemoFolder& folder,
                                                        const sdltest::Xvfb& xvfb) {
     return std::make_unique<sdltest::Child>(std::vector<std::string>{folder.Game()},
@@ -21,6 +22,8 @@ inline std::unique_ptr<sdltest::Child> StartGameOnXvfb(const GameDemoFolder& fol
                                                 {"SDL_VIDEODRIVER", ""},
                                                 {"TESSALY_PLATFORM", ""},
                                                 {"XDG_RUNTIME_DIR", folder.Path()},
+                                                // Text typed into the game's dialogs arrives as UTF-8.
+                                                {"LANG", "C.UTF-8"},
                                             },
                                             folder.Path() + "/game.log");
 }

@@ -18,8 +18,7 @@ constexpr uint32_t kWhite = 0xFFFFFF, kGold = 0xFFE080, kBody = 0xA0D0FF, kCurve
 constexpr uint32_t kRising = 0x60FF60, kFalling = 0xFF6060;
 constexpr uint32_t kDialog = 0x3A3048;
 constexpr std::string_view kMonths = "JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC";
-// The demo's third title item ends the demo.
-constexpr std::string_view kTitleItems = "NEW GAME|LOAD|QUIT|ALBUM";
+constexpr std::string_view kTitleItems = "NEW GAME|LOAD|OPTIONS|ALBUM";
 constexpr std::string_view kTabs = "STUDY|JOB|REST";
 constexpr std::string_view kAlbumTabs = "EVENT|VACANCES|ENDING";
 // The map's places by the result each writes: the town (page 0) and the hills (page 1).
@@ -28,8 +27,6 @@ constexpr std::string_view kPlacesOfTown =
 constexpr std::string_view kPlacesOfHills = "NORTH HILL|LAKE|RUINS|CAVE|TOWER|SHRINE";
 // The shop's item kinds 0-5: food, books, gifts, clothes, tools, others.
 constexpr std::string_view kItemKinds = "FD|BK|GF|WR|TL|MS";
-// The cursor frame stands about the row's name and price, from the place the shop gives it.
-constexpr int kShopCursorLeft = 0, kShopCursorTop = 0;
 // The album's thumbnails, in cells 140 x 89 apart.
 constexpr int kThumbnailWidth = 120, kThumbnailHeight = 84;
 constexpr std::string_view kFaces = "E0 A|E0 B|E0 C|E1 A|E1 B|E1 C|E2 A|E2 B|E2 C|E3 A|E3 B|E3 C";
@@ -84,8 +81,8 @@ const SpdArt kScreenArt[] = {
        .height = 480,
        .labels = " ",
        .looks = "B",
-       .notes = "40,40,IS THIS RIGHT?|80,100,NAMES|80,136,BIRTHDAY|80,172,BLOOD TYPE|80,208,FATHER|"
-                "80,244,BIRTHDAY|80,280,AGE"}}},
+       .notes = "40,30,IS THIS RIGHT?|80,77,NAMES|80,113,BIRTHDAY|80,149,BLOOD TYPE|80,185,FATHER|"
+                "80,221,BIRTHDAY|80,257,AGE"}}},
     // The pages' titles 2, 4, 6 and 8 at (114, 81) and (114, 228) (the odd ones unused), 12 the
     // spinner of a number field (up in its upper half, down in its lower), 13 the age's box, 14 the
     // date's box behind the year, month and day digits.
@@ -118,7 +115,7 @@ const SpdArt kScreenArt[] = {
     // the album item 7, or 11 while the album is closed.
     {"gd/sys/tmenu2.spd",
      {{4, 200, 24, kTitleItems, "L", 0, 0, -100, -12},
-      {4, 200, 24, kTitleItems, "N", 0, 0, -100, -12},
+      {4, 200, 24, kTitleItems, "N", 0, 0x2E4A7A, -100, -12},
       {4, 200, 24, kTitleItems, "D", 0, 0, -100, -12}}},
     // Options window: row labels 0-7 (row r 2 r, 2 r + 1 under the cursor) and 33-34 (display), 60
     // apart from (101, 87) with their choices inside them; close 8 (9); the window 11 at (21, 15);
@@ -242,11 +239,12 @@ const SpdArt kScreenArt[] = {
       {1, 96, 24, "CANCEL", "D"},
       {1, 20, 16, "G", "G", 0, kGold},
       {6, 32, 32, kItemKinds},
-      {1, 290, 36, {}, "O", 0, 0xFFE040, kShopCursorLeft, kShopCursorTop},
+      {1, 292, 42, {}, "O", 0, 0xFFE040},
       {2, 100, 22, "SHOP|SPECIAL"}}},
     // Command menu: icon i 4 i, highlighted 4 i + 1 (4 i + 2 and 4 i + 3 unused), in cells 101 and 33
-    // apart from x 470, so the right column ends at the screen's edge.
-    {"gd/sys/w_cmd.spd", {{26, 64, 30, "CMD #", "NLDD", 1}}},
+    // apart from x 470, so the right column ends at the screen's edge; labelled with what the demo
+    // script does with them.
+    {"gd/sys/w_cmd.spd", {{26, 64, 30, "PLAN|STATUS|SAVE|TITLE|TOWN|ARENA|REST", "NLDD"}}},
     // Album window: 0 the album (ALBUM1 is loaded and never shown); the tabs centred on (141, 89),
     // (311, 89), (481, 89): current 0-2 (3-5 under the cursor), others 6-8 (9-11); 12 the cursor
     // frame about a thumbnail cell, the page arrows 13 and 14, back 19 (20 under the cursor, 21

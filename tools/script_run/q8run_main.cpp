@@ -81,6 +81,10 @@ const tool_cli::TUsage kUsage{
     "                     <frame> key <name> down|up\n"
     "                     <frame> mouse <x> <y> [left|right down|up]\n"
     "                     <frame> wheel <notches>   (positive: away from the user)\n"
+    "                     <frame> dialog click <id> | type <text> | text <id> <text>\n"
+    "                   (the dialog lines of one frame are the actions of the next dialog that\n"
+    "                   opens: a click on a control, text typed into the focused one, a control's\n"
+    "                   text set; a dialog without actions is cancelled)\n"
     "                   keys: a-z 0-9 f1-f12 enter escape space tab backspace shift ctrl alt\n"
     "                   left up right down pageup pagedown home end insert delete\n"
     "  --png DIR        writes the picture of each frame composed as DIR/frame_NNN.png (NNN the\n"
@@ -262,16 +266,50 @@ std::optional<TKeyName> LookUpKey(std::string_view name) {
 }
 
 struct TInputEvent {
-    enum class Kind { Key, Mouse, Wheel };
+    enum class Kind { Key, Mouse, Wheel, Dialog };
     uint32_t frame = 0;
     Kind kind = Kind::Key;
     TKeyName key{};
     bool down = false;
     int32_t x = 0;
     int32_t y = 0;
-    uint32_t button = 0;  // VK_LBUTTON or VK_RBUTTON; 0 for a move alone
-    int32_t notches = 0;  // the wheel's turn
+    uint32_t button = 0;            // VK_LBUTTON or VK_RBUTTON; 0 for a move alone
+    int32_t notches = 0;            // the wheel's turn
+    headless::DialogAction action;  // a dialog's step
 };
+
+// "<frame> dialog click <id>", "<frame> dialog type <text>" or "<frame> dialog text <id> <text>"; the
+// text is the rest of the line, in UTF-8.
+bool ParseDialogLine(const std::string& line, const std::vector<std::string>& w, TInputEvent& event,
+                     std::string& error) {
+    event.kind = TInputEvent::Kind::Dialog;
+    int32_t id = 0;
+    // The line after its first `words` words and the space that follows them.
+    const auto rest = [&line](int words) {
+        size_t at = 0;
+        for (int i = 0; i < words && at != std::string::npos; ++i) {
+            at = line.find_first_not_of(" \t", at);
+            at = at == std::string::npos ? at : line.find_first_of(" \t", at);
+        }
+        return at == std::string::npos ? std::u16string() : platform::Utf8ToUtf16(line.substr(at + 1));
+    };
+    if (w.size() == 4 && w[2] == "click" && ParseNumber(w[3], id)) {
+        event.action = headless::DialogAction::Click(id);
+        return true;
+    }
+    if (w.size() >= 4 && w[2] == "type") {
+        event.action = headless::DialogAction::Type(rest(3));
+        return true;
+    }
+    if (w.size() >= 5 && w[2] == "text" && ParseNumber(w[3], id)) {
+        event.action = headless::DialogAction::SetText(id, rest(4));
+        return true;
+    }
+    error =
+        "expected \"<frame> dialog click <id>\", \"<frame> dialog type <text>\" or \"<frame> dialog text "
+        "<id> <text>\"";
+    return false;
+}
 
 bool ParseInputLine(const std::string& line, TInputEvent& event, std::string& error) {
     std::istringstream words(line);
@@ -319,6 +357,7 @@ bool ParseInputLine(const std::string& line, TInputEvent& event, std::string& er
         }
         return true;
     }
+    if (w[1] == "dialog") return ParseDialogLine(line, w, event, error);
     error = "unknown event \"" + w[1] + "\"";
     return false;
 }
@@ -633,9 +672,16 @@ class TRunnerApplication : public GameApplication {
             outcome_.outOfFrames = true;
             return false;
         }
+        std::vector<headless::DialogAction> dialog;
         while (nextEvent_ < events_.size() && events_[nextEvent_].frame <= outcome_.frames) {
-            ApplyEvent(events_[nextEvent_++], *backend_, GetWindow());
+            const TInputEvent& event = events_[nextEvent_++];
+            if (event.kind == TInputEvent::Kind::Dialog) {
+                dialog.push_back(event.action);
+            } else {
+                ApplyEvent(event, *backend_, GetWindow());
+            }
         }
+        if (!dialog.empty()) backend_->QueueDialogScript(std::move(dialog));
         bool alive = false;
         // A fatal script error ends the run here with its text; it never reaches a box.
         try {
