@@ -1,6 +1,5 @@
 #include "game/screens/map_window.h"
 
-#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -83,7 +82,7 @@ constexpr int32_t kSelectIndex = -2;
 
 }  // namespace
 
-MapWindow::MapWindow(gMemory* memory) : memory_(memory) {}
+MapWindow::MapWindow(gMemory* memory) : FadingWindow(kFadeStep), memory_(memory) {}
 
 int32_t MapWindow::ResultOf(int32_t item) {
     if (item < 0 || item >= kDestinations) return -1;
@@ -105,10 +104,8 @@ bool MapWindow::Start() {
     buttons_.BuildFromIndexRows5(buttonRows.data(), bank_);
     plates_.BuildFromIndexRows5(plateRows.data(), bank_);
 
-    end_ = false;
-    visible_ = false;
-    opacity_ = 0;
-    AddOpacity(0);
+    ResetFade();
+    ApplyOpacity();
     cursor_ = kCursorNone;
     count_ = first_ = 0;
     Redraw();
@@ -151,59 +148,15 @@ bool MapWindow::Run() {
     return true;
 }
 
-bool MapWindow::Hide(bool end) {
-    if (!IsIdle()) return false;
-    end_ = end;
-    SetStep(kStepFadeOut, 0);
-    return true;
-}
-
 // ---- Frames ---------------------------------------------------------------------------------------
 
 void MapWindow::Update() {
-    switch (GetStep()) {
-        case kStepFadeIn:
-            FadeIn();
-            break;
-        case kStepFadeOut:
-            FadeOut();
-            break;
-        case kStepKill:
-            KillSelf();
-            break;
-        case kStepInput:
-            TakeInput();
-            break;
-        default:
-            break;
-    }
+    if (!RunFadeStep() && GetStep() == kStepInput) TakeInput();
 }
 
-void MapWindow::AddOpacity(float change) {
-    opacity_ = std::clamp(opacity_ + change, 0.0f, 1.0f);
+void MapWindow::ApplyOpacity() {
     buttons_.SetOpacityAll(opacity_);
     plates_.SetOpacityAll(opacity_);
-}
-
-void MapWindow::FadeIn() {
-    // The first frame makes the buttons visible and already fades them.
-    if (GetSubstep() == 0) {
-        AddOpacity(-opacity_);
-        visible_ = true;
-        SetSubstep(1, 0);
-    }
-    AddOpacity(kFadeStep);
-    if (opacity_ >= 1.0f) SetStep(kStepIdle, 0);
-}
-
-void MapWindow::FadeOut() {
-    if (GetSubstep() == 0) {
-        AddOpacity(-kFadeStep);
-        if (opacity_ <= 0.0f) SetSubstep(1, 0);
-        return;
-    }
-    visible_ = false;
-    SetStep(end_ ? kStepKill : kStepIdle, 0);
 }
 
 void MapWindow::TakeInput() {

@@ -10,13 +10,13 @@
 
 #include <cstdint>
 
-#include "game/ui/game_window.h"
+#include "game/screens/fading_window.h"
 #include "game/ui/local_spd_bank.h"
 #include "game/ui/sprite_group.h"
 
 class gMemory;
 
-class MapWindow : public TGameWindow {
+class MapWindow : public FadingWindow {
   public:
     static constexpr int kTaskId = 50;
     // Destination buttons of both pages; the back button is the button group's next item.
@@ -48,27 +48,21 @@ class MapWindow : public TGameWindow {
     bool Show(int32_t flags);
     // Starts the input; refused unless idle.
     bool Run();
-    // Fades out, then stays idle and hidden (end false) or ends (end true); refused unless idle.
-    bool Hide(bool end);
 
     bool RequestShow(int32_t flags) override { return Show(flags); }
     bool RequestRun() override { return Run(); }
-    bool RequestHide(bool end) override { return Hide(end); }
 
     int32_t GetShowFlags() const { return flags_; }
     int32_t GetFirst() const { return first_; }
     int32_t GetCount() const { return count_; }
     int32_t GetCursor() const { return cursor_; }
-    float GetOpacity() const { return opacity_; }
-    bool IsShown() const { return visible_; }
     const SpriteGroup& Buttons() const { return buttons_; }
     const SpriteGroup& Plates() const { return plates_; }
     // What choosing button `item` (0-16) writes to $SELECT.
     static int32_t ResultOf(int32_t item);
 
   private:
-    void FadeIn();
-    void FadeOut();
+    void ApplyOpacity() override;
     void TakeInput();
     // One frame of choosing (substep 10).
     void ChooseFrame();
@@ -76,7 +70,6 @@ class MapWindow : public TGameWindow {
     // the result is written.
     void WaitForPress();
     void WriteResult();
-    void AddOpacity(float change);
     // Animations of the page's buttons and the back button, and the plate under the cursor.
     void Redraw();
     // Page 1's destination 4 or 5 while its flag is clear.
@@ -100,7 +93,4 @@ class MapWindow : public TGameWindow {
     int32_t previousCursor_ = kCursorNone;
     // The button item being pressed, fixed at the decision.
     int32_t chosen_ = kCursorNone;
-    bool end_ = false;
-    bool visible_ = false;
-    float opacity_ = 0;
 };

@@ -62,7 +62,7 @@ int32_t ClampPlace(int32_t place) {
 
 }  // namespace
 
-TournamentWindow::TournamentWindow(gMemory* memory) : memory_(memory) {
+TournamentWindow::TournamentWindow(gMemory* memory) : FadingWindow(kFadeStep), memory_(memory) {
     shown_.fill(-1);
     target_.fill(-1);
 }
@@ -86,10 +86,8 @@ int32_t TournamentWindow::LineTarget(int32_t place, int32_t state) {
 bool TournamentWindow::Start() {
     bank_.LoadList(kArt);
     chart_.BuildFromIndexRows5(kChartRows, bank_);
-    end_ = false;
-    visible_ = false;
+    ResetFade();
     started_ = false;
-    opacity_ = 0;
     shown_.fill(-1);
     target_.fill(-1);
     SetStep(kStepIdle, 0);
@@ -117,13 +115,6 @@ bool TournamentWindow::Refresh() {
     if (!IsIdle()) return false;
     ReadVariables();
     SetStep(kStepCount, 0);
-    return true;
-}
-
-bool TournamentWindow::Hide(bool end) {
-    if (!IsIdle()) return false;
-    end_ = end;
-    SetStep(kStepFadeOut, 0);
     return true;
 }
 
@@ -167,51 +158,14 @@ void TournamentWindow::Redraw() {
     }
 }
 
-void TournamentWindow::ChangeOpacity(float change) {
-    opacity_ = std::clamp(opacity_ + change, 0.0f, 1.0f);
+void TournamentWindow::ApplyOpacity() {
     chart_.SetOpacityAll(opacity_);
 }
 
 // ---- Frame ----------------------------------------------------------------------------------------
 
 void TournamentWindow::Update() {
-    switch (GetStep()) {
-        case kStepFadeIn:
-            FadeIn();
-            break;
-        case kStepFadeOut:
-            FadeOut();
-            break;
-        case kStepKill:
-            KillSelf();
-            break;
-        case kStepCount:
-            Count();
-            break;
-        default:
-            break;
-    }
-}
-
-void TournamentWindow::FadeIn() {
-    if (GetSubstep() == 0) {
-        opacity_ = 0;
-        ChangeOpacity(0);
-        visible_ = true;
-        SetSubstep(1, 0);
-    }
-    ChangeOpacity(kFadeStep);
-    if (opacity_ >= 1.0f) SetStep(kStepIdle, 0);
-}
-
-void TournamentWindow::FadeOut() {
-    if (GetSubstep() == 0) {
-        ChangeOpacity(-kFadeStep);
-        if (opacity_ <= 0.0f) SetSubstep(1, 0);
-        return;
-    }
-    visible_ = false;
-    SetStep(end_ ? kStepKill : kStepIdle, 0);
+    if (!RunFadeStep() && GetStep() == kStepCount) Count();
 }
 
 void TournamentWindow::Count() {

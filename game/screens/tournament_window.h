@@ -13,13 +13,13 @@
 #include <array>
 #include <cstdint>
 
-#include "game/ui/game_window.h"
+#include "game/screens/fading_window.h"
 #include "game/ui/local_spd_bank.h"
 #include "game/ui/sprite_group.h"
 
 class gMemory;
 
-class TournamentWindow : public TGameWindow {
+class TournamentWindow : public FadingWindow {
   public:
     static constexpr int kTaskId = 97;
     static constexpr int32_t kPlaces = 8;
@@ -49,12 +49,9 @@ class TournamentWindow : public TGameWindow {
     bool Show();
     // Reads the variables and counts the lines toward their new lengths; refused unless idle.
     bool Refresh();
-    // Fades out, then stays idle and hidden (end false) or ends (end true); refused unless idle.
-    bool Hide(bool end);
 
     bool RequestShow(int32_t /*argument*/) override { return Show(); }
     bool RequestAnimate() override { return Refresh(); }
-    bool RequestHide(bool end) override { return Hide(end); }
 
     // Entrant, state, line counter shown (-1: none yet) and its target, for place 0-7.
     int32_t GetEntrant(int32_t place) const { return At(entrant_, place); }
@@ -62,8 +59,6 @@ class TournamentWindow : public TGameWindow {
     int32_t GetShown(int32_t place) const { return At(shown_, place); }
     int32_t GetTarget(int32_t place) const { return At(target_, place); }
     int32_t GetAgeVariant() const { return ageVariant_; }
-    float GetOpacity() const { return opacity_; }
-    bool IsShown() const { return visible_; }
     const SpriteGroup& GetChart() const { return chart_; }
 
     // The face animation of an entrant in an age variant, dimmed or not (both clamped to the table).
@@ -80,9 +75,7 @@ class TournamentWindow : public TGameWindow {
 
     void ReadVariables();
     void Redraw();
-    void ChangeOpacity(float change);
-    void FadeIn();
-    void FadeOut();
+    void ApplyOpacity() override;
     void Count();
 
     gMemory* memory_;
@@ -93,8 +86,5 @@ class TournamentWindow : public TGameWindow {
     PlaceValues shown_{};
     PlaceValues target_{};
     int32_t ageVariant_ = 0;
-    bool end_ = false;
-    bool visible_ = false;
-    float opacity_ = 0;
     bool started_ = false;
 };
