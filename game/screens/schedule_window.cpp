@@ -22,9 +22,8 @@ constexpr float kCalendarX = 12;
 constexpr float kCalendarY = 4;
 constexpr float kListX = 336;
 constexpr float kListY = 74;
-// The offset of both groups when slid out, and the slide per frame.
+// The offset of both groups when slid out.
 constexpr float kOffsetOut = -340;
-constexpr float kSlideStep = 16;
 
 // The categories' entries: the first global entry number and how many there are.
 constexpr int32_t kCategoryFirst[ScheduleWindow::kCategories] = {0, 6, 20};
@@ -86,7 +85,7 @@ bool PointerOver(const UiItem& item, int32_t x, int32_t y) {
 
 }  // namespace
 
-ScheduleWindow::ScheduleWindow(gMemory* memory) : memory_(memory) {
+ScheduleWindow::ScheduleWindow(gMemory* memory) : SlidingPanel(0, kOffsetOut, kStepSlideIn), memory_(memory) {
     days_.fill(-1);
     periodChoices_.fill(-1);
     for (auto& list : entryLists_) list.fill(-1);
@@ -131,9 +130,9 @@ bool ScheduleWindow::Start() {
     list_.MoveAll(kListX, kListY);
     list_.SetLayerAll(kLayer);
 
-    endFlag_ = false;
+    end_ = false;
     visible_ = false;
-    offset_ = 0;
+    position_ = offset_ = 0;
     ReadVariables();
     SetStep(kStepIdle, 0);
     return true;
@@ -158,13 +157,6 @@ bool ScheduleWindow::Run() {
     if (!IsIdle()) return false;
     ReadVariables();
     SetStep(kStepInput, kInputBegin);
-    return true;
-}
-
-bool ScheduleWindow::Hide(bool end) {
-    if (!IsIdle()) return false;
-    endFlag_ = end;
-    SetStep(kStepSlideOut, 0);
     return true;
 }
 
@@ -346,50 +338,15 @@ void ScheduleWindow::Draw() {
 // ---- Frames ---------------------------------------------------------------------------------------
 
 void ScheduleWindow::Update() {
-    switch (GetStep()) {
-        case kStepInput:
-            UpdateInput();
-            break;
-        case kStepSlideIn:
-            SlideIn();
-            break;
-        case kStepSlideOut:
-            SlideOut();
-            break;
-        case kStepKill:
-            KillSelf();
-            break;
-        default:
-            break;
-    }
+    // While sliding, the groups follow the offset.
+    if (RunSlideStep())
+        SetOffset(position_);
+    else if (GetStep() == kStepInput)
+        UpdateInput();
 }
 
-void ScheduleWindow::SlideIn() {
-    if (GetSubstep() == 0) {
-        SetOffset(kOffsetOut);
-        visible_ = true;
-        SetSubstep(1, 0);
-    }
-    if (offset_ + kSlideStep > 0) {
-        SetOffset(0);
-        SetStep(kStepIdle, 0);
-        return;
-    }
-    SetOffset(offset_ + kSlideStep);
-}
-
-void ScheduleWindow::SlideOut() {
-    if (GetSubstep() == 0) {
-        if (offset_ - kSlideStep < kOffsetOut) {
-            SetOffset(kOffsetOut);
-            SetSubstep(1, 0);
-        } else {
-            SetOffset(offset_ - kSlideStep);
-        }
-        return;
-    }
-    visible_ = false;
-    SetStep(endFlag_ ? kStepKill : kStepIdle, 0);
+void ScheduleWindow::OnSlideInStart() {
+    position_ = kOffsetOut;
 }
 
 void ScheduleWindow::UpdateInput() {

@@ -6,18 +6,19 @@
 // script array $SchBuf and the window is idle again.
 //
 // The calendar slides in from the left and the list from the right (22 frames), and out the same
-// way. Entries are numbered across the categories: study 0-5, job 6-19, rest 20-23.
+// way, by the panels' slide of an offset between 0 (in place) and -340 (out). Entries are numbered across the
+// categories: study 0-5, job 6-19, rest 20-23.
 
 #include <array>
 #include <cstdint>
 
-#include "game/ui/game_window.h"
+#include "game/screens/sliding_panel.h"
 #include "game/ui/local_spd_bank.h"
 #include "game/ui/sprite_group.h"
 
 class gMemory;
 
-class ScheduleWindow : public TGameWindow {
+class ScheduleWindow : public SlidingPanel {
   public:
     static constexpr int kTaskId = 45;
     static constexpr int32_t kCategories = 3;
@@ -78,12 +79,8 @@ class ScheduleWindow : public TGameWindow {
     bool Show();
     // Reads the variables and starts the input; refused unless idle.
     bool Run();
-    // Slides out, then ends the task (end) or stays idle and hidden; refused unless idle.
-    bool Hide(bool end);
-
     bool RequestShow(int32_t /*argument*/) override { return Show(); }
     bool RequestRun() override { return Run(); }
-    bool RequestHide(bool end) override { return Hide(end); }
 
     // The plan: entry of day 1-31, -1 for none.
     int32_t GetDay(int32_t day) const;
@@ -93,7 +90,6 @@ class ScheduleWindow : public TGameWindow {
     int32_t GetCategory() const { return category_; }
     int32_t GetMonthDays() const { return monthDays_; }
     int32_t GetStartWeekday() const { return startWeekday_; }
-    bool IsShown() const { return visible_; }
     float GetOffset() const { return offset_; }
     const SpriteGroup& Calendar() const { return calendar_; }
     const SpriteGroup& List() const { return list_; }
@@ -110,8 +106,7 @@ class ScheduleWindow : public TGameWindow {
     void WriteResult();
     void UpdateInput();
     void ChooseFrame();
-    void SlideIn();
-    void SlideOut();
+    void OnSlideInStart() override;
 
     // The entry at a grid position of the current category, -1 for none.
     int32_t EntryAt(int32_t position) const;
@@ -144,7 +139,6 @@ class ScheduleWindow : public TGameWindow {
     int32_t selected_ = -1;
     int32_t category_ = 0;
     int32_t dayCounter_ = 0;
-    bool endFlag_ = false;
-    bool visible_ = false;
+    // Where the groups stand: the slide position they were last moved to.
     float offset_ = 0;
 };

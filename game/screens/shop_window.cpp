@@ -30,9 +30,8 @@ constexpr int32_t kFontSize = 18;
 constexpr float kGroupX = 28;
 constexpr float kGroupY = 43;
 constexpr int32_t kRowHeight = 38;
-// The offset when slid out, and the slide per frame.
+// The offset when slid out.
 constexpr float kOffsetOut = -340;
-constexpr float kSlideStep = 16;
 // Screen places of a row's cursor frame and name (the name's Y is its baseline).
 constexpr float kCursorFrameX = 99;
 constexpr float kCursorFrameY = 77;
@@ -101,7 +100,7 @@ float RowY(int32_t row) {
 
 }  // namespace
 
-ShopWindow::ShopWindow(gMemory* memory) : memory_(memory) {}
+ShopWindow::ShopWindow(gMemory* memory) : SlidingPanel(0, kOffsetOut, kStepSlideIn), memory_(memory) {}
 
 bool ShopWindow::Start() {
     const char16_t* const art[] = {kShopArt, kDigitArt, nullptr};
@@ -134,10 +133,10 @@ bool ShopWindow::Start() {
     names_ = ReadTextTable(kNameFile);
     descriptions_ = ReadTextTable(kDescriptionFile);
 
-    endFlag_ = false;
+    end_ = false;
     visible_ = false;
     cursorFrameOn_ = false;
-    offset_ = 0;
+    position_ = offset_ = 0;
     mode_ = 0;
     ReadVariables();
     SetStep(kStepIdle, 0);
@@ -162,13 +161,6 @@ bool ShopWindow::Show(int32_t mode) {
 bool ShopWindow::Run() {
     if (!IsIdle()) return false;
     SetStep(kStepInput, kInputBegin);
-    return true;
-}
-
-bool ShopWindow::Hide(bool end) {
-    if (!IsIdle()) return false;
-    endFlag_ = end;
-    SetStep(kStepSlideOut, 0);
     return true;
 }
 
@@ -285,52 +277,17 @@ void ShopWindow::Draw() {
 // ---- Frames ---------------------------------------------------------------------------------------
 
 void ShopWindow::Update() {
-    switch (GetStep()) {
-        case kStepInput:
-            UpdateInput();
-            break;
-        case kStepSlideIn:
-            SlideIn();
-            break;
-        case kStepSlideOut:
-            SlideOut();
-            break;
-        case kStepKill:
-            KillSelf();
-            break;
-        default:
-            break;
+    if (RunSlideStep()) {
+        // While sliding the cursor frame is off and the parts follow the offset.
+        cursorFrameOn_ = false;
+        SetOffset(position_);
+    } else if (GetStep() == kStepInput) {
+        UpdateInput();
     }
 }
 
-void ShopWindow::SlideIn() {
-    if (GetSubstep() == 0) {
-        cursorFrameOn_ = false;
-        SetOffset(kOffsetOut);
-        visible_ = true;
-        SetSubstep(1, 0);
-    }
-    if (offset_ + kSlideStep > 0) {
-        SetOffset(0);
-        SetStep(kStepIdle, 0);
-        return;
-    }
-    SetOffset(offset_ + kSlideStep);
-}
-
-void ShopWindow::SlideOut() {
-    if (GetSubstep() == 0) {
-        cursorFrameOn_ = false;
-        if (offset_ - kSlideStep < kOffsetOut) {
-            SetOffset(kOffsetOut);
-            SetSubstep(1, 0);
-        } else {
-            SetOffset(offset_ - kSlideStep);
-        }
-        return;
-    }
-    visible_ = false;
-    SetStep(endFlag_ ? kStepKill : kStepIdle, 0);
+void ShopWindow::OnSlideInStart() {
+    position_ = kOffsetOut;
 }
 
 void ShopWindow::UpdateInput() {

@@ -11,21 +11,22 @@
 // the tables, or a file that is missing) has an empty name and description, and an item number
 // outside the kind table ItemKindTbl has no kind icon.
 //
-// The list slides in from the left and out again (22 frames each way).
+// The list slides in from the left and out again (22 frames each way) by the panels' slide of an
+// offset between 0 (in place) and -340 (out).
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "game/ui/game_window.h"
+#include "game/screens/sliding_panel.h"
 #include "game/ui/local_spd_bank.h"
 #include "game/ui/sprite_group.h"
 #include "game/ui/text_label.h"
 
 class gMemory;
 
-class ShopWindow : public TGameWindow {
+class ShopWindow : public SlidingPanel {
   public:
     static constexpr int kTaskId = 55;
     // Rows shown at a time, and the entries of every table.
@@ -79,12 +80,8 @@ class ShopWindow : public TGameWindow {
     bool Show(int32_t mode);
     // Starts the input; refused unless idle.
     bool Run();
-    // Slides out, then ends the task (end) or stays idle and hidden; refused unless idle.
-    bool Hide(bool end);
-
     bool RequestShow(int32_t argument) override { return Show(argument); }
     bool RequestRun() override { return Run(); }
-    bool RequestHide(bool end) override { return Hide(end); }
     // Cursor, scroll and the remembered row back to 0, without reading or redrawing.
     void ResetList() override;
 
@@ -92,7 +89,6 @@ class ShopWindow : public TGameWindow {
     int32_t GetTop() const { return top_; }
     int32_t GetCount() const { return count_; }
     int32_t GetMode() const { return mode_; }
-    bool IsShown() const { return visible_; }
     bool IsCursorFrameOn() const { return cursorFrameOn_; }
     float GetOffset() const { return offset_; }
     const SpriteGroup& Parts() const { return parts_; }
@@ -112,8 +108,7 @@ class ShopWindow : public TGameWindow {
     void ChooseFrame();
     void MoveByKeys();
     void PointAtRows();
-    void SlideIn();
-    void SlideOut();
+    void OnSlideInStart() override;
 
     bool CancelAllowed() const { return (mode_ & kModeNoCancel) == 0; }
     // Rows holding an item: 0 .. RowsInUse() - 1.
@@ -138,8 +133,7 @@ class ShopWindow : public TGameWindow {
     int32_t cursor_ = 0;
     int32_t top_ = 0;
     int32_t rememberedRow_ = 0;
-    bool endFlag_ = false;
-    bool visible_ = false;
+    // Where the parts stand: the slide position they were last moved to.
     float offset_ = 0;
     int32_t mode_ = 0;
     bool cursorFrameOn_ = false;

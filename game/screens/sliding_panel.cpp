@@ -7,24 +7,21 @@
 bool SlidingPanel::Hide(bool end) {
     if (!IsIdle()) return false;
     end_ = end;
-    SetStep(2, 0);
+    SetStep(SlideOutStep(), 0);
     return true;
 }
 
 bool SlidingPanel::RunSlideStep() {
-    switch (GetStep()) {
-        case 1:
-            SlideIn();
-            return true;
-        case 2:
-            SlideOut();
-            return true;
-        case 3:
-            KillSelf();
-            return true;
-        default:
-            return false;
-    }
+    const int step = GetStep();
+    if (step == slideInStep_)
+        SlideIn();
+    else if (step == SlideOutStep())
+        SlideOut();
+    else if (step == KillStep())
+        KillSelf();
+    else
+        return false;
+    return true;
 }
 
 void SlidingPanel::SlideIn() {
@@ -43,7 +40,7 @@ void SlidingPanel::SlideOut() {
         return;
     }
     visible_ = false;
-    SetStep(end_ ? 3 : 0, 0);
+    SetStep(end_ ? KillStep() : 0, 0);
 }
 
 bool SlidingPanel::StepToward(float to, bool inward) {

@@ -1,10 +1,10 @@
 #pragma once
-// What the date, name, body and money panels and the status window share. Each is a game window
-// that takes no input and slides along the x axis: its show step (1) moves it 16 pixels a frame
+// What the date, name, body and money panels, the status windows, the shop and the schedule share.
+// Each is a game window that slides along the x axis: its show step (1) moves it 16 pixels a frame
 // from wherever it stands to its place, its hide step (2) moves it 16 pixels a frame out to where
-// it waits hidden, after which it is idle and hidden or, asked to end, kills itself in step 3. The
-// panels' digits are script figures printed right-aligned in a few places, one sprite frame per
-// printed digit.
+// it waits hidden, after which it is idle and hidden or, asked to end, kills itself in step 3. A
+// window that takes input in step 1 slides in steps 2-4 instead. The panels' digits are script
+// figures printed right-aligned in a few places, one sprite frame per printed digit.
 
 #include <algorithm>
 #include <array>
@@ -20,8 +20,10 @@ class SlidingPanel : public TGameWindow {
   public:
     static constexpr float kSlideStep = 16;
 
-    // The panel's place when shown and where it goes when hidden, on its sliding axis.
-    SlidingPanel(float shownAt, float hiddenAt) : shownAt_(shownAt), hiddenAt_(hiddenAt) {}
+    // The panel's place when shown and where it goes when hidden, on its sliding axis, and the step
+    // that slides it in (the next two slide it out and end it).
+    SlidingPanel(float shownAt, float hiddenAt, int slideInStep = 1)
+        : shownAt_(shownAt), hiddenAt_(hiddenAt), slideInStep_(slideInStep) {}
 
     // Slides out, then stays idle and hidden (end false) or ends (end true); refused while busy.
     bool Hide(bool end);
@@ -31,7 +33,7 @@ class SlidingPanel : public TGameWindow {
     bool IsShown() const { return visible_; }
 
   protected:
-    // Runs steps 1 (slide in), 2 (slide out) and 3 (end); false for the steps the panel runs itself.
+    // Runs the steps that slide in, slide out and end; false for the steps the panel runs itself.
     bool RunSlideStep();
     // The slide in begins this frame, the panel just made visible.
     virtual void OnSlideInStart() {}
@@ -47,8 +49,12 @@ class SlidingPanel : public TGameWindow {
     // where it is then put.
     bool StepToward(float to, bool inward);
 
+    int SlideOutStep() const { return slideInStep_ + 1; }
+    int KillStep() const { return slideInStep_ + 2; }
+
     float shownAt_;
     float hiddenAt_;
+    int slideInStep_;
 };
 
 // Frames of `value` printed right-aligned in frames.size() places (printf "%<n>d"), leftmost place
