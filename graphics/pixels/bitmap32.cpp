@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -76,12 +77,20 @@ void TBitmap32::SetAlphaFlag(int on) {
     }
 }
 
+void TBitmap32::PixelMemoryDeleter::operator()(uint32_t* p) const {
+    ::operator delete[](p, std::align_val_t{kPixelAlignment});
+}
+
 bool TBitmap32::Create(int32_t width, int32_t height) {
     if (pixels_) return false;
     if (width < 0 || height < 0) return false;
     const int64_t bytes = static_cast<int64_t>(width) * height * 4;
-    uint32_t* memory =
-        bytes <= INT32_MAX ? new (std::nothrow) uint32_t[static_cast<size_t>(bytes / 4)]() : nullptr;
+    uint32_t* memory = nullptr;
+    if (bytes <= INT32_MAX) {
+        memory = static_cast<uint32_t*>(
+            ::operator new[](static_cast<size_t>(bytes), std::align_val_t{kPixelAlignment}, std::nothrow));
+        if (memory != nullptr) std::memset(memory, 0, static_cast<size_t>(bytes));
+    }
     if (memory == nullptr) {
         // A failed allocation leaves an empty canvas rather than a size without pixels.
         width_ = height_ = pitch_ = byteSize_ = 0;

@@ -4,6 +4,7 @@
 // The canvas owns its pixels (top-down rows, pitch = width * 4), keeps a clip rectangle that the fills
 // and drawing respect, and carries flag bits telling the sprite code how to treat its pixels.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -106,9 +107,16 @@ class TBitmap32 {
     bool ClipToCanvas(TRect& rect) const;
     void DrawSpan(uint32_t* first, int32_t count, int32_t step, uint32_t colour);
 
+    // Pixel memory starts on a cache line (kPixelAlignment bytes): rows whose pitch is a multiple of
+    // it then start on one too, and the wide stores of the copy loops never straddle two lines there.
+    static constexpr size_t kPixelAlignment = 64;
+    struct PixelMemoryDeleter {
+        void operator()(uint32_t* p) const;
+    };
+
     int32_t width_ = 0;
     int32_t height_ = 0;
-    std::unique_ptr<uint32_t[]> pixels_;
+    std::unique_ptr<uint32_t[], PixelMemoryDeleter> pixels_;
     int32_t byteSize_ = 0;
     int32_t pitch_ = 0;
     uint32_t flags_ = 0;

@@ -12,6 +12,8 @@
 
 using namespace blit_detail;
 
+bool blit_detail::gBlitAvx2 = cpu::HasAvx2();
+
 namespace {
 
 // Four or eight source pixels with alpha 0xFF.
@@ -28,7 +30,58 @@ __attribute__((target("avx2"))) inline void Store8(uint32_t* d, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
 }
 
+// One row of at least eight pixels, from its start: one group at the start, then on from the first
+// pixel on a 32-byte boundary (a store that straddles two cache lines costs two), the last group
+// overlapping the one before it.
+__attribute__((target("avx2"))) inline void OpaqueRowForwardAvx2(uint32_t* d, const uint32_t* s,
+                                                                 int32_t width) {
+    int32_t j = static_cast<int32_t>((0 - reinterpret_cast<uintptr_t>(d)) & 31) / 4;
+    if (j != 0) Store8(d, OpaqueLoad8(s));
+    for (; j + 32 <= width; j += 32) {
+        const __m256i v0 = OpaqueLoad8(s + j), v1 = OpaqueLoad8(s + j + 8);
+        const __m256i v2 = OpaqueLoad8(s + j + 16), v3 = OpaqueLoad8(s + j + 24);
+        Store8(d + j, v0);
+        Store8(d + j + 8, v1);
+        Store8(d + j + 16, v2);
+        Store8(d + j + 24, v3);
+    }
+    for (; j + 8 <= width; j += 8) Store8(d + j, OpaqueLoad8(s + j));
+    if (j < width) Store8(d + width - 8, OpaqueLoad8(s + width - 8));
+}
+
+// The same row from its end; the first group overlaps the one after it.
+__attribute__((target("avx2"))) inline void OpaqueRowBackwardAvx2(uint32_t* d, const uint32_t* s,
+                                                                  int32_t width) {
+    int32_t j = width;
+    for (; j >= 32; j -= 32) {
+        const __m256i v3 = OpaqueLoad8(s + j - 8), v2 = OpaqueLoad8(s + j - 16);
+        const __m256i v1 = OpaqueLoad8(s + j - 24), v0 = OpaqueLoad8(s + j - 32);
+        Store8(d + j - 8, v3);
+        Store8(d + j - 16, v2);
+        Store8(d + j - 24, v1);
+        Store8(d + j - 32, v0);
+    }
+    for (; j >= 8; j -= 8) Store8(d + j - 8, OpaqueLoad8(s + j - 8));
+    if (j > 0) Store8(d, OpaqueLoad8(s));
+}
+
+// One row of at least eight pixels. Stores wait in the store buffer for a while, and a load whose
+// address matches a waiting store's in its low 12 bits is held back as if it read that store.
+// Walking forward, the next step's loads meet the last steps' stores that way when the target lies a
+// little above the source modulo 4 KiB; walking backward, the loads then run below the stores.
+__attribute__((target("avx2"))) inline void OpaqueRowAvx2(uint32_t* d, const uint32_t* s, int32_t width) {
+    const uintptr_t distance = (reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(s)) & 4095;
+    if (distance != 0 && distance < 1024) return OpaqueRowBackwardAvx2(d, s, width);
+    OpaqueRowForwardAvx2(d, s, width);
+}
+
 }  // namespace
+
+// An area whose rows follow each other without a gap in both pictures (a picture drawn whole onto a
+// canvas of its width) as one row: one run copies with no per-row cost at all.
+bool blit_detail::RowsFormOneRun(const Area& a) {
+    return a.height > 1 && a.dstPitch == a.width * 4 && a.srcPitch == a.dstPitch;
+}
 
 // d := s with alpha 0xFF over the whole area. A copy is bound by its loads and stores, so the width
 // of the registers decides its speed: 32 bytes per step where the processor has AVX2, else 16. Rows
@@ -40,7 +93,10 @@ __attribute__((target("avx2"))) inline void Store8(uint32_t* d, __m256i v) {
 // fields, which would reload them for every row.
 
 void blit_detail::OpaqueCopySse2(const Area& a) {
-    const int32_t width = a.width, height = a.height, dstPitch = a.dstPitch, srcPitch = a.srcPitch;
+    // Fields read one by one into locals: the caller has just stored them.
+    const bool oneRun = RowsFormOneRun(a);
+    const int32_t width = oneRun ? a.width * a.height : a.width, height = oneRun ? 1 : a.height;
+    const int32_t dstPitch = a.dstPitch, srcPitch = a.srcPitch;
     uint32_t* d = a.dst;
     const uint32_t* s = a.src;
     auto nextRow = [&] {
@@ -76,6 +132,7 @@ void blit_detail::OpaqueCopySse2(const Area& a) {
 }
 
 __attribute__((target("avx2"))) void blit_detail::OpaqueCopyAvx2(const Area& a) {
+    if (RowsFormOneRun(a) && a.width * a.height >= 8) return OpaqueRowAvx2(a.dst, a.src, a.width * a.height);
     const int32_t width = a.width, height = a.height, dstPitch = a.dstPitch, srcPitch = a.srcPitch;
     if (width < 8) return OpaqueCopySse2(a);
     uint32_t* d = a.dst;
@@ -103,19 +160,24 @@ __attribute__((target("avx2"))) void blit_detail::OpaqueCopyAvx2(const Area& a) 
         }
         return;
     }
-    for (int32_t i = 0; i < height; ++i, nextRow()) {
-        int32_t j = 0;
-        for (; j + 32 <= width; j += 32) {
-            const __m256i v0 = OpaqueLoad8(s + j), v1 = OpaqueLoad8(s + j + 8);
-            const __m256i v2 = OpaqueLoad8(s + j + 16), v3 = OpaqueLoad8(s + j + 24);
-            Store8(d + j, v0);
-            Store8(d + j + 8, v1);
-            Store8(d + j + 16, v2);
-            Store8(d + j + 24, v3);
+    if (width <= 64) {
+        for (int32_t i = 0; i < height; ++i, nextRow()) {
+            const __m256i v0 = OpaqueLoad8(s), v1 = OpaqueLoad8(s + 8);
+            const __m256i v2 = OpaqueLoad8(s + 16), v3 = OpaqueLoad8(s + 24);
+            const __m256i v4 = OpaqueLoad8(s + width - 32), v5 = OpaqueLoad8(s + width - 24);
+            const __m256i v6 = OpaqueLoad8(s + width - 16), v7 = OpaqueLoad8(s + width - 8);
+            Store8(d, v0);
+            Store8(d + 8, v1);
+            Store8(d + 16, v2);
+            Store8(d + 24, v3);
+            Store8(d + width - 32, v4);
+            Store8(d + width - 24, v5);
+            Store8(d + width - 16, v6);
+            Store8(d + width - 8, v7);
         }
-        for (; j + 8 <= width; j += 8) Store8(d + j, OpaqueLoad8(s + j));
-        if (j < width) Store8(d + width - 8, OpaqueLoad8(s + width - 8));
+        return;
     }
+    for (int32_t i = 0; i < height; ++i, nextRow()) OpaqueRowAvx2(d, s, width);
 }
 
 namespace {
@@ -145,8 +207,20 @@ Params ParamsOf(const TSurfaceSprite& sprite, int index) {
 // ---- Routines shared by both plain tables ----------------------------------------------------------
 
 void OpaqueCopySimd(const Area& a) {
-    if (cpu::HasAvx2()) return OpaqueCopyAvx2(a);
-    OpaqueCopySse2(a);
+    static const auto copy = cpu::HasAvx2() ? OpaqueCopyAvx2 : OpaqueCopySse2;
+    copy(a);
+}
+
+// The full-opacity copy in the SIMD form, the draw of every background, icon and opaque sprite,
+// goes from the table entry straight to the copy loop: the general entry's set-up (every parameter
+// of the sprite, the mask, the dispatch) costs as much as copying a small icon. False when the draw
+// needs the general entry.
+bool CopiedDirectly(bool alphaTarget, TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite,
+                    const TRect& src) {
+    if (gPixelMmxFlag == 0 || sprite.GetOpacity() != 255) return false;
+    if (!alphaTarget && sprite.IsTintActive()) return false;
+    OpaqueCopySimd(MakeArea(target, x, y, sprite, src, src.Width(), src.Height()));
+    return true;
 }
 
 void GenericBlit(const Area& a, const Params& p, bool alphaTarget) {
@@ -284,6 +358,11 @@ struct MaskKernel {
         if (full == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(m, _mm_setzero_si128())) == 0xFFFF) return d;
         return simd::Lerp4(d, s, simd::WeightOf(m));
     }
+    TESSALY_AVX2 __m256i Avx2(__m256i d, __m256i s, __m256i m) const {
+        if (wide::AllSet(_mm256_cmpeq_epi32(m, wide::Splat(255)))) return s;
+        if (_mm256_testz_si256(m, m)) return d;
+        return wide::Lerp4(d, s, _mm256_add_epi32(m, _mm256_srli_epi32(m, 7)));
+    }
     uint32_t One(uint32_t d, uint32_t s, uint32_t m) const { return Lerp4(d, s, Weight(m)); }
 };
 struct MaskOpacityKernel {
@@ -293,18 +372,24 @@ struct MaskOpacityKernel {
     __m128i Vec(__m128i d, __m128i s, __m128i m) const {
         return simd::Lerp3(d, s, simd::MulWeights(simd::WeightOf(m), wo));
     }
+    TESSALY_AVX2 __m256i Avx2(__m256i d, __m256i s, __m256i m) const {
+        const __m256i wm = _mm256_add_epi32(m, _mm256_srli_epi32(m, 7));
+        const __m256i w =
+            _mm256_srli_epi32(_mm256_madd_epi16(wm, _mm256_set1_epi32(static_cast<int32_t>(Weight(o)))), 8);
+        return _mm256_blendv_epi8(wide::Lerp4(d, s, w), d, wide::AlphaMask());
+    }
     uint32_t One(uint32_t d, uint32_t s, uint32_t m) const { return Lerp3(d, s, CombinedWeight(m, o)); }
 };
 
 void OpaqueMaskedSimd(const Area& a, const Params& p, const MaskWeights& mw) {
-    // The stretch index tables serve as scratch for the mask's columns and row offsets.
-    int32_t* cols = RequestColumnTable(a.width);
-    int32_t* rows = RequestRowTable(a.height);
-    const TMaskBitmap& mask = *mw.mask;
-    for (int32_t j = 0; j < a.width; ++j) cols[j] = (a.x + j) % mask.Width();
-    for (int32_t i = 0; i < a.height; ++i) rows[i] = ((a.y + i) % mask.Height()) * mask.Pitch();
-    if (p.o == 255) return WalkSimdMasked(a, mw, cols, rows, MaskKernel{});
-    WalkSimdMasked(a, mw, cols, rows, MaskOpacityKernel(p.o));
+    // The column index table serves as the row of weights.
+    uint8_t* weights = reinterpret_cast<uint8_t*>(RequestColumnTable(a.width));
+    auto run = [&](const auto& kernel) {
+        if (gBlitAvx2) return WalkMaskedRows<true>(a, mw, weights, kernel);
+        WalkMaskedRows<false>(a, mw, weights, kernel);
+    };
+    if (p.o == 255) return run(MaskKernel{});
+    run(MaskOpacityKernel(p.o));
 }
 
 void OpaqueMasked(const Area& a, const Params& p, const MaskWeights& mw) {
@@ -333,6 +418,13 @@ struct AddSubKernel {
         const __m128i t = o == 255 ? rgb : simd::ScaleBytes(rgb, o16);
         const __m128i r = _mm_or_si128(kAdd ? _mm_adds_epu8(d, t) : _mm_subs_epu8(d, t), simd::AlphaMask());
         return simd::Select(_mm_cmpeq_epi32(rgb, _mm_setzero_si128()), d, r);
+    }
+    TESSALY_AVX2 __m256i Avx2(__m256i d, __m256i s) const {
+        const __m256i alpha = wide::AlphaMask();
+        const __m256i rgb = _mm256_andnot_si256(alpha, s);
+        const __m256i t = o == 255 ? rgb : wide::ScaleBytes(rgb, _mm256_set1_epi16(static_cast<int16_t>(o)));
+        const __m256i r = _mm256_or_si256(kAdd ? _mm256_adds_epu8(d, t) : _mm256_subs_epu8(d, t), alpha);
+        return _mm256_blendv_epi8(r, d, _mm256_cmpeq_epi32(rgb, _mm256_setzero_si256()));
     }
     uint32_t One(uint32_t d, uint32_t s) const { return kAdd ? AddToOpaque(d, s, o) : SubToOpaque(d, s, o); }
 };
@@ -440,8 +532,8 @@ void PlainTable(bool alphaTarget, int index, TBitmap32& target, int32_t x, int32
         return MultiplySimd(a, p, alphaTarget);
     }
     if (gPixelMmxFlag && !alphaTarget && !p.tint) {
-        if (index == TSurfaceSprite::kAdditive) return WalkSimd(a, AddSubKernel<true>(p.o));
-        if (index == TSurfaceSprite::kSubtractive) return WalkSimd(a, AddSubKernel<false>(p.o));
+        if (index == TSurfaceSprite::kAdditive) return WalkSimdWide(a, AddSubKernel<true>(p.o));
+        if (index == TSurfaceSprite::kSubtractive) return WalkSimdWide(a, AddSubKernel<false>(p.o));
     }
     GenericBlit(a, p, alphaTarget);
 }
@@ -533,6 +625,7 @@ void Entry(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite
     switch (kTable) {
         case kBlitPlainAlpha:
         case kBlitPlainOpaque:
+            if (kIndex == 0 && CopiedDirectly(kAlphaTarget, target, x, y, sprite, src)) return;
             return PlainTable(kAlphaTarget, kIndex, target, x, y, sprite, src);
         case kBlitFillAlpha:
         case kBlitFillOpaque:

@@ -3,6 +3,8 @@
 // mappings (unscaled, the plain 16.16 stepping, the SIMD forms' index tables), the mask weights, and
 // loops that run a per-pixel kernel over an area in plain code or four pixels at a time with SSE2.
 
+#include <immintrin.h>
+
 #include <cstdint>
 #include <type_traits>
 
@@ -164,6 +166,9 @@ void WalkMasked(const Area& a, const Map& map, const MaskWeights& mw, Fn fn) {
     }
 }
 
+// Whether the area's rows are contiguous in both pictures, so that it can be copied as one row.
+bool RowsFormOneRun(const Area& a);
+
 // d := s with alpha 0xFF over the area, 16 bytes per step, or 32 where cpu::HasAvx2() (only then may
 // the second be called). Both finish a row with one group that overlaps the one before it.
 void OpaqueCopySse2(const Area& a);
@@ -211,24 +216,135 @@ void WalkSimdTabled(const Area& a, const TableMap& map, const Kernel& k) {
     WalkSimdMapped(a, map, k);
 }
 
-// Masked SIMD loop: the kernel takes the four mask weights as 32-bit lanes. `cols` holds the mask
-// column of each target column and `rowOffsets` the byte offset of the mask row of each target row.
+// ---- Eight pixels at a time ------------------------------------------------------------------------
+// Where the processor has AVX2, a kernel with Avx2(d, s) (or, masked, Avx2(d, s, m)) on eight pixels
+// runs eight at a time with the same arithmetic lane for lane as its Vec on four, so with the same
+// results: the simple kernels are bound by how many pixels one instruction holds. gBlitAvx2 says
+// whether they may; it starts as cpu::HasAvx2(), and tests clear it to run the four-pixel forms.
+extern bool gBlitAvx2;
+
+#define TESSALY_AVX2 __attribute__((target("avx2")))
+
+namespace wide {
+
+TESSALY_AVX2 inline __m256i Load(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+TESSALY_AVX2 inline void Store(uint32_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+TESSALY_AVX2 inline __m256i Splat(uint32_t v) {
+    return _mm256_set1_epi32(static_cast<int32_t>(v));
+}
+TESSALY_AVX2 inline __m256i AlphaMask() {
+    return Splat(0xFF000000u);
+}
+// simd::Div255x16 on sixteen lanes.
+TESSALY_AVX2 inline __m256i Div255x16(__m256i v) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+}
+// simd::ScaleBytes on eight pixels.
+TESSALY_AVX2 inline __m256i ScaleBytes(__m256i p, __m256i a16) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), a16));
+    const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), a16));
+    return _mm256_packus_epi16(lo, hi);
+}
+// Each pixel's 32-bit weight in its two 16-bit halves.
+TESSALY_AVX2 inline __m256i SpreadWeight(__m256i w) {
+    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+}
+// simd::Lerp16 on sixteen lanes.
+TESSALY_AVX2 inline __m256i Lerp16(__m256i d16, __m256i s16, __m256i w16) {
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(256), w16);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d16, inv), _mm256_mullo_epi16(s16, w16)), 8);
+}
+// simd::Lerp4 on eight pixels (w32: eight 32-bit weights 0-256). Unpacking and packing work within
+// each 16-byte half, so the weights spread the same way as in the four-pixel form.
+TESSALY_AVX2 inline __m256i Lerp4(__m256i d, __m256i s, __m256i w32) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = Lerp16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero),
+                              SpreadWeight(_mm256_unpacklo_epi32(w32, w32)));
+    const __m256i hi = Lerp16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero),
+                              SpreadWeight(_mm256_unpackhi_epi32(w32, w32)));
+    return _mm256_packus_epi16(lo, hi);
+}
+// True when every 32-bit lane of v is 0xFFFFFFFF / 0.
+TESSALY_AVX2 inline bool AllSet(__m256i v) {
+    return _mm256_movemask_epi8(v) == -1;
+}
+
+}  // namespace wide
+
+// Runs the kernel over the area eight pixels at a time, then four, then one.
 template <typename Kernel>
-void WalkSimdMasked(const Area& a, const MaskWeights& mw, const int32_t* cols, const int32_t* rowOffsets,
-                    const Kernel& k) {
-    const uint8_t* table = mw.table;
+TESSALY_AVX2 void WalkAvx2(const Area& a, const Kernel& kernel) {
+    const Kernel k = kernel;
     const int32_t width = a.width, height = a.height;
     for (int32_t i = 0; i < height; ++i) {
         uint32_t* d = RowAt(a.dst, a.dstPitch, i);
         const uint32_t* s = RowAt(a.src, a.srcPitch, i);
-        const uint8_t* mrow = mw.mask->Bytes() + rowOffsets[i];
         int32_t j = 0;
-        for (; j + 4 <= width; j += 4) {
-            const __m128i m = _mm_setr_epi32(table[mrow[cols[j]]], table[mrow[cols[j + 1]]],
-                                             table[mrow[cols[j + 2]]], table[mrow[cols[j + 3]]]);
-            simd::Store(d + j, k.Vec(simd::Load(d + j), simd::Load(s + j), m));
+        for (; j + 8 <= width; j += 8) wide::Store(d + j, k.Avx2(wide::Load(d + j), wide::Load(s + j)));
+        for (; j + 4 <= width; j += 4) simd::Store(d + j, k.Vec(simd::Load(d + j), simd::Load(s + j)));
+        for (; j < width; ++j) d[j] = k.One(d[j], s[j]);
+    }
+}
+
+// WalkSimd, eight pixels at a time where gBlitAvx2 allows.
+template <typename Kernel>
+void WalkSimdWide(const Area& a, const Kernel& k) {
+    if (gBlitAvx2) return WalkAvx2(a, k);
+    WalkSimd(a, k);
+}
+
+// The mask weights of target row y from column x on: table[mask value] for each of `width` pixels,
+// the mask tiled from the target's origin. The mask row is walked in runs up to its end, so no pixel
+// needs a division.
+inline void MaskWeightRow(const MaskWeights& mw, int32_t x, int32_t y, int32_t width, uint8_t* out) {
+    const TMaskBitmap& mask = *mw.mask;
+    const uint8_t* mrow = mask.Bytes() + static_cast<size_t>(y % mask.Height()) * mask.Pitch();
+    const int32_t mwidth = mask.Width();
+    const uint8_t* table = mw.table;
+    int32_t c = x % mwidth;
+    for (int32_t j = 0; j < width; c = 0) {
+        const int32_t n = mwidth - c < width - j ? mwidth - c : width - j;
+        for (int32_t k = 0; k < n; ++k) out[j + k] = table[mrow[c + k]];
+        j += n;
+    }
+}
+
+// Four mask weights from a weight row as 32-bit lanes.
+inline __m128i WeightGroup(const uint8_t* w) {
+    uint32_t four;
+    __builtin_memcpy(&four, w, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero), zero);
+}
+
+// Masked SIMD loop: each row's weights are built into a row of bytes first (the index tables' space
+// serves), then the kernel takes them four at a time as 32-bit lanes (Vec(d, s, m), One(d, s, m)),
+// or eight at a time (Avx2(d, s, m)) where gBlitAvx2 allows.
+template <bool kWide, typename Kernel>
+TESSALY_AVX2 void WalkMaskedRows(const Area& a, const MaskWeights& mw, uint8_t* weights,
+                                 const Kernel& kernel) {
+    const Kernel k = kernel;
+    const int32_t width = a.width, height = a.height;
+    for (int32_t i = 0; i < height; ++i) {
+        uint32_t* d = RowAt(a.dst, a.dstPitch, i);
+        const uint32_t* s = RowAt(a.src, a.srcPitch, i);
+        MaskWeightRow(mw, a.x, a.y + i, width, weights);
+        int32_t j = 0;
+        if constexpr (kWide) {
+            for (; j + 8 <= width; j += 8) {
+                const __m256i m =
+                    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + j)));
+                wide::Store(d + j, k.Avx2(wide::Load(d + j), wide::Load(s + j), m));
+            }
         }
-        for (; j < width; ++j) d[j] = k.One(d[j], s[j], table[mrow[cols[j]]]);
+        for (; j + 4 <= width; j += 4)
+            simd::Store(d + j, k.Vec(simd::Load(d + j), simd::Load(s + j), WeightGroup(weights + j)));
+        for (; j < width; ++j) d[j] = k.One(d[j], s[j], weights[j]);
     }
 }
 

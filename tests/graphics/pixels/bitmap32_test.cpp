@@ -48,6 +48,16 @@ TEST(Bitmap32, CreateOnlyOnAnEmptyCanvas) {
     EXPECT_EQ(b.Width(), 5);
 }
 
+TEST(Bitmap32, PixelsStartZeroedOnACacheLine) {
+    for (int32_t width : {1, 3, 37, 640}) {
+        TBitmap32 b;
+        ASSERT_TRUE(b.Create(width, 3));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b.Pixels()) % 64, 0u) << width;
+        EXPECT_EQ(std::vector<uint32_t>(b.Pixels(), b.Pixels() + width * 3),
+                  std::vector<uint32_t>(width * 3, 0u));
+    }
+}
+
 TEST(Bitmap32, FailedAllocationLeavesAnEmptyCanvas) {
     TBitmap32 b;
     EXPECT_FALSE(b.Create(INT32_MAX, 16));

@@ -243,6 +243,124 @@ TEST(BlitTables, FullOpacityCopyAtEveryWidth) {
     }
 }
 
+// The same copy over one buffer with the target placed at several distances from the source (the
+// same offset modulo 4 KiB, a little above it, further above), with rows that follow each other
+// (copied as one run) and rows with a gap between them: the area gets the source with alpha 0xFF and
+// nothing else in the buffer changes.
+TEST(BlitTables, FullOpacityCopyOfRunsAtEveryDistance) {
+    struct Variant {
+        const char* name;
+        void (*copy)(const blit_detail::Area&);
+        bool available;
+    };
+    const Variant variants[] = {{"16 bytes", blit_detail::OpaqueCopySse2, true},
+                                {"32 bytes", blit_detail::OpaqueCopyAvx2, cpu::HasAvx2()}};
+    PixelSource rnd(11);
+    std::vector<uint32_t> buffer(3072);
+    for (const Variant& v : variants) {
+        if (!v.available) continue;
+        for (int32_t delta : {0, 3, 16, 200, 600}) {
+            for (int32_t gap : {0, 2}) {
+                for (int32_t width = 1; width <= 70; ++width) {
+                    for (int32_t height : {1, 3}) {
+                        for (uint32_t& p : buffer) p = rnd.Pixel();
+                        std::vector<uint32_t> want = buffer;
+                        blit_detail::Area area;
+                        area.src = buffer.data() + 4;
+                        area.dst = buffer.data() + 4 + 1024 + delta;
+                        area.srcPitch = width * 4;
+                        area.dstPitch = (width + gap) * 4;
+                        area.width = width;
+                        area.height = height;
+                        for (int32_t y = 0; y < height; ++y)
+                            for (int32_t x = 0; x < width; ++x)
+                                want[4 + 1024 + delta + y * (width + gap) + x] =
+                                    buffer[4 + y * width + x] | 0xFF000000u;
+                        v.copy(area);
+                        ASSERT_EQ(buffer, want) << v.name << " distance " << delta << " gap " << gap
+                                                << " size " << width << "x" << height;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Runs a scope with the eight-pixel loops allowed or not.
+class ScopedWideLoops {
+  public:
+    explicit ScopedWideLoops(bool wide) : saved_(blit_detail::gBlitAvx2) { blit_detail::gBlitAvx2 = wide; }
+    ~ScopedWideLoops() { blit_detail::gBlitAvx2 = saved_; }
+
+  private:
+    bool saved_;
+};
+
+// The routines with loops of eight pixels besides those of four, with and without them, at widths
+// around both group sizes and at several target columns, the mask tiled across runs of 0 and 255
+// longer than eight: every result as the model's SIMD form gives it. The picture drawn at column 0
+// with the target's width has rows that follow each other in both canvases.
+TEST(BlitTables, EightAndFourPixelLoopsAgreeWithTheModel) {
+    constexpr uint32_t kKey = 0xFF00FF00u;
+    constexpr int kTargetWidth = 80;
+    PixelSource rnd(31);
+    TMaskBitmap bits;
+    bits.Create(19, 3);
+    ref::Mask rm;
+    rm.w = 19;
+    rm.h = 3;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 19; ++i) {
+            const uint8_t value = j == 0 ? (i < 9 ? 0 : i < 18 ? 255 : 77) : static_cast<uint8_t>(rnd.Byte());
+            bits.Bytes()[j * bits.Pitch() + i] = value;
+            rm.values.push_back(value);
+        }
+    }
+    for (int i = 0; i < 256; ++i) rm.table[i] = static_cast<uint8_t>(i);
+    TMaskTable mask;
+    mask.mask = &bits;
+    const std::pair<int, int> routines[] = {{kBlitPlainAlpha, 0},
+                                            {kBlitPlainOpaque, 0},
+                                            {kBlitPlainOpaque, TSurfaceSprite::kAdditive},
+                                            {kBlitPlainOpaque, TSurfaceSprite::kSubtractive},
+                                            {kBlitPlainOpaque, TSurfaceSprite::kMask}};
+    ScopedPixelForm form(true);
+    for (bool wide : {false, true}) {
+        if (wide && !cpu::HasAvx2()) continue;
+        ScopedWideLoops loops(wide);
+        for (auto [table, index] : routines) {
+            for (uint32_t opacity : {255u, 200u}) {
+                for (int width : {1, 4, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 64, 65, kTargetWidth}) {
+                    for (int x : {0, 1, 5}) {
+                        if (x + width > kTargetWidth) continue;
+                        TBitmap32 picture, target;
+                        picture.Create(width, 3);
+                        FillSpriteLike(rnd, picture, kKey);
+                        target.Create(kTargetWidth, 5);
+                        for (int i = 0; i < kTargetWidth * 5; ++i) target.Pixels()[i] = rnd.Pixel();
+                        target.SetAlphaFlag(table == kBlitPlainAlpha);
+                        TSurfaceSprite sprite;
+                        sprite.SetPicture(&picture);
+                        sprite.SetFlag(static_cast<uint32_t>(index));
+                        if (index & 16) sprite.SetMask(&mask);
+                        sprite.SetOpacity(opacity);
+                        ref::Sprite rs;
+                        rs.flag = static_cast<uint32_t>(index);
+                        rs.modulation = sprite.GetModulation();
+                        rs.mask = &rm;
+                        ref::Canvas want = ToCanvas(target);
+                        ref::Blit(table, true, want, x, 1, rs, ToCanvas(picture), 0, 0, width, 3, width, 3);
+                        BlitTables[table][index](target, x, 1, sprite, TRect(0, 0, width, 3), width, 3);
+                        ASSERT_EQ(ToCanvas(target).px, want.px)
+                            << (wide ? "eight" : "four") << " table " << table << " index " << index
+                            << " opacity " << opacity << " width " << width << " column " << x;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A one-row picture drawn through an opaque target, returning the target row.
 std::vector<uint32_t> DrawRow(int table, const std::vector<uint32_t>& row, uint32_t flag, uint32_t opacity,
                               int width, uint32_t fill = 0xFF000000u, uint32_t background = 0xFF000000u,
