@@ -1,7 +1,6 @@
 #include "game/screens/map_window.h"
 
 #include <array>
-#include <vector>
 
 #include "game/screens/script_variable_reader.h"
 #include "game/ui/game_input.h"
@@ -57,6 +56,13 @@ constexpr std::array<Destination, MapWindow::kDestinations> kDestinationTable = 
     {174, 344, 14, 3},
     {352, 409, 15, 4},
 }};
+
+// Member `item` of a group, or null outside it.
+template <typename Group>
+auto* MemberOf(Group& group, int32_t item) {
+    auto& items = group.Items();
+    return item >= 0 && item < group.GetCount() ? &items[static_cast<size_t>(item)] : nullptr;
+}
 
 // Page 1's destinations the flags may switch off.
 constexpr int32_t kOptionalFirst = 4;
@@ -128,12 +134,12 @@ bool MapWindow::Show(int32_t flags) {
     first_ = page1 ? kPage1First : 0;
     count_ = page1 ? kPage1Count : kPage0Count;
     for (int32_t i = 0; i < kDestinations; ++i) {
-        if (UiItem* button = ButtonItem(i)) button->SetVisible((i >= kPage1First) == page1);
+        if (UiItem* button = MemberOf(buttons_, i)) button->SetVisible((i >= kPage1First) == page1);
     }
     if (page1) {
-        if (UiItem* button = ButtonItem(kPage1First + kOptionalFirst))
+        if (UiItem* button = MemberOf(buttons_, kPage1First + kOptionalFirst))
             button->SetVisible((flags & kFlagOffer4) != 0);
-        if (UiItem* button = ButtonItem(kPage1First + kOptionalSecond))
+        if (UiItem* button = MemberOf(buttons_, kPage1First + kOptionalSecond))
             button->SetVisible((flags & kFlagOffer5) != 0);
     }
     cursor_ = kCursorNone;
@@ -172,7 +178,7 @@ void MapWindow::TakeInput() {
             ChooseFrame();
             break;
         case kInputPress:
-            if (UiItem* button = ButtonItem(chosen_))
+            if (UiItem* button = MemberOf(buttons_, chosen_))
                 button->PlayAnimation(chosen_ == kBackItem ? kBackPressed : kButtonPressed);
             SetSubstep(kInputPressing, 0);
             break;
@@ -209,7 +215,7 @@ void MapWindow::ChooseFrame() {
 }
 
 void MapWindow::WaitForPress() {
-    UiItem* button = ButtonItem(chosen_);
+    UiItem* button = MemberOf(buttons_, chosen_);
     if (button && button->IsPlaying()) return;
     if (button) button->PlayAnimation(chosen_ == kBackItem ? kBackNormal : kButtonNormal);
     SetSubstep(kInputDone, 0);
@@ -261,10 +267,9 @@ int32_t MapWindow::UnderPointer() const {
     if (!input) return kCursorNone;
     const platform::Point pointer = input->GetMousePos();
     const auto hit = [&](int32_t item) {
-        const std::vector<UiItem>& items = buttons_.Items();
-        if (item < 0 || item >= static_cast<int32_t>(items.size())) return false;
-        const UiItem& button = items[static_cast<size_t>(item)];
-        return button.IsVisible() && HitTestRect(button.GetSprite().GetRect(), pointer.x, pointer.y);
+        const UiItem* button = MemberOf(buttons_, item);
+        return button && button->IsVisible() &&
+               HitTestRect(button->GetSprite().GetRect(), pointer.x, pointer.y);
     };
     int32_t found = kCursorNone;
     for (int32_t d = 0; d < count_; ++d) {
@@ -276,29 +281,17 @@ int32_t MapWindow::UnderPointer() const {
 
 // ---- Drawing --------------------------------------------------------------------------------------
 
-UiItem* MapWindow::ButtonItem(int32_t item) {
-    std::vector<UiItem>& items = buttons_.Items();
-    if (item < 0 || item >= static_cast<int32_t>(items.size())) return nullptr;
-    return &items[static_cast<size_t>(item)];
-}
-
-UiItem* MapWindow::PlateItem(int32_t item) {
-    std::vector<UiItem>& items = plates_.Items();
-    if (item < 0 || item >= static_cast<int32_t>(items.size())) return nullptr;
-    return &items[static_cast<size_t>(item)];
-}
-
 void MapWindow::PlayIfChanged(UiItem* item, int32_t animation) {
     if (item && item->GetAnimation() != animation) item->PlayAnimation(animation);
 }
 
 void MapWindow::Redraw() {
     for (int32_t d = 0; d < count_; ++d)
-        PlayIfChanged(ButtonItem(first_ + d), d == cursor_ ? kButtonHighlighted : kButtonNormal);
-    PlayIfChanged(ButtonItem(kBackItem), cursor_ == kCursorBack ? kBackHighlighted : kBackNormal);
+        PlayIfChanged(MemberOf(buttons_, first_ + d), d == cursor_ ? kButtonHighlighted : kButtonNormal);
+    PlayIfChanged(MemberOf(buttons_, kBackItem), cursor_ == kCursorBack ? kBackHighlighted : kBackNormal);
     for (UiItem& plate : plates_.Items()) plate.SetVisible(false);
     if (cursor_ >= 0 && cursor_ < count_) {
-        if (UiItem* plate = PlateItem(first_ + cursor_)) plate->SetVisible(true);
+        if (UiItem* plate = MemberOf(plates_, first_ + cursor_)) plate->SetVisible(true);
     }
 }
 

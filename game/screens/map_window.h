@@ -78,8 +78,6 @@ class MapWindow : public FadingWindow {
     void CursorDown();
     // The destination of the page under the pointer (the last one), else the back button's 100, else -1.
     int32_t UnderPointer() const;
-    UiItem* ButtonItem(int32_t item);
-    UiItem* PlateItem(int32_t item);
     void PlayIfChanged(UiItem* item, int32_t animation);
 
     gMemory* memory_ = nullptr;
