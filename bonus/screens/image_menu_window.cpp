@@ -7,8 +7,8 @@
 #include "foundation/core/utilities.h"
 #include "foundation/pictures/dib.h"
 #include "foundation/pictures/file_manager.h"
+#include "game/screens/script_variable_reader.h"
 #include "game/ui/game_input.h"
-#include "script/engine/engine_core.h"
 #include "script/vm/variable_memory.h"
 #include "sound_input/input/input_manager.h"
 
@@ -25,11 +25,6 @@ constexpr int kSubstepInput = 10;
 constexpr int kSubstepCancelled = 20;
 constexpr int kSubstepDecided = 30;
 constexpr int kSubstepWrite = 40;
-
-gMemory* Memory() {
-    TEngineCore* engine = GetEngineCore();
-    return engine ? engine->GetMemory() : nullptr;
-}
 
 }  // namespace
 
@@ -52,7 +47,7 @@ void ImageMenuWindow::End() {
 void ImageMenuWindow::LoadPicture() {
     item_ = -1;
     picture_.reset();
-    gMemory* memory = Memory();
+    gMemory* memory = ScriptMemoryOr(nullptr);
     TFileManager* files = GetFileManager();
     if (!memory || !files) return;
     const std::u16string name = memory->GetString(kPictureVariable, 0);
@@ -113,7 +108,7 @@ void ImageMenuWindow::Select() {
             SetSubstep(kSubstepWrite, 0);
             break;
         case kSubstepWrite:
-            if (gMemory* memory = Memory())
+            if (gMemory* memory = ScriptMemoryOr(nullptr))
                 memory->SetInt(kSelectArea, kSelectIndex, item_ == kCancelMark ? -1 : item_);
             SetStep(kStepIdle, 0);
             break;
