@@ -13,6 +13,9 @@ class FolderApplication : public GameApplication {
   public:
     FolderApplication(const TempFolder& folder, std::u16string settingsFile)
         : GameApplication(std::move(settingsFile)), folder_(folder) {}
+    // Another program of the game application.
+    FolderApplication(const TempFolder& folder, GameIdentity identity)
+        : GameApplication(std::move(identity)), folder_(folder) {}
     bool SetupFileSystem() override {
         if (!GameApplication::SetupFileSystem()) return false;
         GetFileManager()->SetBaseFolder(folder_.Win());

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "bonus/app/bonus_root_game_task.h"
-#include "foundation/pictures/file_manager.h"
 #include "game/app/game_shell.h"
 #include "platform/headless/fake_clock.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/resources/resources.h"
 #include "platform/window/window_system.h"
+#include "tests/support/folder_game_application.h"
 #include "tests/support/temp_folder.h"
 #include "tools/script_data/script_data_writer.h"
 
@@ -19,26 +19,11 @@ namespace {
 
 namespace headless = platform::headless;
 
-// The bonus program with a temporary folder as its program folder.
-class FolderBonusApplication : public GameApplication {
-  public:
-    explicit FolderBonusApplication(const TempFolder& folder)
-        : GameApplication(BonusIdentity()), folder_(folder) {}
-    bool SetupFileSystem() override {
-        if (!GameApplication::SetupFileSystem()) return false;
-        GetFileManager()->SetBaseFolder(folder_.Win());
-        return true;
-    }
-
-  private:
-    const TempFolder& folder_;
-};
-
 // Looks at the running program in its second frame, then closes it.
 class BonusShell : public GameShell {
   public:
     explicit BonusShell(const TempFolder& folder)
-        : GameShell(BonusIdentity(), std::make_unique<FolderBonusApplication>(folder)) {}
+        : GameShell(BonusIdentity(), std::make_unique<FolderApplication>(folder, BonusIdentity())) {}
     void Idle() override {
         GameShell::Idle();
         if (++frames_ != 2) return;
