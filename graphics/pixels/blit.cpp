@@ -322,7 +322,7 @@ void OpaqueCopy(const Area& a, const Params& p) {
     if (p.tint) return OpaqueTintedCopy(a, p);
     if (gPixelMmxFlag) {
         if (p.o == 255) return OpaqueCopySimd(a);
-        return WalkSimd(a, OpacityKernel(p.o));
+        return WalkSimdWide(a, OpacityKernel(p.o));
     }
     if (p.o == 255) return CopyRows(a.dst, a.src, a.width, a.height, a.dstPitch, a.srcPitch);
     Walk(a, IdentityMap{}, [&](uint32_t& d, uint32_t s) { d = BlendOpaque(d, s, p.o); });
@@ -331,7 +331,7 @@ void OpaqueCopy(const Area& a, const Params& p) {
 void OpaqueKeyCopy(const Area& a, const Params& p) {
     if (p.tint) return OpaqueTintedCopy(a, p);
     if (gPixelMmxFlag) {
-        if (p.o == 255) return WalkSimd(a, KeyCopyKernel(p.key));
+        if (p.o == 255) return WalkSimdWide(a, KeyCopyKernel(p.key));
         return WalkSimd(a, KeyOpacityKernel(p.key, p.o));
     }
     Walk(a, IdentityMap{}, [&](uint32_t& d, uint32_t s) {

@@ -269,6 +269,36 @@ TESSALY_AVX2 inline __m256i Lerp4(__m256i d, __m256i s, __m256i w32) {
                               SpreadWeight(_mm256_unpackhi_epi32(w32, w32)));
     return _mm256_packus_epi16(lo, hi);
 }
+// The exact 16-bit-lane arithmetic of simd_pixels.h on sixteen lanes (four widened pixels).
+TESSALY_AVX2 inline __m256i WidenLo(__m256i p) {
+    return _mm256_unpacklo_epi8(p, _mm256_setzero_si256());
+}
+TESSALY_AVX2 inline __m256i WidenHi(__m256i p) {
+    return _mm256_unpackhi_epi8(p, _mm256_setzero_si256());
+}
+TESSALY_AVX2 inline __m256i AlphaLanes(__m256i p16) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p16, 0xFF), 0xFF);
+}
+TESSALY_AVX2 inline __m256i BlendOpaque16(__m256i d16, __m256i f16, __m256i w16) {
+    const __m256i d255 = _mm256_sub_epi16(_mm256_slli_epi16(d16, 8), d16);
+    return Div255x16(_mm256_add_epi16(d255, _mm256_mullo_epi16(_mm256_sub_epi16(f16, d16), w16)));
+}
+TESSALY_AVX2 inline __m256i BlendArgb16(__m256i d16, __m256i f16, __m256i w16) {
+    const __m256i alpha255 = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+    const __m256i k = _mm256_mullo_epi16(AlphaLanes(d16), _mm256_sub_epi16(_mm256_set1_epi16(255), w16));
+    const __m256i k1 = Div255x16(k);
+    const __m256i k0 = _mm256_sub_epi16(k, _mm256_sub_epi16(_mm256_slli_epi16(k1, 8), k1));
+    const __m256i dd = _mm256_or_si256(d16, alpha255);
+    const __m256i sum =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(w16, f16), _mm256_mullo_epi16(k1, dd)),
+                         Div255x16(_mm256_mullo_epi16(k0, dd)));
+    return Div255x16(sum);
+}
+// Both registers' halves hold the same four 32-bit values.
+TESSALY_AVX2 inline __m256i Twice(__m128i v) {
+    return _mm256_broadcastsi128_si256(v);
+}
+
 // True when every 32-bit lane of v is 0xFFFFFFFF / 0.
 TESSALY_AVX2 inline bool AllSet(__m256i v) {
     return _mm256_movemask_epi8(v) == -1;
@@ -364,6 +394,13 @@ struct OpacityKernel {
     explicit OpacityKernel(uint32_t opacity)
         : w(Weight(opacity)), w16(_mm_set1_epi16(static_cast<int16_t>(Weight(opacity)))) {}
     __m128i Vec(__m128i d, __m128i s) const { return simd::Lerp3Uniform(d, s, w16); }
+    TESSALY_AVX2 __m256i Avx2(__m256i d, __m256i s) const {
+        const __m256i w16w = wide::Twice(w16), zero = _mm256_setzero_si256();
+        const __m256i r = _mm256_packus_epi16(
+            wide::Lerp16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), w16w),
+            wide::Lerp16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), w16w));
+        return _mm256_blendv_epi8(r, d, wide::AlphaMask());
+    }
     uint32_t One(uint32_t d, uint32_t s) const { return Lerp3(d, s, w); }
 };
 
@@ -373,6 +410,9 @@ struct KeyCopyKernel {
     __m128i keyv;
     explicit KeyCopyKernel(uint32_t k) : key(k), keyv(simd::Splat(k)) {}
     __m128i Vec(__m128i d, __m128i s) const { return simd::Select(_mm_cmpeq_epi32(s, keyv), d, s); }
+    TESSALY_AVX2 __m256i Avx2(__m256i d, __m256i s) const {
+        return _mm256_blendv_epi8(s, d, _mm256_cmpeq_epi32(s, wide::Twice(keyv)));
+    }
     uint32_t One(uint32_t d, uint32_t s) const { return s == key ? d : s; }
 };
 
@@ -631,6 +671,61 @@ struct FillKernel {
         simd::Store(d + 4, Keyed(d1, s1, r1));
     }
 
+    // Eight pixels with the arithmetic of Vec, lane for lane. Weighting by source alpha takes no
+    // branch on the source's runs: at eight pixels a step, a mispredicted branch at the end of a run
+    // costs more than the arithmetic it skips.
+    TESSALY_AVX2 __m256i PaintOpaque8(__m256i d, __m256i wlo, __m256i whi) const {
+        const __m256i f16w = wide::Twice(f16);
+        return _mm256_or_si256(_mm256_packus_epi16(wide::BlendOpaque16(wide::WidenLo(d), f16w, wlo),
+                                                   wide::BlendOpaque16(wide::WidenHi(d), f16w, whi)),
+                               wide::AlphaMask());
+    }
+    TESSALY_AVX2 __m256i PaintArgb8(__m256i d, __m256i wlo, __m256i whi) const {
+        const __m256i alpha = wide::AlphaMask();
+        const __m256i da = _mm256_and_si256(d, alpha);
+        if (wide::AllSet(_mm256_cmpeq_epi32(da, alpha))) return PaintOpaque8(d, wlo, whi);
+        const __m256i transparent = _mm256_cmpeq_epi32(da, _mm256_setzero_si256());
+        const __m256i zero = p.zeroAlphaIsWeight
+                                 ? _mm256_or_si256(_mm256_andnot_si256(alpha, wide::Twice(f)),
+                                                   _mm256_and_si256(_mm256_packus_epi16(wlo, whi), alpha))
+                                 : wide::Twice(zeroFill);
+        if (wide::AllSet(transparent)) return zero;
+        const __m256i f16w = wide::Twice(f16);
+        const __m256i r = _mm256_packus_epi16(wide::BlendArgb16(wide::WidenLo(d), f16w, wlo),
+                                              wide::BlendArgb16(wide::WidenHi(d), f16w, whi));
+        return _mm256_blendv_epi8(r, zero, transparent);
+    }
+    TESSALY_AVX2 __m256i Paint8(__m256i d, __m256i wlo, __m256i whi) const {
+        if constexpr (kAlphaTarget) return PaintArgb8(d, wlo, whi);
+        return PaintOpaque8(d, wlo, whi);
+    }
+    TESSALY_AVX2 __m256i WeightsOf8(__m256i s16) const {
+        const __m256i a = wide::AlphaLanes(s16);
+        if (p.m1 == 0 && p.m3 == 255) return a;
+        if (p.m1 == 0) return wide::Div255x16(_mm256_mullo_epi16(a, wide::Twice(m3)));
+        const __m256i t =
+            _mm256_mullo_epi16(wide::Div255x16(_mm256_mullo_epi16(a, wide::Twice(m1))), wide::Twice(m2));
+        return wide::Div255x16(_mm256_add_epi16(t, _mm256_mullo_epi16(a, wide::Twice(m3))));
+    }
+    TESSALY_AVX2 __m256i Avx2(__m256i d, __m256i s) const {
+        __m256i r;
+        if constexpr (kBySourceAlpha) {
+            const __m256i wlo = WeightsOf8(wide::WidenLo(s)), whi = WeightsOf8(wide::WidenHi(s));
+            const __m256i zero = _mm256_setzero_si256();
+            const __m256i none =
+                _mm256_packs_epi16(_mm256_cmpeq_epi16(wlo, zero), _mm256_cmpeq_epi16(whi, zero));
+            r = _mm256_blendv_epi8(Paint8(d, wlo, whi), d, none);
+        } else if (p.weight == 255) {
+            r = wide::Twice(f);
+        } else if (p.weight == 0) {
+            r = d;
+        } else {
+            r = Paint8(d, wide::Twice(w16), wide::Twice(w16));
+        }
+        if constexpr (kKeyed) r = _mm256_blendv_epi8(r, d, _mm256_cmpeq_epi32(s, wide::Twice(key)));
+        return r;
+    }
+
     uint32_t One(uint32_t d, uint32_t s) const {
         if (kKeyed && s == p.key) return d;
         const uint32_t w = kBySourceAlpha ? p.WeightOf(ChA(s)) : p.weight;
@@ -662,10 +757,12 @@ void WithThreeFlags(bool alphaTarget, bool second, bool keyed, Run run) {
 template <typename Map>
 void FillSimd(const Area& a, const Map& map, const FillPaint& paint, bool alphaTarget) {
     auto run = [&](auto target, auto bySourceAlpha, auto keyed) {
-        WalkSimdMapped(
-            a, map,
-            FillKernel<decltype(target)::value, decltype(bySourceAlpha)::value, decltype(keyed)::value>(
-                paint));
+        const FillKernel<decltype(target)::value, decltype(bySourceAlpha)::value, decltype(keyed)::value>
+            kernel(paint);
+        if constexpr (std::is_same_v<Map, IdentityMap>) {
+            if (gBlitAvx2) return WalkAvx2(a, kernel);
+        }
+        WalkSimdMapped(a, map, kernel);
     };
     WithThreeFlags(alphaTarget, paint.bySourceAlpha, paint.keyed, run);
 }

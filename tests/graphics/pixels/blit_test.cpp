@@ -298,7 +298,8 @@ class ScopedWideLoops {
 
 // The routines with loops of eight pixels besides those of four, with and without them, at widths
 // around both group sizes and at several target columns, the mask tiled across runs of 0 and 255
-// longer than eight: every result as the model's SIMD form gives it. The picture drawn at column 0
+// longer than eight, over opaque, transparent and mixed target rows, with an opaque and a
+// half-transparent fill colour: every result as the model's SIMD form gives it. The picture drawn at column 0
 // with the target's width has rows that follow each other in both canvases.
 TEST(BlitTables, EightAndFourPixelLoopsAgreeWithTheModel) {
     constexpr uint32_t kKey = 0xFF00FF00u;
@@ -321,39 +322,61 @@ TEST(BlitTables, EightAndFourPixelLoopsAgreeWithTheModel) {
     mask.mask = &bits;
     const std::pair<int, int> routines[] = {{kBlitPlainAlpha, 0},
                                             {kBlitPlainOpaque, 0},
+                                            {kBlitPlainOpaque, TSurfaceSprite::kColorKey},
                                             {kBlitPlainOpaque, TSurfaceSprite::kAdditive},
                                             {kBlitPlainOpaque, TSurfaceSprite::kSubtractive},
-                                            {kBlitPlainOpaque, TSurfaceSprite::kMask}};
+                                            {kBlitPlainOpaque, TSurfaceSprite::kMask},
+                                            {kBlitFillAlpha, 0},
+                                            {kBlitFillAlpha, 1},
+                                            {kBlitFillAlpha, 8},
+                                            {kBlitFillAlpha, 9},
+                                            {kBlitFillOpaque, 0},
+                                            {kBlitFillOpaque, 1},
+                                            {kBlitFillOpaque, 8},
+                                            {kBlitFillOpaque, 9}};
     ScopedPixelForm form(true);
     for (bool wide : {false, true}) {
         if (wide && !cpu::HasAvx2()) continue;
         ScopedWideLoops loops(wide);
         for (auto [table, index] : routines) {
-            for (uint32_t opacity : {255u, 200u}) {
-                for (int width : {1, 4, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 64, 65, kTargetWidth}) {
-                    for (int x : {0, 1, 5}) {
-                        if (x + width > kTargetWidth) continue;
-                        TBitmap32 picture, target;
-                        picture.Create(width, 3);
-                        FillSpriteLike(rnd, picture, kKey);
-                        target.Create(kTargetWidth, 5);
-                        for (int i = 0; i < kTargetWidth * 5; ++i) target.Pixels()[i] = rnd.Pixel();
-                        target.SetAlphaFlag(table == kBlitPlainAlpha);
-                        TSurfaceSprite sprite;
-                        sprite.SetPicture(&picture);
-                        sprite.SetFlag(static_cast<uint32_t>(index));
-                        if (index & 16) sprite.SetMask(&mask);
-                        sprite.SetOpacity(opacity);
-                        ref::Sprite rs;
-                        rs.flag = static_cast<uint32_t>(index);
-                        rs.modulation = sprite.GetModulation();
-                        rs.mask = &rm;
-                        ref::Canvas want = ToCanvas(target);
-                        ref::Blit(table, true, want, x, 1, rs, ToCanvas(picture), 0, 0, width, 3, width, 3);
-                        BlitTables[table][index](target, x, 1, sprite, TRect(0, 0, width, 3), width, 3);
-                        ASSERT_EQ(ToCanvas(target).px, want.px)
-                            << (wide ? "eight" : "four") << " table " << table << " index " << index
-                            << " opacity " << opacity << " width " << width << " column " << x;
+            for (uint32_t fill : {0xFF3070B0u, 0x80FF2040u}) {
+                for (uint32_t opacity : {255u, 200u}) {
+                    for (int width : {1, 4, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 64, 65, kTargetWidth}) {
+                        for (int x : {0, 1, 5}) {
+                            if (x + width > kTargetWidth) continue;
+                            TBitmap32 picture, target;
+                            picture.Create(width, 3);
+                            FillSpriteLike(rnd, picture, kKey);
+                            target.Create(kTargetWidth, 5);
+                            // Row 1 opaque, row 2 transparent, the rest anything.
+                            for (int i = 0; i < kTargetWidth * 5; ++i) {
+                                const uint32_t p = rnd.Pixel();
+                                const int row = i / kTargetWidth;
+                                target.Pixels()[i] = row == 1 ? p | 0xFF000000u : row == 2 ? Rgb(p) : p;
+                            }
+                            target.SetAlphaFlag((table & 1) == 0);
+                            TSurfaceSprite sprite;
+                            sprite.SetPicture(&picture);
+                            sprite.SetFlag(static_cast<uint32_t>(index));
+                            if (index & 16) sprite.SetMask(&mask);
+                            sprite.SetOpacity(opacity);
+                            sprite.SetColorFill(fill);
+                            sprite.SetColorKey(kKey);
+                            ref::Sprite rs;
+                            rs.flag = static_cast<uint32_t>(index);
+                            rs.modulation = sprite.GetModulation();
+                            rs.fill = fill;
+                            rs.key = kKey;
+                            rs.mask = &rm;
+                            ref::Canvas want = ToCanvas(target);
+                            ref::Blit(table, true, want, x, 1, rs, ToCanvas(picture), 0, 0, width, 3, width,
+                                      3);
+                            BlitTables[table][index](target, x, 1, sprite, TRect(0, 0, width, 3), width, 3);
+                            ASSERT_EQ(ToCanvas(target).px, want.px)
+                                << (wide ? "eight" : "four") << " table " << table << " index " << index
+                                << " fill " << Hex(fill) << " opacity " << opacity << " width " << width
+                                << " column " << x;
+                        }
                     }
                 }
             }
