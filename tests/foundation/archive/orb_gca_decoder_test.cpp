@@ -259,13 +259,7 @@ TEST(OrbGcaDecoderTest, DamagedBlocksStayInsideTheBuffers) {
     const std::vector<uint8_t> input = orb_test::TextLike(5000);
     const std::vector<uint8_t> pristine =
         archive_writer::EncodeGcfBlock(input, GcfKind::Gcf2, OrbGcfModel::FromWord(0x91224655));
-    uint32_t x = 2463534242u;
-    const auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
+    orb_test::XorShift next{2463534242u};
     for (int round = 0; round < 400; ++round) {
         std::vector<uint8_t> block = pristine;
         if (round % 4 == 0) StoreLe32(block.data() + 24, next());  // any model word

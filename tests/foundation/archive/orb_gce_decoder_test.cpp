@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+
 #include "foundation/core/byte_order.h"
 #include "tests/foundation/archive/orb_test_util.h"
 #include "tools/gca/gca_encoder.h"
@@ -94,6 +97,115 @@ TEST(OrbGceDecoderTest, CodePairThatRunsPastTheStreamIsADataError) {
     }
 }
 
+// Control bits written most significant first, with the length code.
+struct ControlWriter {
+    std::vector<uint8_t> bytes;
+    int used = 8;
+    void Bit(uint32_t bit) {
+        if (used == 8) {
+            bytes.push_back(0);
+            used = 0;
+        }
+        bytes.back() |= static_cast<uint8_t>(bit << (7 - used++));
+    }
+    void Length(uint32_t value) {
+        const int zeros = value < 2 ? static_cast<int>(value) : std::bit_width(value);
+        for (int k = 0; k < zeros; ++k) Bit(0);
+        Bit(1);
+        for (int k = zeros - 2; k >= 0 && value >= 2; --k) Bit((value >> k) & 1);
+    }
+};
+
+// The LZP rule as it reads, one byte at a time: an empty result stands for a data error.
+std::vector<uint8_t> RuleDecode(const std::vector<uint8_t>& literals, const std::vector<uint8_t>& control,
+                                uint32_t length) {
+    std::vector<int32_t> match(65536, -1);
+    std::vector<uint8_t> out;
+    uint32_t h = 0;
+    size_t j = 0;
+    size_t bit = 0;
+    bool bad = false;
+    const auto next = [&]() -> uint32_t {
+        if (bit >= control.size() * 8) bad = true;
+        if (bad) return 0;
+        const uint32_t value = (control[bit / 8] >> (7 - bit % 8)) & 1;
+        ++bit;
+        return value;
+    };
+    const auto code = [&] {
+        uint32_t z = 0;
+        while (z < 32 && next() == 0 && !bad) ++z;
+        uint32_t value = z < 2 ? z : 1u << (z - 1);
+        for (uint32_t k = 2; k <= z; ++k) value += next() << (z - k);
+        return value;
+    };
+    const auto put = [&](uint8_t byte) {
+        match[h] = static_cast<int32_t>(out.size());
+        out.push_back(byte);
+        h = ((h << 8) | byte) & 0xFFFF;
+    };
+    while (out.size() < length && !bad) {
+        const uint32_t n = code();
+        if (bad || n > length - out.size() || n > literals.size() - j) return {};
+        for (uint32_t k = 0; k < n; ++k) put(literals[j++]);
+        if (out.size() >= length) break;
+        const uint64_t count = uint64_t{code()} + 1;
+        const int32_t b = match[h];
+        if (bad || count > length - out.size() || b < 0) return {};
+        for (uint64_t k = 0; k < count; ++k) put(out[static_cast<size_t>(b + k)]);
+    }
+    return bad ? std::vector<uint8_t>{} : out;
+}
+
+// Random blocks over a three-letter alphabet, so that most contexts have occurred: literal runs and
+// matches of every length below 32 and some longer, at every distance, decode as the rule decodes
+// them, and a block the rule refuses is a data error.
+TEST(OrbGceDecoderTest, RandomPairsDecodeAsTheRule) {
+    orb_test::XorShift next{2463534242u};
+    const auto draw = [&](uint32_t shortMax) {
+        const uint32_t r = next() % 16;
+        if (r < 11) return next() % 4;
+        if (r < 15) return next() % (shortMax + 1);
+        return 32 + next() % 200;
+    };
+    int decoded = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> literals(3000);
+        for (uint8_t& byte : literals) byte = static_cast<uint8_t>('a' + next() % 3);
+        ControlWriter control;
+        uint32_t length = 0;
+        uint32_t used = 0;
+        while (length < 2000) {
+            // The first run shows every context of the alphabet at least once, most likely.
+            const uint32_t n =
+                used == 0 ? 60 : std::min(draw(31), static_cast<uint32_t>(literals.size()) - used);
+            const uint32_t m = draw(31);
+            control.Length(n);
+            control.Length(m);
+            used += n;
+            length += n + m + 1;
+        }
+        const uint32_t tail = 1 + next() % 40;
+        control.Length(tail);
+        length += tail;
+        const std::vector<uint8_t> expected = RuleDecode(literals, control.bytes, length);
+        std::vector<uint8_t> block = LzpBlock(length, literals, control.bytes);
+        std::vector<uint8_t> out(length);
+        std::vector<int32_t> matches(65536);
+        SCOPED_TRACE(round);
+        try {
+            EXPECT_EQ(OrbGceDecodeLzp(block.data(), block.size(), out.data(), out.size(), matches.data()),
+                      length);
+            EXPECT_EQ(out, expected);
+            decoded += !expected.empty();
+        } catch (const OrbException& e) {
+            EXPECT_EQ(e.GetCode(), kOrbDataError);
+            EXPECT_TRUE(expected.empty());
+        }
+    }
+    EXPECT_GT(decoded, 250);
+}
+
 // Damaged literals, control bits and sizes end in a data error or in some output, never outside
 // the buffers.
 TEST(OrbGceDecoderTest, DamagedBlocksStayInsideTheBuffers) {
@@ -101,13 +213,7 @@ TEST(OrbGceDecoderTest, DamagedBlocksStayInsideTheBuffers) {
         Joined({orb_test::TextLike(6000), Repeated(orb_test::Bytes("abc"), 300)});
     const std::vector<uint8_t> pristine = archive_writer::EncodeGceBlock(input, true);
     ASSERT_EQ(LoadLe32(pristine.data()), kOrbGceLzpBlock);
-    uint32_t x = 88172645u;
-    const auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
+    orb_test::XorShift next{88172645u};
     std::vector<int32_t> matches(65536);
     for (int round = 0; round < 2000; ++round) {
         std::vector<uint8_t> block = pristine;

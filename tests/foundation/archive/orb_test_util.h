@@ -41,15 +41,21 @@ inline std::vector<uint8_t> TextLike(size_t size, uint32_t seed = 1) {
     return out;
 }
 
-inline std::vector<uint8_t> Noise(size_t size, uint32_t seed = 7) {
-    std::vector<uint8_t> out(size);
-    uint32_t x = seed;
-    for (uint8_t& b : out) {
+// Marsaglia's 32-bit xorshift: a fixed sequence for each nonzero seed.
+struct XorShift {
+    uint32_t x;
+    uint32_t operator()() {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        b = static_cast<uint8_t>(x >> 24);
+        return x;
     }
+};
+
+inline std::vector<uint8_t> Noise(size_t size, uint32_t seed = 7) {
+    std::vector<uint8_t> out(size);
+    XorShift next{seed};
+    for (uint8_t& b : out) b = static_cast<uint8_t>(next() >> 24);
     return out;
 }
 
