@@ -343,7 +343,7 @@ void OpaqueKeyCopy(const Area& a, const Params& p) {
 void OpaqueSourceAlpha(const Area& a, const Params& p) {
     if (p.tint) return OpaqueTintedSourceAlpha(a, p);
     if (gPixelMmxFlag) {
-        if (p.o == 255) return SourceAlphaSimd<true>(a);
+        if (p.o == 255) return gBlitAvx2 ? SourceAlphaAvx2<true>(a) : SourceAlphaSimd<true>(a);
         return WalkSimd(a, SourceAlphaOpacityKernel(p.o));
     }
     Walk(a, IdentityMap{}, [&](uint32_t& d, uint32_t s) { d = NormalAlphaToOpaque(d, s, p.o); });

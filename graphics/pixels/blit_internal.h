@@ -504,6 +504,58 @@ void SourceAlphaSimd(const Area& a) {
     }
 }
 
+// The source-alpha copy eight pixels at a time, with the arithmetic of SourceAlphaGroup lane for
+// lane: fully opaque groups skip the arithmetic, fully transparent ones leave the target alone.
+template <bool kKeepTargetAlpha>
+TESSALY_AVX2 void SourceAlphaAvx2(const Area& a) {
+    const SourceAlphaKernel<kKeepTargetAlpha> k;
+    const __m256i alpha = wide::AlphaMask();
+    const __m256i colour = _mm256_xor_si256(alpha, _mm256_set1_epi32(-1));
+    const int32_t width = a.width;  // held in a register: the target stores could alias it
+    for (int32_t i = 0; i < a.height; ++i) {
+        uint32_t* d = RowAt(a.dst, a.dstPitch, i);
+        const uint32_t* s = RowAt(a.src, a.srcPitch, i);
+        int32_t j = 0;
+        for (; j + 8 <= width; j += 8) {
+            const __m256i sv = wide::Load(s + j);
+            const __m256i full = _mm256_cmpeq_epi32(_mm256_and_si256(sv, alpha), alpha);
+            if (wide::AllSet(full)) {
+                wide::Store(d + j, kKeepTargetAlpha
+                                       ? _mm256_and_si256(sv, _mm256_or_si256(wide::Load(d + j), colour))
+                                       : sv);
+                continue;
+            }
+            if (_mm256_testz_si256(sv, alpha)) continue;
+            const __m256i dv = wide::Load(d + j);
+            const __m256i slo = wide::WidenLo(sv), shi = wide::WidenHi(sv);
+            const __m256i dlo = wide::WidenLo(dv), dhi = wide::WidenHi(dv);
+            const __m256i alo = wide::AlphaLanes(slo), ahi = wide::AlphaLanes(shi);
+            const __m256i wlo = _mm256_add_epi16(alo, _mm256_srli_epi16(alo, 7));
+            const __m256i whi = _mm256_add_epi16(ahi, _mm256_srli_epi16(ahi, 7));
+            const __m256i lo =
+                _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(dlo, 8),
+                                                   _mm256_mullo_epi16(_mm256_sub_epi16(slo, dlo), wlo)),
+                                  8);
+            const __m256i hi =
+                _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(dhi, 8),
+                                                   _mm256_mullo_epi16(_mm256_sub_epi16(shi, dhi), whi)),
+                                  8);
+            __m256i r = _mm256_packus_epi16(lo, hi);
+            // An opaque source pixel blends to alpha 0xFF, so and-ing d's alpha in keeps it.
+            if (kKeepTargetAlpha) {
+                const __m256i keepMask = _mm256_or_si256(_mm256_andnot_si256(full, alpha), colour);
+                r = _mm256_and_si256(r, _mm256_or_si256(dv, keepMask));
+            }
+            wide::Store(d + j, r);
+        }
+        if (j + 4 <= width) {
+            SourceAlphaGroup<kKeepTargetAlpha>(d + j, simd::Load(s + j));
+            j += 4;
+        }
+        for (; j < width; ++j) d[j] = k.One(d[j], s[j]);
+    }
+}
+
 // s.A = 0 skips; Lerp3 with the combined weight of s.A and o.
 struct SourceAlphaOpacityKernel {
     uint32_t o;

@@ -323,6 +323,7 @@ TEST(BlitTables, EightAndFourPixelLoopsAgreeWithTheModel) {
     const std::pair<int, int> routines[] = {{kBlitPlainAlpha, 0},
                                             {kBlitPlainOpaque, 0},
                                             {kBlitPlainOpaque, TSurfaceSprite::kColorKey},
+                                            {kBlitPlainOpaque, TSurfaceSprite::kSrcAlpha},
                                             {kBlitPlainOpaque, TSurfaceSprite::kAdditive},
                                             {kBlitPlainOpaque, TSurfaceSprite::kSubtractive},
                                             {kBlitPlainOpaque, TSurfaceSprite::kMask},
