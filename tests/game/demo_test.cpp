@@ -207,7 +207,7 @@ TEST(Demo, ANewGamePlayedAndSavedComesBackTheSameFromTheLoadScreen) {
     ASSERT_EQ(saved.exitCode, 3) << saved.err;  // the demo goes on: the run stops at its frame limit
     const std::string expectedStart = "$Year=1440\n$Month=5\n$Day=1\n";
     EXPECT_EQ(saved.out.substr(0, expectedStart.size()), expectedStart) << saved.out;
-    for (const std::string line :
+    for (const std::string& line :
          {"\n$Name1=" + std::string(kHerName) + "\n", "\n$Name2=" + std::string(kFamilyName) + "\n",
           std::string("\n$BirthY=1430\n$BirthM=6\n$BirthD=1\n$Blood=1\n"),
           std::string("\n$FBirthY=1419\n$FBirthM=1\n$FBirthD=1\n$Gold=475\n"),
@@ -347,11 +347,10 @@ class DemoWindowTest : public testing::Test {
         usleep(100 * 1000);
         ASSERT_EQ(Xdo("mouseup 1"), 0);
     }
-    // A key held for a few frames, as the game reads the keyboard once a frame.
+    // A key held for a few frames, as the game reads the keyboard once a frame, and let go in the
+    // same xdotool run, well before the pad's auto-repeat would start (nine frames held).
     void PressKey(const std::string& key) {
-        ASSERT_EQ(Xdo("keydown " + key), 0);
-        usleep(100 * 1000);
-        ASSERT_EQ(Xdo("keyup " + key), 0);
+        ASSERT_EQ(Xdo("keydown " + key + " sleep 0.07 keyup " + key), 0);
     }
     // Clicks, each once taken, and the screen each leads to, named by what was clicked.
     struct Step {
@@ -507,6 +506,112 @@ TEST_F(DemoWindowTest, TheGamePlaysTheRoadAndLoadsItsSaveOnASecondStartAsQ8runSh
               {kYes, "the load question's yes", &restart.frames[kRestartLoadedFrame]},
               {kBackToTitle, "the loaded game's back to the title", &restart.frames[kRestartTitleFrame]}}));
     ASSERT_NO_FATAL_FAILURE(CloseTheGame());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The bonus program
+
+// The bonus program's picture menu (cg\imgmenu.png over its index picture): the album, the title
+// menu, and back, which ends it.
+constexpr Point kMenuAlbum{150, 230}, kMenuTitle{320, 230}, kMenuBack{550, 420};
+// Colours of the demo's art: the picture menu's ground; a title item's ground; the frame of an
+// unlocked album thumbnail (a picture's white edge) and of a locked one.
+constexpr uint32_t kMenuGround = 0x101828, kTitleItem = 0x2E4A7A, kUnlockedEdge = 0xFFFFFF,
+                   kLockedEdge = 0x707070;
+// The ink of the demo's message text.
+constexpr uint32_t kTextInk = 0xFFE070;
+// A point on the edge of the album's second thumbnail (cells from (124, 116), 140 apart), and on
+// the title menu's first item (200 wide, centred on x 320, from y 286).
+constexpr Point kSecondThumbnailEdge{264, 150}, kFirstTitleItem{225, 298};
+
+class BonusWindowTest : public DemoWindowTest {
+  protected:
+    void SetUp() override {
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The bonus program beside the game, on its own script, which its settings name.
+        std::error_code error;
+        for (const char* name : {"kirra.q8", "kirra.q8m"}) {
+            fs::copy_file(fs::path(TESSALY_BINARY_DIR) / "data" / name,
+                          fs::path(folder_.Path()) / "data" / name, fs::copy_options::overwrite_existing,
+                          error);
+            ASSERT_FALSE(error) << name << ": " << error.message();
+        }
+        fs::create_hard_link(TESSALY_EXTRAS_EXE, Program(), error);
+        if (error) fs::copy_file(TESSALY_EXTRAS_EXE, Program(), error);
+        ASSERT_FALSE(error) << error.message();
+    }
+    std::string Program() const { return folder_.Path() + "/tessaly_extras"; }
+
+    void StartBonus() {
+        xvfb_ = std::make_unique<sdltest::Xvfb>();
+        ASSERT_TRUE(xvfb_->Ok()) << "Xvfb did not start";
+        game_ = StartProgramOnXvfb(Program(), folder_, *xvfb_);
+        ASSERT_TRUE(game_->Started());
+        const std::vector<Window> found = WaitForGameWindows(*xvfb_, *game_, "Pellory Day");
+        ASSERT_EQ(found.size(), 1u) << game_->Log();
+        window_ = found[0];
+    }
+    uint32_t At(Point at) { return Shown()[static_cast<size_t>(at.y) * kWidth + at.x] & 0xFFFFFF; }
+    // Waits until the point shows the colour; a failure names the step.
+    void ExpectColourAt(Point at, uint32_t colour, const std::string& step) {
+        uint32_t seen = 0;
+        if (sdltest::WaitFor([&] { return (seen = At(at)) == colour; })) return;
+        ADD_FAILURE() << step << ": " << std::hex << seen << " at " << std::dec << at.x << "," << at.y << "\n"
+                      << game_->Log();
+    }
+    // The farewell's text is up; a failure keeps what the window showed.
+    void ExpectFarewell() {
+        Pixels seen;
+        if (sdltest::WaitFor([&] {
+                seen = Shown();
+                return std::count_if(seen.begin(), seen.end(),
+                                     [](uint32_t p) { return (p & 0xFFFFFF) == kTextInk; }) > 50;
+            }))
+            return;
+        const std::string file = (fs::temp_directory_path() / "tessaly-bonus-test-seen.png").string();
+        demo::WritePng(file, seen, kWidth, kHeight);
+        ADD_FAILURE() << "no farewell (the window shows " << file << ")\n" << game_->Log();
+    }
+    // The picture menu takes a choice while its picture shows (the demo script shows it from the
+    // frame in which the menu starts to take one): a click; or only its press, held (back's
+    // release, once the farewell is up, ends the farewell's page wait).
+    void ChooseInMenu(Point at, const std::string& step, bool release = true) {
+        ASSERT_NO_FATAL_FAILURE(ExpectColourAt({10, 10}, kMenuGround, "the picture menu before " + step));
+        ASSERT_NO_FATAL_FAILURE(MoveTo(at));
+        if (release) {
+            ASSERT_NO_FATAL_FAILURE(ClickHere());
+        } else {
+            ASSERT_EQ(Xdo("mousedown 1"), 0);
+        }
+    }
+};
+
+TEST_F(BonusWindowTest, ThePictureMenuLeadsToTheWholeAlbumAndATitleMenuThatWaitsAndBackEndsTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(StartBonus());
+    // The album: every picture counts as seen in the bonus program, so its thumbnails are unlocked;
+    // the cancel key leaves it.
+    ASSERT_NO_FATAL_FAILURE(ChooseInMenu(kMenuAlbum, "the album"));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectColourAt(kSecondThumbnailEdge, kUnlockedEdge, "the album's unlocked thumbnail"));
+    EXPECT_NE(At(kSecondThumbnailEdge), kLockedEdge);
+    ASSERT_NO_FATAL_FAILURE(PressKey("Escape"));
+    // The title menu, asked to wait one second: the game's would give up after it, the bonus
+    // program's waits for the player.
+    ASSERT_NO_FATAL_FAILURE(ChooseInMenu(kMenuTitle, "the title menu"));
+    ASSERT_NO_FATAL_FAILURE(ExpectColourAt(kFirstTitleItem, kTitleItem, "the title menu"));
+    usleep(2000 * 1000);
+    EXPECT_EQ(At(kFirstTitleItem), kTitleItem) << "the title menu gave up";
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kOptions));
+    ASSERT_NO_FATAL_FAILURE(ClickHere());
+    // Back: the farewell waits for a click, and the program ends.
+    ASSERT_NO_FATAL_FAILURE(ChooseInMenu(kMenuBack, "back", false));
+    ASSERT_NO_FATAL_FAILURE(ExpectFarewell());
+    ASSERT_EQ(Xdo("mouseup 1"), 0);
+    EXPECT_EQ(game_->WaitExit(), 0) << game_->Log();
+    EXPECT_EQ(game_->Log().find("Sanitizer"), std::string::npos) << game_->Log();
+    EXPECT_TRUE(fs::exists(folder_.Path() + "/save/kirra00.sav")) << "the bonus program's own common save";
+    EXPECT_FALSE(fs::exists(folder_.Path() + "/save/save00.sav")) << "the game's common save";
 }
 
 }  // namespace

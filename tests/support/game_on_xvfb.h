@@ -1,6 +1,7 @@
 #pragma once
-// The demo folder's game program in a real window on a private Xvfb: started as a player starts it
-// and its window looked up by the caption the demo's settings give it ("Tessaly+").
+// The demo folder's programs in a real window on a private Xvfb: started as a player starts them
+// and their windows looked up by the captions the demo's settings give them ("Tessaly+", "Pellory
+// Day").
 
 #include <map>
 #include <memory>
@@ -10,12 +11,13 @@
 #include "tests/support/game_demo_folder.h"
 #include "tools/sdl_probe/x11_harness.h"
 
-// The game started in the folder on the Xvfb's display: SDL and the platform layer pick their own
-// back ends, the folder is its runtime folder, the locale takes UTF-8 text, and its output goes to
-// game.log there.
-inline std::unique_ptr<sdltest::Child> StartGameOnXvfb(const GameDemoFolder& folder,
-                                                       const sdltest::Xvfb& xvfb) {
-    return std::make_unique<sdltest::Child>(std::vector<std::string>{folder.Game()},
+// A program of the folder (the game, or the bonus program beside it) started on the Xvfb's display:
+// SDL and the platform layer pick their own back ends, the folder is its runtime folder, the locale
+// takes UTF-8 text, and its output goes to game.log there.
+inline std::unique_ptr<sdltest::Child> StartProgramOnXvfb(const std::string& program,
+                                                          const GameDemoFolder& folder,
+                                                          const sdltest::Xvfb& xvfb) {
+    return std::make_unique<sdltest::Child>(std::vector<std::string>{program},
                                             std::map<std::string, std::string>{
                                                 {"DISPLAY", xvfb.Name()},
                                                 {"WAYLAND_DISPLAY", ""},
@@ -28,11 +30,18 @@ inline std::unique_ptr<sdltest::Child> StartGameOnXvfb(const GameDemoFolder& fol
                                             folder.Path() + "/game.log");
 }
 
-// The game's windows once one is shown, or none once the game has ended or the wait ran out.
-inline std::vector<Window> WaitForGameWindows(const sdltest::Xvfb& xvfb, sdltest::Child& game) {
+inline std::unique_ptr<sdltest::Child> StartGameOnXvfb(const GameDemoFolder& folder,
+                                                       const sdltest::Xvfb& xvfb) {
+    return StartProgramOnXvfb(folder.Game(), folder, xvfb);
+}
+
+// The program's windows of that caption once one is shown ("Tessaly+" the game's, "Pellory Day"
+// the bonus program's), or none once the program has ended or the wait ran out.
+inline std::vector<Window> WaitForGameWindows(const sdltest::Xvfb& xvfb, sdltest::Child& game,
+                                              const std::string& caption = "Tessaly+") {
     std::vector<Window> found;
     sdltest::WaitFor([&] {
-        found = sdltest::FindWindows(xvfb.Dpy(), "Tessaly+");
+        found = sdltest::FindWindows(xvfb.Dpy(), caption);
         return !found.empty() || !game.Running();
     });
     return found;

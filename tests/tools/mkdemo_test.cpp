@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "foundation/core/stream.h"
 #include "foundation/pictures/bmp_filter.h"
@@ -436,7 +437,22 @@ TEST_F(MkDemoReadBack, TextTablesAndTheImageShownListRead) {
     ASSERT_EQ(album.size(), 3u);
     EXPECT_EQ(album[0].substr(0, 1), u";");
     EXPECT_EQ(album[1], u"EVENT");
-    EXPECT_EQ(album[2], u"cg\\ev_market.png,cg\\ev_market_s.png,cg\\ev_market.png");
+    EXPECT_EQ(album[2], u"cg\\ev_market.png,gd\\al\\ev_market_s.spd,gd\\al\\ev_market.spd");
+    // The album loads its thumbnails and pictures as sprite definitions: animation 0 the whole picture.
+    for (const auto& [name, width, height] :
+         {std::tuple{u"gd\\al\\ev_market_s.spd", 120, 84}, std::tuple{u"gd\\al\\ev_market.spd", 640, 480}}) {
+        TTextureSet set;
+        TSpdData picture;
+        ASSERT_TRUE(picture.LoadWithTextureSet(name, &set)) << platform::Utf16ToUtf8(name);
+        ASSERT_GE(picture.GetAnimationCount(), 1u);
+        ASSERT_NE(picture.GetTexture(0), nullptr);
+        EXPECT_EQ(picture.GetTexture(0)->Width(), width);
+        EXPECT_EQ(picture.GetTexture(0)->Height(), height);
+        const TRect cell =
+            picture.GetCharacter(static_cast<size_t>(picture.GetAnimation(0)[0].number)).GetLocalRect();
+        EXPECT_EQ(cell.Width(), width);
+        EXPECT_EQ(cell.Height(), height);
+    }
     // The image-shown list that game.ini names holds the album's keys.
     EXPECT_EQ(Setting(folder_.Win(u"game.ini"), u"Q8Setting", u"ImgDisp"), u"script\\imgdisp.txt");
     TImgDispTable shown;

@@ -498,6 +498,19 @@ bool WriteSpdArt(TDemoFolder& folder, const SpdArt& art) {
     return WritePicture(folder, png, texture) && folder.Write(art.path, RenderSpdFile(spd));
 }
 
+// A sprite definition that shows a whole picture as its animation 0, as the album loads its
+// thumbnails and pictures.
+bool WritePictureSpd(TDemoFolder& folder, const std::string& path, const std::string& picture, int width,
+                     int height) {
+    SpdFixture spd;
+    std::u16string texture = Wide(picture);
+    std::replace(texture.begin(), texture.end(), u'/', u'\\');
+    spd.textures = {texture};
+    spd.characters.push_back({{SpdChipValue(0, 0, 0, 0, 0, width, height)}, {}});
+    spd.animations.push_back({{u"time,1,0", u"pause"}, texture});
+    return folder.Write(path, RenderSpdFile(spd));
+}
+
 // An album picture: the whole screen in one colour with its key, or the thumbnail of it.
 TPicture AlbumPicture(int index, std::string_view key, int width, int height) {
     TPicture picture(width, height);
@@ -545,10 +558,13 @@ bool WriteScreenArt(TDemoFolder& folder) {
     bool ok = true;
     for (const SpdArt& art : kScreenArt) ok = ok && WriteSpdArt(folder, art);
     for (int i = 0; i < kAlbumEntryCount && ok; ++i) {
-        const std::string stem = "cg/" + std::string(kAlbumEntries[i].key);
-        ok = WritePicture(folder, stem + ".png", AlbumPicture(i, kAlbumEntries[i].key, 640, 480)) &&
-             WritePicture(folder, stem + "_s.png",
-                          AlbumPicture(i, kAlbumEntries[i].key, kThumbnailWidth, kThumbnailHeight));
+        const std::string key(kAlbumEntries[i].key);
+        ok = WritePicture(folder, "cg/" + key + ".png", AlbumPicture(i, key, 640, 480)) &&
+             WritePicture(folder, "cg/" + key + "_s.png",
+                          AlbumPicture(i, key, kThumbnailWidth, kThumbnailHeight)) &&
+             WritePictureSpd(folder, "gd/al/" + key + ".spd", "cg/" + key + ".png", 640, 480) &&
+             WritePictureSpd(folder, "gd/al/" + key + "_s.spd", "cg/" + key + "_s.png", kThumbnailWidth,
+                             kThumbnailHeight);
     }
     return ok && WriteImageMenu(folder) && WriteScenes(folder);
 }

@@ -53,8 +53,8 @@ bool WriteTextTables(TDemoFolder& folder) {
         album += std::u16string(kCategories[category]) + u"\n";
         for (int i = 0; i < kAlbumEntryCount; ++i) {
             if (kAlbumEntries[i].category != category) continue;
-            const std::u16string stem = u"cg\\" + Wide(kAlbumEntries[i].key);
-            album += stem + u".png," + stem + u"_s.png," + stem + u".png\n";
+            const std::u16string key = Wide(kAlbumEntries[i].key);
+            album += u"cg\\" + key + u".png,gd\\al\\" + key + u"_s.spd,gd\\al\\" + key + u".spd\n";
         }
     }
     for (int i = 0; i < kAlbumEntryCount; ++i) {

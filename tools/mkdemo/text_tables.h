@@ -15,8 +15,10 @@ namespace mkdemo {
 class TDemoFolder;
 
 // The entries of the album and the image-shown table. An entry's picture is "cg\<key>.png" (640 x
-// 480), its thumbnail "cg\<key>_s.png"; the album's key and the image-shown name are the picture's
-// name, which the graphic loader marks as shown when a script shows the picture.
+// 480), its thumbnail "cg\<key>_s.png"; the album shows them through the sprite definitions
+// "gd\al\<key>.spd" and "gd\al\<key>_s.spd" (animation 0 the whole picture); the album's key and
+// the image-shown name are the picture's name, which the graphic loader marks as shown when a script
+// shows the picture.
 struct AlbumEntry {
     int category;  // 0 EVENT, 1 VACANCES, 2 ENDING
     std::string_view key;
