@@ -75,6 +75,12 @@ __attribute__((target("avx2"))) inline void OpaqueRowAvx2(uint32_t* d, const uin
     OpaqueRowForwardAvx2(d, s, width);
 }
 
+// A whole area copied as one run, in a function of its own: inlined into the row loop below, it would
+// pay for that loop's set-up (saved registers, a realigned stack) on every call.
+__attribute__((target("avx2"), noinline)) void OpaqueRunAvx2(uint32_t* d, const uint32_t* s, int32_t count) {
+    OpaqueRowAvx2(d, s, count);
+}
+
 }  // namespace
 
 // An area whose rows follow each other without a gap in both pictures (a picture drawn whole onto a
@@ -132,7 +138,7 @@ void blit_detail::OpaqueCopySse2(const Area& a) {
 }
 
 __attribute__((target("avx2"))) void blit_detail::OpaqueCopyAvx2(const Area& a) {
-    if (RowsFormOneRun(a) && a.width * a.height >= 8) return OpaqueRowAvx2(a.dst, a.src, a.width * a.height);
+    if (RowsFormOneRun(a) && a.width * a.height >= 8) return OpaqueRunAvx2(a.dst, a.src, a.width * a.height);
     const int32_t width = a.width, height = a.height, dstPitch = a.dstPitch, srcPitch = a.srcPitch;
     if (width < 8) return OpaqueCopySse2(a);
     uint32_t* d = a.dst;
