@@ -518,11 +518,15 @@ constexpr Point kMenuAlbum{150, 230}, kMenuTitle{320, 230}, kMenuBack{550, 420};
 // unlocked album thumbnail (a picture's white edge) and of a locked one.
 constexpr uint32_t kMenuGround = 0x101828, kTitleItem = 0x2E4A7A, kUnlockedEdge = 0xFFFFFF,
                    kLockedEdge = 0x707070;
+// The album's ground, and the ground of its second picture (the demo's pictures take the colours of
+// its art in turn).
+constexpr uint32_t kAlbumGround = 0x2E4A7A, kSecondPicture = 0x7A2E4A;
 // The ink of the demo's message text.
 constexpr uint32_t kTextInk = 0xFFE070;
-// A point on the edge of the album's second thumbnail (cells from (124, 116), 140 apart), and on
-// the title menu's first item (200 wide, centred on x 320, from y 286).
-constexpr Point kSecondThumbnailEdge{264, 150}, kFirstTitleItem{225, 298};
+// A point on the edge of the album's second thumbnail (cells from (124, 116), 140 apart), one inside
+// it near the corner its cursor frame passes, and one on the title menu's first item (200 wide,
+// centred on x 320, from y 286).
+constexpr Point kSecondThumbnailEdge{264, 150}, kSecondThumbnail{270, 125}, kFirstTitleItem{225, 298};
 
 class BonusWindowTest : public DemoWindowTest {
   protected:
@@ -595,6 +599,12 @@ TEST_F(BonusWindowTest, ThePictureMenuLeadsToTheWholeAlbumAndATitleMenuThatWaits
     ASSERT_NO_FATAL_FAILURE(
         ExpectColourAt(kSecondThumbnailEdge, kUnlockedEdge, "the album's unlocked thumbnail"));
     EXPECT_NE(At(kSecondThumbnailEdge), kLockedEdge);
+    // Its second picture opens over the album (the cursor frame about the thumbnail shows that the
+    // album takes the click), and the cancel key closes it and then leaves the album.
+    ASSERT_NO_FATAL_FAILURE(ClickWhenTaken(kSecondThumbnail, "the album's second thumbnail"));
+    ASSERT_NO_FATAL_FAILURE(ExpectColourAt({10, 10}, kSecondPicture, "the album's second picture"));
+    ASSERT_NO_FATAL_FAILURE(PressKey("Escape"));
+    ASSERT_NO_FATAL_FAILURE(ExpectColourAt({10, 10}, kAlbumGround, "the album after its picture"));
     ASSERT_NO_FATAL_FAILURE(PressKey("Escape"));
     // The title menu, asked to wait one second: the game's would give up after it, the bonus
     // program's waits for the player.
