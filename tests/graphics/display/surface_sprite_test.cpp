@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -237,6 +238,63 @@ TEST_F(SpriteFixture, StretchedDrawFillsItsDestination) {
     sprite.Draw(target);
     EXPECT_EQ(target.GetPixel(7, 1), 0xFFFFFFFFu);
     EXPECT_EQ(target.GetPixel(0, 2), 0xFF000000u);
+}
+
+// The source-alpha draws of soft pictures, cut by the clip, give the blit table's results in both
+// forms, whichever way the draw is run: the opaque-target draw at full opacity without tint runs eight
+// pixels per step where the processor allows it, the others through the table.
+TEST(SpriteSourceAlpha, ClippedDrawsGiveTheTablesResults) {
+    struct Case {
+        const char* name;
+        uint32_t modulation;
+        uint32_t flag;
+        bool alphaTarget;
+    };
+    const Case cases[] = {
+        {"opaque target", 0xFFFFFFFFu, TSurfaceSprite::kSrcAlpha, false},
+        {"opacity 200", 0xC8FFFFFFu, TSurfaceSprite::kSrcAlpha, false},
+        {"tinted", 0xFF80C0FFu, TSurfaceSprite::kSrcAlpha | TSurfaceSprite::kTint, false},
+        {"keyed", 0xFFFFFFFFu, TSurfaceSprite::kSrcAlpha | TSurfaceSprite::kColorKey, false},
+        {"alpha target", 0xFFFFFFFFu, TSurfaceSprite::kSrcAlpha, true},
+    };
+    PixelSource src(41);
+    for (bool simd : {false, true}) {
+        ScopedPixelForm form(simd);
+        for (const Case& c : cases) {
+            TBitmap32 picture, target;
+            ASSERT_TRUE(picture.Create(29, 7));
+            ASSERT_TRUE(target.Create(40, 12));
+            for (int32_t y = 0; y < 7; ++y)
+                for (int32_t x = 0; x < 29; ++x) {
+                    // Opaque middle, transparent ends and soft pixels between them.
+                    const int32_t edge = std::min(x, 28 - x);
+                    const uint32_t a = edge < 4 ? 0 : edge < 9 ? src.Byte() : 255;
+                    picture.SetPixel(x, y, a << 24 | src.Below(0x1000000));
+                }
+            for (int32_t y = 0; y < 12; ++y)
+                for (int32_t x = 0; x < 40; ++x) target.SetPixel(x, y, src.Pixel());
+            target.SetAlphaFlag(c.alphaTarget ? 1 : 0);
+            target.SetClip(TRect::FromEdges(3, 2, 37, 10));
+            TSurfaceSprite sprite;
+            sprite.SetPicture(&picture);
+            sprite.SetFlag(c.flag);
+            sprite.SetModulation(c.modulation);
+            sprite.SetColorKey(picture.GetPixel(10, 3));
+
+            ref::Canvas want = ToCanvas(target);
+            ref::Sprite model;
+            model.flag = c.flag;
+            model.modulation = c.modulation;
+            model.key = sprite.GetColorKey();
+            // At (-2, 5) the clip cuts 5 columns on the left and 2 rows at the bottom; at (17, 1) 9
+            // columns on the right and a row at the top.
+            ref::Blit(c.alphaTarget ? 0 : 1, simd, want, 3, 5, model, ToCanvas(picture), 5, 0, 29, 5, 0, 0);
+            ref::Blit(c.alphaTarget ? 0 : 1, simd, want, 17, 2, model, ToCanvas(picture), 0, 1, 20, 7, 0, 0);
+            DrawSurfaceSprite(target, -2, 5, sprite);
+            DrawSurfaceSprite(target, 17, 1, sprite);
+            EXPECT_EQ(ToCanvas(target).px, want.px) << c.name << " " << FormName(simd);
+        }
+    }
 }
 
 TEST_F(SpriteFixture, SameKindMeansSamePictureAndSourceRectangle) {
