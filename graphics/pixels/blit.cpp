@@ -99,7 +99,6 @@ bool blit_detail::RowsFormOneRun(const Area& a) {
 // fields, which would reload them for every row.
 
 void blit_detail::OpaqueCopySse2(const Area& a) {
-    // Fields read one by one into locals: the caller has just stored them.
     const bool oneRun = RowsFormOneRun(a);
     const int32_t width = oneRun ? a.width * a.height : a.width, height = oneRun ? 1 : a.height;
     const int32_t dstPitch = a.dstPitch, srcPitch = a.srcPitch;
@@ -213,19 +212,27 @@ Params ParamsOf(const TSurfaceSprite& sprite, int index) {
 // ---- Routines shared by both plain tables ----------------------------------------------------------
 
 void OpaqueCopySimd(const Area& a) {
-    static const auto copy = cpu::HasAvx2() ? OpaqueCopyAvx2 : OpaqueCopySse2;
-    copy(a);
+    if (gBlitAvx2) return OpaqueCopyAvx2(a);
+    OpaqueCopySse2(a);
 }
 
 // The full-opacity copy in the SIMD form, the draw of every background, icon and opaque sprite,
 // goes from the table entry straight to the copy loop: the general entry's set-up (every parameter
 // of the sprite, the mask, the dispatch) costs as much as copying a small icon. False when the draw
 // needs the general entry.
-bool CopiedDirectly(bool alphaTarget, TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite,
-                    const TRect& src) {
+__attribute__((always_inline)) inline bool CopiedDirectly(bool alphaTarget, TBitmap32& target, int32_t x,
+                                                          int32_t y, const TSurfaceSprite& sprite,
+                                                          const TRect& src) {
     if (gPixelMmxFlag == 0 || sprite.GetOpacity() != 255) return false;
     if (!alphaTarget && sprite.IsTintActive()) return false;
-    OpaqueCopySimd(MakeArea(target, x, y, sprite, src, src.Width(), src.Height()));
+    const TBitmap32& picture = *sprite.GetBitmap();
+    const int32_t width = src.Width(), count = width * src.Height();
+    // A picture drawn whole onto a canvas of its width is one run, copied without building an area.
+    if (gBlitAvx2 && count >= 8 && target.Pitch() == width * 4 && picture.Pitch() == width * 4) {
+        OpaqueRunAvx2(target.PixelPtr(x, y), picture.PixelPtr(src.left, src.top), count);
+        return true;
+    }
+    OpaqueCopySimd(MakeArea(target, x, y, sprite, src, width, src.Height()));
     return true;
 }
 

@@ -8,7 +8,10 @@
 // area lies inside the target, width and height are > 0, and a mask table is present when the mask
 // bit is set. The busiest routines have a SIMD form besides the plain one (see pixel_rules.h); the
 // form flag chooses at every call. The SIMD forms of the colour fills (normal blend, no mask) and of
-// the multiplicative draws (no tint, no mask) give exactly the plain forms' results.
+// the multiplicative draws (no tint, no mask) give exactly the plain forms' results. Where the
+// processor has AVX2, the unstretched SIMD forms of the copy, the colour fills and the opacity, key,
+// source-alpha, additive, subtractive and masked draws run eight pixels at a time, with the same
+// results as four at a time.
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,8 @@
 #pragma once
 // Shared machinery of the blit routine family (graphics/ only): the drawn area, the source-pixel
 // mappings (unscaled, the plain 16.16 stepping, the SIMD forms' index tables), the mask weights, and
-// loops that run a per-pixel kernel over an area in plain code or four pixels at a time with SSE2.
+// loops that run a per-pixel kernel over an area in plain code, four pixels at a time with SSE2, or
+// eight at a time with AVX2 where the processor has it.
 
 #include <immintrin.h>
 
