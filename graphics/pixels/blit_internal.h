@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -80,6 +81,7 @@ struct TableMap {
 struct MaskWeights {
     const TMaskBitmap* mask = nullptr;
     const uint8_t* table = nullptr;
+    bool identity = false;  // table[v] = v for every value: the weights are the mask bytes
     bool Valid() const {
         return mask != nullptr && mask->Bytes() != nullptr && mask->Width() > 0 && mask->Height() > 0;
     }
@@ -91,6 +93,12 @@ inline MaskWeights MaskOf(const TSurfaceSprite& sprite) {
     if (table == nullptr) return w;
     w.mask = table->mask;
     w.table = table->Table().data();
+    static const std::array<uint8_t, 256> kIdentity = [] {
+        std::array<uint8_t, 256> t;
+        for (int v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>(v);
+        return t;
+    }();
+    w.identity = table->Table() == kIdentity;
     return w;
 }
 
@@ -340,7 +348,11 @@ inline void MaskWeightRow(const MaskWeights& mw, int32_t x, int32_t y, int32_t w
     int32_t c = x % mwidth;
     for (int32_t j = 0; j < width; c = 0) {
         const int32_t n = mwidth - c < width - j ? mwidth - c : width - j;
-        for (int32_t k = 0; k < n; ++k) out[j + k] = table[mrow[c + k]];
+        if (mw.identity) {
+            __builtin_memcpy(out + j, mrow + c, static_cast<size_t>(n));
+        } else {
+            for (int32_t k = 0; k < n; ++k) out[j + k] = table[mrow[c + k]];
+        }
         j += n;
     }
 }
