@@ -12,8 +12,9 @@
 // finished canvas into an x8r8g8b8 surface (format code 9, ConvertCanvas; for pixman a SRC
 // composite into an x8r8g8b8 image). "Frame/part/..." time the background, the sprites and the
 // text separately, each drawn over whatever the previous round left. Ours runs in the plain and the SIMD
-// form. Each of our runs reports `diff_vs_pixman` (compose only), the largest difference of one colour
-// channel between its frame and pixman's.
+// form (where the processor has AVX2, the SIMD form draws eight pixels per step). Each of our runs reports
+// `diff_vs_pixman` (compose only), the largest difference of one colour channel between its frame and
+// pixman's.
 
 #include <benchmark/benchmark.h>
 

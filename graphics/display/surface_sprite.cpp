@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "foundation/core/cpu_features.h"
 #include "graphics/display/cross_fade.h"
 #include "graphics/display/display_device.h"
 #include "graphics/display/screen_bitmap.h"
@@ -141,14 +140,6 @@ bool PlaceStretched(const TBitmap32& target, const TBitmap32& picture, const TSu
     return size.x > 0 && size.y > 0;
 }
 
-// True when the draw is the plain source-alpha one at full opacity onto an opaque canvas in the SIMD
-// form, the draw of nearly every soft-edged sprite and line of text, and the processor has AVX2: it
-// then runs eight pixels per step (SourceAlphaRowsAvx2) with the table entry's very results.
-bool IsWideSourceAlphaDraw(const TBitmap32& target, const TSurfaceSprite& sprite) {
-    return (sprite.GetFlag() & 0x1F) == TSurfaceSprite::kSrcAlpha && sprite.GetOpacity() == 255 &&
-           !sprite.IsTintActive() && !target.HasAlpha() && MmxFlag() != 0 && cpu::HasAvx2();
-}
-
 }  // namespace
 
 void DrawSurfaceSprite(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite) {
@@ -172,11 +163,6 @@ void DrawSurfaceSprite(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSp
     TRect clip;
     if (!DrawableClip(target, clip)) return;
     if (!ClipBlit(clip, at, source)) return;
-    if (!fill && IsWideSourceAlphaDraw(target, sprite)) {
-        SourceAlphaRowsAvx2(target.PixelPtr(at.x, at.y), picture->PixelPtr(source.left, source.top),
-                            source.Width(), source.Height(), target.Pitch(), picture->Pitch());
-        return;
-    }
     if (fill)
         sprite.BlitFill(target, at.x, at.y, source);
     else

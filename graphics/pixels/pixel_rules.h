@@ -264,12 +264,6 @@ void SubFillRect(uint32_t* first, int32_t width, int32_t height, int32_t pitch, 
 void CopyRows(uint32_t* target, const uint32_t* source, int32_t width, int32_t height, int32_t targetPitch,
               int32_t sourcePitch);
 
-// The SIMD form of the source-alpha draw at full opacity onto an opaque target, over width x height
-// pixels: s.A = 0 keeps d, s.A = 255 writes s with d's alpha, any other s.A gives
-// Lerp4(d, s, Weight(s.A)). Eight pixels per step with AVX2: call it only where cpu::HasAvx2().
-void SourceAlphaRowsAvx2(uint32_t* target, const uint32_t* source, int32_t width, int32_t height,
-                         int32_t targetPitch, int32_t sourcePitch);
-
 // Row stepping by a byte pitch.
 inline uint32_t* RowAt(uint32_t* first, int32_t pitch, int32_t row) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(first) +

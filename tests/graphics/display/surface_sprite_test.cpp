@@ -240,9 +240,9 @@ TEST_F(SpriteFixture, StretchedDrawFillsItsDestination) {
     EXPECT_EQ(target.GetPixel(0, 2), 0xFF000000u);
 }
 
-// The source-alpha draws of soft pictures, cut by the clip, give the blit table's results in both
-// forms, whichever way the draw is run: the opaque-target draw at full opacity without tint runs eight
-// pixels per step where the processor allows it, the others through the table.
+// Source-alpha draws of soft pictures (transparent ends, soft and opaque runs), cut by the clip on
+// every side, give the blit table's results in both forms over target pixels of every alpha, with
+// and without opacity, tint, colour key and an alpha target.
 TEST(SpriteSourceAlpha, ClippedDrawsGiveTheTablesResults) {
     struct Case {
         const char* name;

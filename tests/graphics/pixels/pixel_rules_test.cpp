@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/core/cpu_features.h"
 #include "tests/graphics/pixels/graphics_test_support.h"
 
 namespace {
@@ -152,48 +151,6 @@ TEST(PixelFills, CopyRowsStepsByBothPitches) {
     std::vector<uint32_t> target(10, 0);
     CopyRows(target.data(), source.data(), 3, 2, 5 * 4, 4 * 4);
     EXPECT_EQ(target, (std::vector<uint32_t>{1, 2, 3, 0, 0, 4, 5, 6, 0, 0}));
-}
-
-// ---- Source-alpha rows ----------------------------------------------------------------------------
-
-// A source row as sprites and text have it: runs of transparent, opaque and soft pixels, each 1-19
-// long, so that groups of eight of one kind and groups that mix them both occur.
-void FillWithRuns(PixelSource& src, uint32_t* row, int width) {
-    for (int x = 0; x < width;) {
-        const uint32_t kind = src.Below(3);
-        for (int n = src.Range(1, 19); n > 0 && x < width; --n, ++x) {
-            const uint32_t rgb = src.Below(0x1000000);
-            row[x] = kind == 0 ? rgb : kind == 1 ? (0xFF000000u | rgb) : src.Pixel();
-        }
-    }
-}
-
-TEST(PixelRows, SourceAlphaRowsGiveTheSimdFormOfTheSourceAlphaDraw) {
-    if (!cpu::HasAvx2()) GTEST_SKIP() << "the processor has no AVX2";
-    ref::Sprite sprite;
-    sprite.flag = 8;  // source alpha, full opacity
-    PixelSource src(23);
-    for (int n = 0; n < 400; ++n) {
-        // Odd widths reach the group of four and the single pixels after the groups of eight; the
-        // first pixel of each picture sits 0-3 pixels past a 16-byte boundary.
-        const int w = src.Range(1, 41), h = src.Range(1, 3);
-        const int targetPitch = w + src.Range(0, 3), sourcePitch = w + src.Range(0, 3);
-        const int targetStart = src.Range(0, 3), sourceStart = src.Range(0, 3);
-        std::vector<uint32_t> target(static_cast<size_t>(targetPitch) * h + targetStart);
-        std::vector<uint32_t> source(static_cast<size_t>(sourcePitch) * h + sourceStart);
-        // Target alphas of every kind: the opaque pixels keep the target's own alpha byte.
-        for (auto& p : target) p = src.Pixel();
-        for (int y = 0; y < h; ++y) FillWithRuns(src, &source[sourceStart + y * sourcePitch], w);
-        std::vector<uint32_t> want = target;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint32_t& d = want[targetStart + y * targetPitch + x];
-                d = ref::BlitPixel(1, true, sprite, d, source[sourceStart + y * sourcePitch + x], 0);
-            }
-        SourceAlphaRowsAvx2(&target[targetStart], &source[sourceStart], w, h, targetPitch * 4,
-                            sourcePitch * 4);
-        ASSERT_EQ(target, want) << "width " << w << " height " << h;
-    }
 }
 
 // ---- Form selection ----------------------------------------------------------------------------------
