@@ -531,7 +531,7 @@ bool Thread::Execute() {
     do {                                                             \
         if (jumpsLeft != 0 && --jumpsLeft == 0) TESSALY_LEAVE(true); \
     } while (false)
-#define TESSALY_READ(entry) ((entry).area < 0 ? (entry).value : memory_->GetInt((entry).area, (entry).index))
+#define TESSALY_READ(entry) ((entry).area < 0 ? (entry).value : ReadVariable((entry).area, (entry).index))
 #define TESSALY_POP_INT(out)                        \
     do {                                            \
         if (count == 0) {                           \
@@ -717,7 +717,7 @@ bool Thread::Execute() {
                 --count;  // taken off, as the stack's own instruction would have
                 ThrowError(TScriptValue::kErrorConstantAccess);
             }
-            memory_->SetInt(target.area, target.index, x);
+            WriteVariable(target.area, target.index, x);
             target = {x, -1, 0};
         }
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "script/vm/script_value.h"
+#include "script/vm/variable_memory.h"
 
 class Thread;
 class ScriptBank;
@@ -189,6 +190,19 @@ class Thread {
     void DropOperand(int64_t at = -1);
     void PushResult(int32_t value);
     void PushVariableOperand(int32_t area, int32_t type, int32_t index);
+    // An integer variable of the memory: an ordinary one straight from its storage, anything else
+    // (system variables, faults) through the memory's checked forms.
+    int32_t ReadVariable(int32_t area, int32_t index) {
+        if (const int32_t* slot = memory_->IntSlot(area, index)) return *slot;
+        return memory_->GetInt(area, index);
+    }
+    void WriteVariable(int32_t area, int32_t index, int32_t value) {
+        if (int32_t* slot = memory_->IntSlot(area, index)) {
+            *slot = value;
+            return;
+        }
+        memory_->SetInt(area, index, value);
+    }
     std::unique_ptr<TScriptValue> NewInt(int32_t value);
     void Recycle(std::unique_ptr<TScriptValue> value);
     void Warn(int32_t code, std::u16string_view text);

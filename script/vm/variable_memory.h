@@ -167,6 +167,16 @@ class gMemory {
 
     // Declared count of the area's variables of the type.
     int32_t GetSize(int32_t area, int32_t type) const;
+    // The storage of an ordinary integer (area 0-2, index 0 to below the area's Size), or null for
+    // every other (area, index): system variables and faults, which the checked forms above decide.
+    // The interpreter's hot path reads and writes through it instead of the checked virtual forms;
+    // the pointer is good until the definition is loaded again or the memory cleared.
+    int32_t* IntSlot(int32_t area, int32_t index) {
+        if (static_cast<uint32_t>(area) >= kAreaCount) return nullptr;
+        std::vector<int32_t>& ints = areas_[static_cast<size_t>(area)].Ints;
+        if (static_cast<uint32_t>(index) >= ints.size()) return nullptr;
+        return ints.data() + index;
+    }
     // The engine state behind the system variables (not owned; null: none).
     void SetSystemSource(TSystemVariableSource* source) { source_ = source; }
     TSystemVariableSource* GetSystemSource() const { return source_; }
