@@ -8,6 +8,7 @@
 #include "foundation/core/utilities.h"
 #include "foundation/pictures/file_manager.h"
 #include "script/vm/compiled_data_reader.h"
+#include "script/vm/fused_code.h"
 #include "script/vm/instruction_scan.h"
 
 namespace {
@@ -19,10 +20,12 @@ constexpr uint8_t kTextEnd = 0x1B;
 
 // ---- TScriptFile ----
 
+TScriptFile::TScriptFile() = default;
 TScriptFile::~TScriptFile() = default;
 
 bool TScriptFile::Load(std::u16string_view name, const TReadCheckSource& readChecks) {
     name_.assign(name);
+    fused_.reset();
     code_.reset();
     labels_.clear();
     returnPoints_.clear();
@@ -99,7 +102,15 @@ bool TScriptFile::Parse(const std::vector<uint8_t>& bytes) {
 }
 
 void TScriptFile::ReleaseCode() {
+    fused_.reset();
     code_.reset();
+}
+
+const TFusedCode* TScriptFile::GetFusedCode() const {
+    if (fused_ == nullptr && code_ != nullptr && code_->GetBuffer() != nullptr) {
+        fused_ = std::make_unique<TFusedCode>(code_->GetBuffer(), code_->Size());
+    }
+    return fused_.get();
 }
 
 int32_t TScriptFile::FindLabel(std::u16string_view name) const {

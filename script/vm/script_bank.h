@@ -30,6 +30,7 @@
 #include "foundation/core/stream.h"
 
 class ReadCheck;
+class TFusedCode;
 class TStateArchive;
 
 // Where a script file gets its already-read table as it is loaded: the game-state core's list finds
@@ -39,7 +40,7 @@ using TReadCheckSource = std::function<ReadCheck*(std::u16string_view name, int3
 
 class TScriptFile {
   public:
-    TScriptFile() = default;
+    TScriptFile();
     TScriptFile(const TScriptFile&) = delete;
     TScriptFile& operator=(const TScriptFile&) = delete;
     virtual ~TScriptFile();
@@ -65,6 +66,9 @@ class TScriptFile {
     ReadCheck* GetReadCheck() const { return readCheck_; }
     size_t GetLabelCount() const { return labels_.size(); }
     size_t GetReturnPointCount() const { return returnPoints_.size(); }
+    // The code translated for the interpreter, made on first use and kept while the code is (null
+    // without code).
+    const TFusedCode* GetFusedCode() const;
 
   private:
     bool Parse(const std::vector<uint8_t>& bytes);
@@ -75,6 +79,7 @@ class TScriptFile {
     std::vector<int32_t> returnPoints_;
     int32_t readMarkCount_ = 0;
     ReadCheck* readCheck_ = nullptr;
+    mutable std::unique_ptr<TFusedCode> fused_;
 };
 
 class TScriptCursor {

@@ -10,40 +10,21 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/core/state_archive.h"
 #include "foundation/core/stream.h"
+#include "script/vm/fused_code.h"
 #include "script/vm/instruction_scan.h"
 #include "script/vm/script_bank.h"
 #include "script/vm/variable_memory.h"
 
 namespace {
 
+using script_int::Add;
+using script_int::Divisible;
+using script_int::Mul;
+using script_int::Sub;
+
 constexpr uint8_t kOpReturnPoint = 0x14;
 // Spare operands kept per kind: enough for the deepest expression a script evaluates.
 constexpr size_t kSpareLimit = 64;
-
-// Wrap-around arithmetic on the 32-bit two's complement values of the script machine.
-inline int32_t Wrap(uint32_t v) {
-    return static_cast<int32_t>(v);
-}
-inline int32_t Add(int32_t l, int32_t r) {
-    return Wrap(static_cast<uint32_t>(l) + static_cast<uint32_t>(r));
-}
-inline int32_t Sub(int32_t l, int32_t r) {
-    return Wrap(static_cast<uint32_t>(l) - static_cast<uint32_t>(r));
-}
-inline int32_t Mul(int32_t l, int32_t r) {
-    return Wrap(static_cast<uint32_t>(l) * static_cast<uint32_t>(r));
-}
-inline int32_t ShiftLeft(int32_t l, int32_t r) {
-    return Wrap(static_cast<uint32_t>(l) << (r & 31));
-}
-inline int32_t ShiftRight(int32_t l, int32_t r) {
-    return l >> (r & 31);  // arithmetic: the sign bits come in
-}
-// Division and remainder have no result for a zero divisor, nor for the smallest integer divided by
-// -1 (the quotient does not fit): those answer false and the caller uses 0.
-inline bool Divisible(int32_t l, int32_t r) {
-    return r != 0 && !(l == std::numeric_limits<int32_t>::min() && r == -1);
-}
 
 // A scrambled string operand: an int32 unit count (none or negative: empty, no bytes), then the
 // UTF-16LE bytes, stored byte i = plain byte i + i + byte length. False when the code ends early.
@@ -459,6 +440,12 @@ void Thread::FlushPending(const PendingOperand* entries, int count) {
     }
 }
 
+const TFusedCode* Thread::FusedCodeFor(const uint8_t* data, uint32_t size) const {
+    if (memory_ == nullptr || code_ == nullptr || code_->GetFile() == nullptr) return nullptr;
+    const TFusedCode* fused = code_->GetFile()->GetFusedCode();
+    return fused != nullptr && fused->Covers(data, size) ? fused : nullptr;
+}
+
 void Thread::StorePosition(uint32_t position) {
     if (code_) code_->GetStream().Seek(static_cast<int32_t>(position), kSeekBegin);
 }
@@ -476,6 +463,9 @@ bool Thread::Execute() {
         size = loaded.size;
         pos = loaded.pos;
     }
+    // The statements of the code as single steps (see fused_code.h); null runs the bytes alone.
+    const TFusedCode* fused = FusedCodeFor(data, size);
+    const TFusedStep* step = nullptr;
     PendingOperand entries[kPendingCapacity];
     int count = 0;
     // True while the position lives in pos; false while the cursor holds it (around work that may
@@ -518,14 +508,15 @@ bool Thread::Execute() {
         StorePosition(pos); \
         live = false;       \
     } while (false)
-#define TESSALY_TAKE_BACK()              \
-    do {                                 \
-        CodeView loaded;                 \
-        live = loaded.Load(code_.get()); \
-        data = loaded.data;              \
-        size = loaded.size;              \
-        pos = loaded.pos;                \
-        if (!live) TESSALY_LEAVE(false); \
+#define TESSALY_TAKE_BACK()               \
+    do {                                  \
+        CodeView loaded;                  \
+        live = loaded.Load(code_.get());  \
+        data = loaded.data;               \
+        size = loaded.size;               \
+        pos = loaded.pos;                 \
+        fused = FusedCodeFor(data, size); \
+        if (!live) TESSALY_LEAVE(false);  \
     } while (false)
 #define TESSALY_COUNT_JUMP()                                         \
     do {                                                             \
@@ -582,19 +573,50 @@ bool Thread::Execute() {
         dispatch[0xF0] = &&subscript;
         if (memory_ == nullptr) dispatch[0x40] = dispatch[0x44] = dispatch[0x51] = &&general;
 
-#define TESSALY_NEXT_INSTRUCTION() \
-    do {                           \
-        if (pos >= size) {         \
-            TESSALY_LEAVE(false);  \
-        }                          \
-        opcode = data[pos++];      \
-        goto* dispatch[opcode];    \
+#define TESSALY_NEXT_INSTRUCTION()                                        \
+    do {                                                                  \
+        if (pos >= size) {                                                \
+            TESSALY_LEAVE(false);                                         \
+        }                                                                 \
+        if (fused != nullptr && (step = fused->StepAt(pos)) != nullptr) { \
+            goto fusedStep;                                               \
+        }                                                                 \
+        opcode = data[pos++];                                             \
+        goto* dispatch[opcode];                                           \
     } while (false)
 
         std::u16string text;
         uint8_t opcode = 0;
         int32_t operand = 0;
         TESSALY_NEXT_INSTRUCTION();
+
+        // A whole statement in one step. It touches no pending operand, and it finishes only when
+        // it needs nothing but ordinary integer storage; otherwise the statement's instructions run
+        // one by one from its first byte, which gives every warning and error its own position.
+    fusedStep:
+        if (step->kind == TFusedStep::kBranch) {
+            int32_t v = 0;
+            if (!step->value->Read(*memory_, v)) goto decodeBytes;
+            pos = (v == 0) == (step->opcode == 0x08) ? JumpTarget(step->jump, size) : step->end;
+            TESSALY_COUNT_JUMP();
+            TESSALY_NEXT_INSTRUCTION();
+        } else {
+            int32_t* slot = step->target->Slot(*memory_);
+            int32_t x = 0;
+            if (slot == nullptr || !step->value->Read(*memory_, x)) goto decodeBytes;
+            if (step->operation != 0 && !script_int::Binary(step->operation, *slot, x, x)) goto decodeBytes;
+            *slot = x;
+            if (!step->thenJumps) {
+                pos = step->end;
+                TESSALY_NEXT_INSTRUCTION();
+            }
+            pos = JumpTarget(step->jump, size);
+            TESSALY_COUNT_JUMP();
+            TESSALY_NEXT_INSTRUCTION();
+        }
+    decodeBytes:
+        opcode = data[pos++];
+        goto* dispatch[opcode];
 
         // The integer instructions, on the pending operands.
     pushConstant:
@@ -645,25 +667,7 @@ bool Thread::Execute() {
     unary : {
         int32_t v = 0;
         TESSALY_POP_INT(v);
-        int32_t result = 0;
-        switch (opcode) {
-            case 0x82:
-                result = Sub(0, v);
-                break;
-            case 0x8A:
-                result = ~v;
-                break;
-            case 0x8C:
-                result = v == 0 ? 1 : 0;
-                break;
-            case 0x97:
-                result = Add(v, 1);
-                break;
-            default:
-                result = Sub(v, 1);
-                break;
-        }
-        TESSALY_PUSH_CONSTANT(result);
+        TESSALY_PUSH_CONSTANT(script_int::Unary(opcode, v));
     }
         TESSALY_NEXT_INSTRUCTION();
 #define TESSALY_POP_PAIR(l, r)                    \
@@ -699,19 +703,20 @@ bool Thread::Execute() {
         TESSALY_BINARY(remainder, Divisible(l, r) ? l % r : Arithmetic(opcode, l, r, pos))
 #undef TESSALY_BINARY
     assign : {
-        static constexpr uint8_t kCompound[] = {0x85, 0x86, 0x87, 0x83, 0x84, 0x90, 0x8F, 0x89, 0x88, 0x8B};
         int32_t r = 0;
         TESSALY_POP_INT(r);
         if (count == 0) {
             std::unique_ptr<TScriptValue> target = PopOperand(pos);
             const int32_t x =
-                opcode == 0x9A ? r : Arithmetic(kCompound[opcode - 0x9B], target->GetInt(), r, pos);
+                opcode == 0x9A ? r
+                               : Arithmetic(script_int::CompoundOperator(opcode), target->GetInt(), r, pos);
             TESSALY_PUSH_CONSTANT(target->SetInt(x));
             Recycle(std::move(target));
         } else {
             PendingOperand& target = entries[count - 1];
-            const int32_t x =
-                opcode == 0x9A ? r : Arithmetic(kCompound[opcode - 0x9B], TESSALY_READ(target), r, pos);
+            const int32_t x = opcode == 0x9A ? r
+                                             : Arithmetic(script_int::CompoundOperator(opcode),
+                                                          TESSALY_READ(target), r, pos);
             // A constant refuses the write as it does on the stack.
             if (target.area < 0) {
                 --count;  // taken off, as the stack's own instruction would have
@@ -880,49 +885,10 @@ bool Thread::Execute() {
 }
 
 int32_t Thread::Arithmetic(uint8_t opcode, int32_t l, int32_t r, int64_t at) {
-    switch (opcode) {
-        case 0x83:
-            return Add(l, r);
-        case 0x84:
-            return Sub(l, r);
-        case 0x85:
-            return Mul(l, r);
-        case 0x86:
-        case 0x87:
-            if (!Divisible(l, r)) {
-                WarnHere(kWarningArithmetic, at);
-                return 0;
-            }
-            return opcode == 0x86 ? l / r : l % r;
-        case 0x88:
-            return l | r;
-        case 0x89:
-            return l & r;
-        case 0x8B:
-            return l ^ r;
-        case 0x8D:
-            return l > r ? 1 : 0;
-        case 0x8E:
-            return l < r ? 1 : 0;
-        case 0x8F:
-            return ShiftRight(l, r);
-        case 0x90:
-            return ShiftLeft(l, r);
-        case 0x91:
-            return l != 0 || r != 0 ? 1 : 0;
-        case 0x92:
-            return l != 0 && r != 0 ? 1 : 0;
-        case 0x93:
-            return l == r ? 1 : 0;
-        case 0x94:
-            return l != r ? 1 : 0;
-        case 0x95:
-            return l >= r ? 1 : 0;
-        case 0x96:
-            return l <= r ? 1 : 0;
-        default:
-            return 0;
-    }
+    int32_t out = 0;
+    if (script_int::Binary(opcode, l, r, out)) return out;
+    WarnHere(kWarningArithmetic, at);
+    return 0;
 }
 
 // ---- calls, returns and jumps (the cursor is current while these run) ----

@@ -19,6 +19,7 @@
 
 class Thread;
 class ScriptBank;
+class TFusedCode;
 class TScriptCursor;
 class TStateArchive;
 class gMemory;
@@ -167,6 +168,9 @@ class Thread {
     static constexpr int kPendingCapacity = 16;
 
     void FlushPending(const PendingOperand* entries, int count);
+    // The translation of the code the interpreter reads, or null (no memory, no file, or another
+    // buffer).
+    const TFusedCode* FusedCodeFor(const uint8_t* data, uint32_t size) const;
     void StorePosition(uint32_t position);
 
     // An operator of the arithmetic instructions (0x83-0x96) on two operands.

@@ -230,6 +230,158 @@ TEST_F(ScriptThreadTest, AssignmentsWriteVariablesAndLeaveTheStoredValue) {
     EXPECT_EQ(thread.Stack().Peek(1)->Area(), 2);
 }
 
+// A whole statement (an assignment whose result is dropped, a conditional jump on a computed value)
+// runs as one step when it needs only ordinary integer storage; everything else must come out as
+// its instructions give it: the values, the warnings with their positions and the errors.
+TEST_F(ScriptThreadTest, WholeStatementsActAsTheirInstructions) {
+    struct Case {
+        const char* name;
+        ScriptCode code;
+        std::vector<int32_t>
+            variables;                 // integers 0-5 of area 0 afterwards (they start as 0, 0, 0, 0, 12, 0)
+        std::vector<int32_t> results;  // the stack above the start values
+        std::vector<std::u16string> warnings = {};
+        int32_t error = 0;
+    };
+    const auto k = [](ScriptCode code) { return code.Op(0x40, 4); };  // push integer 4
+    const auto assign = [&](uint8_t opcode, int32_t r) { return k({}).Op(0x03, r).Op(opcode).Op(0x04); };
+    // i := 0; while i < 5: v[i % 4] := v[i % 4] + i; i := i + 1 (i is integer 5, v integers 0-3).
+    ScriptCode loop;
+    loop.Op(0x40, 5).Op(0x03, 0).Op(0x9A).Op(0x04);
+    const int32_t top = loop.Here();
+    loop.Op(0x40, 5).Op(0x03, 5).Op(0x8E).Op(0x08, top + 76);
+    for (int n = 0; n < 2; ++n) loop.Op(0x40, 0).Op(0x40, 5).Op(0x03, 4).Op(0x87).Op(0xF0);
+    loop.Op(0x40, 5).Op(0x83).Op(0x9A).Op(0x04);
+    loop.Op(0x40, 5).Op(0x40, 5).Op(0x97).Op(0x9A).Op(0x04).Op(0x07, top);
+    ASSERT_EQ(loop.Here(), top + 76);
+    // A jump into the middle of "j := 7": the 7 goes to the k pushed before the jump.
+    ScriptCode middle = k({});
+    middle.Op(0x07, middle.Here() + 10).Op(0x40, 1).Op(0x03, 7).Op(0x9A).Op(0x04);
+    // k := l; integer 5 := k op r (division and remainder by a power of two are worked apart).
+    const auto operate = [&](int32_t l, uint8_t opcode, int32_t r) {
+        return k(k({}).Op(0x03, l).Op(0x9A).Op(0x04).Op(0x40, 5)).Op(0x03, r).Op(opcode).Op(0x9A).Op(0x04);
+    };
+    const Case cases[] = {
+        {"assign", assign(0x9A, 5), {0, 0, 0, 0, 5, 0}, {}},
+        {"remainder of a negative by 4", operate(-7, 0x87, 4), {0, 0, 0, 0, -7, -3}, {}},
+        {"negative divided by 4", operate(-7, 0x86, 4), {0, 0, 0, 0, -7, -1}, {}},
+        {"remainder of a multiple", operate(-8, 0x87, 4), {0, 0, 0, 0, -8, 0}, {}},
+        {"divided by 1", operate(-7, 0x86, 1), {0, 0, 0, 0, -7, -7}, {}},
+        {"remainder by 1", operate(-7, 0x87, 1), {0, 0, 0, 0, -7, 0}, {}},
+        {"smallest divided by 16", operate(INT_MIN, 0x86, 16), {0, 0, 0, 0, INT_MIN, -(1 << 27)}, {}},
+        {"smallest remainder by 16", operate(INT_MIN, 0x87, 16), {0, 0, 0, 0, INT_MIN, 0}, {}},
+        {"largest remainder by 1 << 30",
+         operate(INT_MAX, 0x87, 1 << 30),
+         {0, 0, 0, 0, INT_MAX, (1 << 30) - 1},
+         {}},
+        {"divided by 3", operate(-7, 0x86, 3), {0, 0, 0, 0, -7, -2}, {}},
+        {"divided by -4", operate(7, 0x86, -4), {0, 0, 0, 0, 7, -1}, {}},
+        {"multiply into", assign(0x9B, 5), {0, 0, 0, 0, 60, 0}, {}},
+        {"divide into", assign(0x9C, 5), {0, 0, 0, 0, 2, 0}, {}},
+        {"remainder into", assign(0x9D, 5), {0, 0, 0, 0, 2, 0}, {}},
+        {"add to", assign(0x9E, 5), {0, 0, 0, 0, 17, 0}, {}},
+        {"subtract from", assign(0x9F, 5), {0, 0, 0, 0, 7, 0}, {}},
+        {"shift left", assign(0xA0, 5), {0, 0, 0, 0, 384, 0}, {}},
+        {"shift right", assign(0xA1, 2), {0, 0, 0, 0, 3, 0}, {}},
+        {"and", assign(0xA2, 5), {0, 0, 0, 0, 4, 0}, {}},
+        {"or", assign(0xA3, 5), {0, 0, 0, 0, 13, 0}, {}},
+        {"xor", assign(0xA4, 5), {0, 0, 0, 0, 9, 0}, {}},
+        {"a statement that reads its own target",
+         k(k({})).Op(0x03, 3).Op(0x84).Op(0x9A).Op(0x04),
+         {0, 0, 0, 0, 9, 0},
+         {}},
+        {"a decrement of its own target", k(k({})).Op(0x98).Op(0x9A).Op(0x04), {0, 0, 0, 0, 11, 0}, {}},
+        {"an element that is not its own target",
+         ScriptCode()
+             .Op(0x40, 0)
+             .Op(0x03, 1)
+             .Op(0xF0)
+             .Op(0x40, 0)
+             .Op(0x03, 0)
+             .Op(0xF0)
+             .Op(0x03, 2)
+             .Op(0x83)
+             .Op(0x9A)
+             .Op(0x04),
+         {0, 2, 0, 0, 12, 0},
+         {}},
+        {"its own target divided by zero",
+         k(k({})).Op(0x03, 0).Op(0x86).Op(0x9A).Op(0x04),
+         {0, 0, 0, 0, 0, 0},
+         {},
+         {u"main.q8 : 16"}},
+        {"loop over an array", loop, {0 + 4, 1, 2, 3, 12, 5}, {}},
+        {"element of an element",
+         ScriptCode().Op(0x40, 0).Op(0x03, 1).Op(0xF0).Op(0x03, 2).Op(0xF0).Op(0x03, 9).Op(0x9A).Op(0x04),
+         {0, 0, 0, 9, 12, 0},
+         {}},
+        {"a variable pushed before is read after",
+         k({}).Op(0x40, 4).Op(0x03, 9).Op(0x9A).Op(0x04).Op(0x03, 1).Op(0x83),
+         {0, 0, 0, 0, 9, 0},
+         {10}},
+        {"a jump into the middle of a statement", middle, {0, 0, 0, 0, 7, 0}, {}},
+        {"a system variable is read through the memory",
+         k({}).Op(0x40, -1).Op(0x03, 4).Op(0x83).Op(0x9A).Op(0x04),
+         {0, 0, 0, 0, 4, 0},
+         {}},
+        {"division by zero warns at its instruction",
+         k({}).Op(0x03, 7).Op(0x03, 0).Op(0x86).Op(0x9A).Op(0x04),
+         {0, 0, 0, 0, 0, 0},
+         {},
+         {u"main.q8 : 16"}},
+        {"compound division by zero", assign(0x9C, 0), {0, 0, 0, 0, 0, 0}, {}, {u"main.q8 : 11"}},
+        {"a branch on a division by zero",
+         ScriptCode().Op(0x03, 1).Op(0x03, 0).Op(0x87).Op(0x08, 27).Op(0x03, 6),
+         {0, 0, 0, 0, 12, 0},
+         {},
+         {u"main.q8 : 11"}},
+        {"an element out of range",
+         ScriptCode().Op(0x40, 0).Op(0x03, 99).Op(0xF0).Op(0x03, 9).Op(0x9A).Op(0x04),
+         {0, 0, 0, 0, 12, 0},
+         {},
+         {},
+         0x1012},
+        {"an element just past the storage",
+         ScriptCode().Op(0x40, 15).Op(0x03, 1).Op(0xF0).Op(0x03, 9).Op(0x9A).Op(0x04),
+         {0, 0, 0, 0, 12, 0},
+         {},
+         {},
+         0x1012},
+        {"a write to a read-only system variable",
+         ScriptCode().Op(0x44, -10001).Op(0x03, 1).Op(0x9A).Op(0x04),
+         {0, 0, 0, 0, 12, 0},
+         {},
+         {},
+         0x1005},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t i = 0; i < 6; ++i) memory_.SetInt(0, i, i == 4 ? 12 : 0);
+        host_.warnings.clear();
+        Thread& thread = Start(c.code);
+        if (c.error != 0) {
+            try {
+                thread.Run();
+                ADD_FAILURE() << "no error";
+            } catch (TError& error) {
+                EXPECT_EQ(error.GetCode(), c.error);
+            }
+        } else {
+            Finish(thread);
+            EXPECT_EQ(Results(thread), c.results);
+        }
+        std::vector<int32_t> variables;
+        for (int32_t i = 0; i < 6; ++i) variables.push_back(memory_.GetInt(0, i));
+        EXPECT_EQ(variables, c.variables);
+        std::vector<std::u16string> warnings;
+        for (const auto& [code, text] : host_.warnings) {
+            EXPECT_EQ(code, Thread::kWarningArithmetic);
+            warnings.push_back(text);
+        }
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
 // Integer operands are worked on before they reach the stack; every observable effect must be as
 // if each had been pushed: the stack at the end, writes, and the errors of constants.
 TEST_F(ScriptThreadTest, IntegerWorkMatchesTheStackModel) {
