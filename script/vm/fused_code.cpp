@@ -182,24 +182,7 @@ TFusedEvaluator PickBinary(uint8_t opcode, int left, int right) {
 #define TESSALY_BINARY_CASE(op) \
     case op:                    \
         return BinaryOf<op>(left, right);
-        TESSALY_BINARY_CASE(0x83)
-        TESSALY_BINARY_CASE(0x84)
-        TESSALY_BINARY_CASE(0x85)
-        TESSALY_BINARY_CASE(0x86)
-        TESSALY_BINARY_CASE(0x87)
-        TESSALY_BINARY_CASE(0x88)
-        TESSALY_BINARY_CASE(0x89)
-        TESSALY_BINARY_CASE(0x8B)
-        TESSALY_BINARY_CASE(0x8D)
-        TESSALY_BINARY_CASE(0x8E)
-        TESSALY_BINARY_CASE(0x8F)
-        TESSALY_BINARY_CASE(0x90)
-        TESSALY_BINARY_CASE(0x91)
-        TESSALY_BINARY_CASE(0x92)
-        TESSALY_BINARY_CASE(0x93)
-        TESSALY_BINARY_CASE(0x94)
-        TESSALY_BINARY_CASE(0x95)
-        TESSALY_BINARY_CASE(0x96)
+        TESSALY_FOR_EACH_BINARY(TESSALY_BINARY_CASE)
 #undef TESSALY_BINARY_CASE
         default:
             return nullptr;

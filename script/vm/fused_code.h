@@ -54,68 +54,13 @@ constexpr uint8_t CompoundOperator(uint8_t opcode) {
     constexpr uint8_t kOperators[] = {0x85, 0x86, 0x87, 0x83, 0x84, 0x90, 0x8F, 0x89, 0x88, 0x8B};
     return kOperators[opcode - 0x9B];
 }
-// A two-operand instruction; false (no result) for a division or remainder that has none.
-inline bool Binary(uint8_t opcode, int32_t l, int32_t r, int32_t& out) {
-    switch (opcode) {
-        case 0x83:
-            out = Add(l, r);
-            return true;
-        case 0x84:
-            out = Sub(l, r);
-            return true;
-        case 0x85:
-            out = Mul(l, r);
-            return true;
-        case 0x86:
-        case 0x87:
-            if (!Divisible(l, r)) return false;
-            out = opcode == 0x86 ? l / r : l % r;
-            return true;
-        case 0x88:
-            out = l | r;
-            return true;
-        case 0x89:
-            out = l & r;
-            return true;
-        case 0x8B:
-            out = l ^ r;
-            return true;
-        case 0x8D:
-            out = l > r ? 1 : 0;
-            return true;
-        case 0x8E:
-            out = l < r ? 1 : 0;
-            return true;
-        case 0x8F:
-            out = ShiftRight(l, r);
-            return true;
-        case 0x90:
-            out = ShiftLeft(l, r);
-            return true;
-        case 0x91:
-            out = l != 0 || r != 0 ? 1 : 0;
-            return true;
-        case 0x92:
-            out = l != 0 && r != 0 ? 1 : 0;
-            return true;
-        case 0x93:
-            out = l == r ? 1 : 0;
-            return true;
-        case 0x94:
-            out = l != r ? 1 : 0;
-            return true;
-        case 0x95:
-            out = l >= r ? 1 : 0;
-            return true;
-        case 0x96:
-            out = l <= r ? 1 : 0;
-            return true;
-        default:
-            out = 0;
-            return true;
-    }
-}
-// The same with the instruction fixed at compile time: the evaluators' straight code.
+// Applies X to each two-operand instruction, for the switches and tables built over them.
+#define TESSALY_FOR_EACH_BINARY(X)                                                                          \
+    X(0x83)                                                                                                 \
+    X(0x84) X(0x85) X(0x86) X(0x87) X(0x88) X(0x89) X(0x8B) X(0x8D) X(0x8E) X(0x8F) X(0x90) X(0x91) X(0x92) \
+        X(0x93) X(0x94) X(0x95) X(0x96)
+// A two-operand instruction fixed at compile time (the evaluators' straight code); false (no
+// result) for a division or remainder that has none.
 template <uint8_t Opcode>
 inline bool Binary(int32_t l, int32_t r, int32_t& out) {
     if constexpr (Opcode == 0x86 || Opcode == 0x87) {
@@ -157,6 +102,19 @@ inline bool Binary(int32_t l, int32_t r, int32_t& out) {
         out = l <= r ? 1 : 0;
     }
     return true;
+}
+// The same for an instruction known at run time (0 for an instruction without two operands).
+inline bool Binary(uint8_t opcode, int32_t l, int32_t r, int32_t& out) {
+    switch (opcode) {
+#define TESSALY_BINARY_CASE(op) \
+    case op:                    \
+        return Binary<op>(l, r, out);
+        TESSALY_FOR_EACH_BINARY(TESSALY_BINARY_CASE)
+#undef TESSALY_BINARY_CASE
+        default:
+            out = 0;
+            return true;
+    }
 }
 inline int32_t Unary(uint8_t opcode, int32_t v) {
     switch (opcode) {
