@@ -22,21 +22,14 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/ffmpeg/ffmpeg_handles.h"
+#include "platform/ffmpeg/ffmpeg_library.h"
 #include "platform/movie/movie.h"
 #include "platform/time/clock.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 namespace platform {
 namespace {
+
+using ffmpeg::Av;
 
 constexpr int64_t kUnitsPerSecond = 10000000;  // stream time counts 100-ns units
 constexpr AVRational kUnitBase{1, 10000000};
@@ -60,18 +53,18 @@ constexpr auto kSynchronousWait = std::chrono::seconds(5);
 constexpr int kIoBufferBytes = 32 * 1024;
 
 struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const { Av().avformat_close_input(&context); }
 };
 struct ScaleFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
+    void operator()(SwsContext* context) const { Av().sws_freeContext(context); }
 };
 struct ResampleFreer {
-    void operator()(SwrContext* context) const { swr_free(&context); }
+    void operator()(SwrContext* context) const { Av().swr_free(&context); }
 };
 struct IoFreer {
     void operator()(AVIOContext* io) const {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
+        Av().av_freep(&io->buffer);
+        Av().avio_context_free(&io);
     }
 };
 struct FileCloser {
@@ -111,11 +104,11 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 void SilenceLibraries() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] { Av().av_log_set_level(AV_LOG_QUIET); });
 }
 
 int64_t ToUnits(int64_t timestamp, AVRational base) {
-    return av_rescale_q(timestamp, base, kUnitBase);
+    return Av().av_rescale_q(timestamp, base, kUnitBase);
 }
 
 // A decoded picture or piece of sound with its stream time.
@@ -235,6 +228,10 @@ FfmpegMovie::~FfmpegMovie() {
 }
 
 bool FfmpegMovie::Open(const std::string& hostPath, audio::Device* output, std::string& error) {
+    if (!ffmpeg::Load()) {
+        error = "FFmpeg's libraries cannot be loaded";
+        return false;
+    }
     SilenceLibraries();
     host_.file.reset(std::fopen(hostPath.c_str(), "rb"));
     struct stat info {};
@@ -244,18 +241,19 @@ bool FfmpegMovie::Open(const std::string& hostPath, audio::Device* output, std::
     }
     host_.size = info.st_size;
 
-    auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+    auto* ioBuffer = static_cast<uint8_t*>(Av().av_malloc(kIoBufferBytes));
     if (!ioBuffer) {
         error = "out of memory";
         return false;
     }
-    io_.reset(avio_alloc_context(ioBuffer, kIoBufferBytes, 0, &host_, ReadHostFile, nullptr, SeekHostFile));
+    io_.reset(
+        Av().avio_alloc_context(ioBuffer, kIoBufferBytes, 0, &host_, ReadHostFile, nullptr, SeekHostFile));
     if (!io_) {
-        av_free(ioBuffer);
+        Av().av_free(ioBuffer);
         error = "out of memory";
         return false;
     }
-    AVFormatContext* format = avformat_alloc_context();
+    AVFormatContext* format = Av().avformat_alloc_context();
     if (!format) {
         error = "out of memory";
         return false;
@@ -263,12 +261,12 @@ bool FfmpegMovie::Open(const std::string& hostPath, audio::Device* output, std::
     format->pb = io_.get();
     format->io_open = RefuseNestedOpen;
     // On failure avformat_open_input frees the context itself.
-    if (avformat_open_input(&format, "", nullptr, nullptr) < 0) {
+    if (Av().avformat_open_input(&format, "", nullptr, nullptr) < 0) {
         error = "not a movie";
         return false;
     }
     format_.reset(format);
-    if (avformat_find_stream_info(format_.get(), nullptr) < 0) {
+    if (Av().avformat_find_stream_info(format_.get(), nullptr) < 0) {
         error = "no stream information";
         return false;
     }
@@ -281,15 +279,15 @@ bool FfmpegMovie::Open(const std::string& hostPath, audio::Device* output, std::
 
 bool FfmpegMovie::OpenVideo(std::string& error) {
     const AVCodec* decoder = nullptr;
-    videoIndex_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    videoIndex_ = Av().av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (videoIndex_ < 0 || !decoder) {
         error = "no decodable video";
         return false;
     }
     const AVStream* stream = format_->streams[videoIndex_];
-    video_.reset(avcodec_alloc_context3(decoder));
-    if (!video_ || avcodec_parameters_to_context(video_.get(), stream->codecpar) < 0 ||
-        avcodec_open2(video_.get(), decoder, nullptr) < 0) {
+    video_.reset(Av().avcodec_alloc_context3(decoder));
+    if (!video_ || Av().avcodec_parameters_to_context(video_.get(), stream->codecpar) < 0 ||
+        Av().avcodec_open2(video_.get(), decoder, nullptr) < 0) {
         error = "the video decoder cannot be opened";
         return false;
     }
@@ -309,7 +307,7 @@ bool FfmpegMovie::OpenVideo(std::string& error) {
     AVRational rate = stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0)
-        frameDuration_ = std::max<int64_t>(1, av_rescale(kUnitsPerSecond, rate.den, rate.num));
+        frameDuration_ = std::max<int64_t>(1, Av().av_rescale(kUnitsPerSecond, rate.den, rate.num));
     return true;
 }
 
@@ -317,19 +315,20 @@ bool FfmpegMovie::OpenVideo(std::string& error) {
 void FfmpegMovie::OpenAudio(audio::Device* output) {
     if (!output) return;
     const AVCodec* decoder = nullptr;
-    const int index = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, videoIndex_, &decoder, 0);
+    const int index =
+        Av().av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, videoIndex_, &decoder, 0);
     if (index < 0 || !decoder) return;
-    ffmpeg::Codec codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), format_->streams[index]->codecpar) < 0 ||
-        avcodec_open2(codec.get(), decoder, nullptr) < 0)
+    ffmpeg::Codec codec(Av().avcodec_alloc_context3(decoder));
+    if (!codec || Av().avcodec_parameters_to_context(codec.get(), format_->streams[index]->codecpar) < 0 ||
+        Av().avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* resampler = nullptr;
-    if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, audio::kMixRate, &codec->ch_layout,
-                            codec->sample_fmt, codec->sample_rate, 0, nullptr) < 0)
+    if (Av().swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, audio::kMixRate, &codec->ch_layout,
+                                 codec->sample_fmt, codec->sample_rate, 0, nullptr) < 0)
         return;
     std::unique_ptr<SwrContext, ResampleFreer> owned(resampler);
-    if (swr_init(owned.get()) < 0) return;
+    if (Av().swr_init(owned.get()) < 0) return;
 
     audio::BufferDesc desc;
     desc.flags = audio::kBufferCtrlVolume | audio::kBufferGetCurrentPosition2 | audio::kBufferGlobalFocus;
@@ -359,8 +358,8 @@ void FfmpegMovie::Work() {
 }
 
 void FfmpegMovie::Decode() {
-    ffmpeg::Packet packet(av_packet_alloc());
-    ffmpeg::Frame frame(av_frame_alloc());
+    ffmpeg::Packet packet(Av().av_packet_alloc());
+    ffmpeg::Frame frame(Av().av_frame_alloc());
     if (!packet || !frame) throw DecoderFailure("out of memory");
     ReadUntilEnd(*packet, *frame);
 }
@@ -381,9 +380,9 @@ void FfmpegMovie::ReadUntilEnd(AVPacket& packet, AVFrame& frame) {
             SeekInput(seekTo);
             continue;
         }
-        const int read = av_read_frame(format_.get(), &packet);
+        const int read = Av().av_read_frame(format_.get(), &packet);
         if (read < 0) {
-            if (read != AVERROR_EOF && !avio_feof(format_->pb)) throw DecoderFailure("read error");
+            if (read != AVERROR_EOF && !Av().avio_feof(format_->pb)) throw DecoderFailure("read error");
             DecodePacket(*video_, nullptr, frame, true);
             if (sound_) DecodePacket(*sound_, nullptr, frame, false);
             std::lock_guard lock(mutex_);
@@ -396,20 +395,20 @@ void FfmpegMovie::ReadUntilEnd(AVPacket& packet, AVFrame& frame) {
         } else if (sound_ && packet.stream_index == soundIndex_) {
             DecodePacket(*sound_, &packet, frame, false);
         }
-        av_packet_unref(&packet);
+        Av().av_packet_unref(&packet);
     }
 }
 
 void FfmpegMovie::SeekInput(int64_t target) {
-    const int64_t position = av_rescale_q(target + startTime_, kUnitBase, AV_TIME_BASE_Q);
-    int result =
-        avformat_seek_file(format_.get(), -1, std::numeric_limits<int64_t>::min(), position, position, 0);
-    if (result < 0) result = av_seek_frame(format_.get(), -1, position, AVSEEK_FLAG_BACKWARD);
+    const int64_t position = Av().av_rescale_q(target + startTime_, kUnitBase, AV_TIME_BASE_Q);
+    int result = Av().avformat_seek_file(format_.get(), -1, std::numeric_limits<int64_t>::min(), position,
+                                         position, 0);
+    if (result < 0) result = Av().av_seek_frame(format_.get(), -1, position, AVSEEK_FLAG_BACKWARD);
     // Back to the very start works on any seekable file, whatever its time stamps.
-    if (result < 0 && target == 0) result = av_seek_frame(format_.get(), -1, 0, AVSEEK_FLAG_BYTE);
+    if (result < 0 && target == 0) result = Av().av_seek_frame(format_.get(), -1, 0, AVSEEK_FLAG_BYTE);
     if (result < 0) throw DecoderFailure("cannot seek");
-    avcodec_flush_buffers(video_.get());
-    if (sound_) avcodec_flush_buffers(sound_.get());
+    Av().avcodec_flush_buffers(video_.get());
+    if (sound_) Av().avcodec_flush_buffers(sound_.get());
     nextPictureTime_ = target;
     nextSoundTime_ = target;
     discardBefore_ = target;
@@ -423,10 +422,10 @@ bool FfmpegMovie::WantsInput() const {
 // Sends one packet (null: the end) and takes every frame it gives. A damaged packet is skipped:
 // decoders hide such losses, and one bad packet should not end the movie.
 void FfmpegMovie::DecodePacket(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame, bool video) {
-    const int sent = avcodec_send_packet(&codec, packet);
+    const int sent = Av().avcodec_send_packet(&codec, packet);
     if (sent == AVERROR(ENOMEM)) throw DecoderFailure("out of memory");
     for (;;) {
-        const int received = avcodec_receive_frame(&codec, &frame);
+        const int received = Av().avcodec_receive_frame(&codec, &frame);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
         if (received == AVERROR(ENOMEM)) throw DecoderFailure("out of memory");
         if (received < 0) return;
@@ -435,7 +434,7 @@ void FfmpegMovie::DecodePacket(AVCodecContext& codec, const AVPacket* packet, AV
         } else {
             EmitSound(frame);
         }
-        av_frame_unref(&frame);
+        Av().av_frame_unref(&frame);
     }
 }
 
@@ -456,16 +455,17 @@ void FfmpegMovie::EmitPicture(AVFrame& frame) {
     nextPictureTime_ = time + frameDuration_;
     if (time + frameDuration_ <= discardBefore_) return;
 
-    scaler_.reset(sws_getCachedContext(scaler_.release(), frame.width, frame.height,
-                                       static_cast<AVPixelFormat>(frame.format), width_, height_,
-                                       AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    scaler_.reset(Av().sws_getCachedContext(scaler_.release(), frame.width, frame.height,
+                                            static_cast<AVPixelFormat>(frame.format), width_, height_,
+                                            AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler_) throw DecoderFailure("no picture converter");
     Picture picture;
     picture.time = time;
     picture.pixels.resize(static_cast<size_t>(width_) * height_);
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(picture.pixels.data()), nullptr, nullptr, nullptr};
     const int strides[4] = {width_ * 4, 0, 0, 0};
-    if (sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) <= 0) return;
+    if (Av().sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) <= 0)
+        return;
 
     std::lock_guard lock(mutex_);
     if (seekPending_) return;  // decoded before a seek the caller asked for
@@ -480,14 +480,14 @@ void FfmpegMovie::EmitSound(AVFrame& frame) {
     if (frame.best_effort_timestamp != AV_NOPTS_VALUE)
         time = StreamTime(frame.best_effort_timestamp, stream->time_base);
     time = std::max<int64_t>(0, time);
-    const int capacity = swr_get_out_samples(resampler_.get(), frame.nb_samples);
+    const int capacity = Av().swr_get_out_samples(resampler_.get(), frame.nb_samples);
     if (capacity <= 0) return;
     SoundChunk chunk;
     chunk.time = time;
     chunk.samples.resize(static_cast<size_t>(capacity) * 2);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
-    const int frames = swr_convert(resampler_.get(), out, capacity,
-                                   const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+    const int frames = Av().swr_convert(resampler_.get(), out, capacity,
+                                        const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
     if (frames <= 0) return;
     chunk.samples.resize(static_cast<size_t>(frames) * 2);
     const int64_t end = time + static_cast<int64_t>(frames) * kUnitsPerSecond / audio::kMixRate;
