@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -48,7 +49,29 @@ std::u16string FoldName(std::u16string_view name) {
 struct Listing {
     // (name on disk, folded UTF-16 form), sorted by the bytes on disk.
     std::vector<std::pair<std::string, std::u16string>> entries;
+    // The folder's change times when it was read, and whether they were old enough then that any
+    // later change of its entries must show as different times (see Settled).
+    timespec modified{};
+    timespec changed{};
+    bool settled = false;
 };
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Every change of a folder's entries sets its modification (and status change) time to the clock of
+// that moment, in the file system's steps (up to two seconds). A listing read well after the
+// folder's last modification therefore sees any later change as a different time; one read within
+// that window could share the time of a change that follows it. The status change time also
+// catches a modification time set back by hand.
+constexpr time_t kTimestampStepSeconds = 2;
+
+bool Settled(const struct stat& folder) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return folder.st_mtim.tv_sec + kTimestampStepSeconds < now.tv_sec;
+}
 
 class NameCache {
   public:
@@ -56,7 +79,11 @@ class NameCache {
     std::optional<std::string> Find(const std::string& folder, const std::u16string& folded) {
         std::lock_guard lock(mutex_);
         if (auto it = listings_.find(folder); it != listings_.end()) {
-            if (auto name = Search(it->second, folded); name && Exists(folder, *name)) return name;
+            auto name = Search(it->second, folded);
+            if (name && Exists(folder, *name)) return name;
+            // A miss from a listing of a folder that has not changed since stays a miss: probing
+            // for files that are not there must not read the whole folder each time.
+            if (!name && Unchanged(folder, it->second)) return std::nullopt;
         }
         // A miss may come from a listing older than the folder: read it again once.
         Listing& listing = Reload(folder);
@@ -86,10 +113,23 @@ class NameCache {
         return std::nullopt;
     }
 
+    static bool Unchanged(const std::string& folder, const Listing& listing) {
+        struct stat info;
+        return listing.settled && stat(folder.empty() ? "/" : folder.c_str(), &info) == 0 &&
+               SameTime(info.st_mtim, listing.modified) && SameTime(info.st_ctim, listing.changed);
+    }
+
     Listing& Reload(const std::string& folder) {
         if (listings_.size() >= kMaxFolders) listings_.clear();
         Listing& listing = listings_[folder];
         listing.entries.clear();
+        // The times are taken before the reading, so a change during it shows as a later time.
+        struct stat info;
+        listing.settled = stat(folder.empty() ? "/" : folder.c_str(), &info) == 0 && Settled(info);
+        if (listing.settled) {
+            listing.modified = info.st_mtim;
+            listing.changed = info.st_ctim;
+        }
         DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
         if (!dir) return listing;
         while (dirent* entry = readdir(dir)) {
@@ -199,6 +239,14 @@ std::optional<ParsedPath> Parse(std::u16string_view path) {
 
 // Resolves the components one by one against the disk.
 std::string Resolve(const ParsedPath& parsed) {
+    // A path that exists as given resolves to itself: each of its folders then exists as given too,
+    // so the walk below would match every component at once. One call instead of one per component.
+    if (!parsed.components.empty()) {
+        std::string whole = parsed.root;
+        for (const auto& component : parsed.components) whole += "/" + Utf16ToUtf8(component);
+        struct stat info;
+        if (lstat(whole.c_str(), &info) == 0) return whole;
+    }
     std::string current = parsed.root;
     bool matching = true;
     for (const auto& component : parsed.components) {

@@ -1,9 +1,11 @@
 #include "platform/files/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "tests/support/temp_folder.h"
@@ -70,6 +72,25 @@ TEST(FilesTest, MatchesEachComponentWithoutRegardToCase) {
     char buffer[16] = {};
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 6u);
     EXPECT_EQ(std::string(buffer), "script");
+}
+
+TEST(FilesTest, FindsNamesAddedToALongUnchangedFolderAfterAMiss) {
+    TempFolder temp;
+    temp.WriteHost("Old/Here.txt", "x");
+    // The folder looks untouched for a minute, so its listing counts as settled.
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 60, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, temp.Host("Old").c_str(), times, 0), 0);
+
+    EXPECT_EQ(ToHostPath(temp.Win(u"old\\LATE.txt")), temp.Host("Old/LATE.txt"));  // a miss
+    EXPECT_EQ(ToHostPath(temp.Win(u"old\\LATE.txt")), temp.Host("Old/LATE.txt"));  // still one
+    EXPECT_EQ(ToHostPath(temp.Win(u"OLD\\here.TXT")), temp.Host("Old/Here.txt"));
+
+    // Files added, renamed or removed afterwards are seen at once.
+    temp.WriteHost("Old/Late.txt", "y");
+    EXPECT_EQ(ToHostPath(temp.Win(u"old\\LATE.txt")), temp.Host("Old/Late.txt"));
+    std::filesystem::rename(temp.Host("Old/Here.txt"), temp.Host("Old/There.txt"));
+    EXPECT_EQ(ToHostPath(temp.Win(u"old\\THERE.txt")), temp.Host("Old/There.txt"));
+    EXPECT_EQ(ToHostPath(temp.Win(u"old\\here.txt")), temp.Host("Old/here.txt"));
 }
 
 TEST(FilesTest, CreationKeepsTheGivenCaseAndReusesAnExistingVariant) {
