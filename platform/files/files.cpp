@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -629,7 +631,10 @@ File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       writable_(other.writable_),
       lastError_(other.lastError_),
-      hostPath_(std::move(other.hostPath_)) {}
+      hostPath_(std::move(other.hostPath_)),
+      ahead_(std::move(other.ahead_)),
+      aheadPos_(std::exchange(other.aheadPos_, 0)),
+      aheadEnd_(std::exchange(other.aheadEnd_, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -638,6 +643,9 @@ File& File::operator=(File&& other) noexcept {
         writable_ = other.writable_;
         lastError_ = other.lastError_;
         hostPath_ = std::move(other.hostPath_);
+        ahead_ = std::move(other.ahead_);
+        aheadPos_ = std::exchange(other.aheadPos_, 0);
+        aheadEnd_ = std::exchange(other.aheadEnd_, 0);
     }
     return *this;
 }
@@ -705,6 +713,12 @@ void File::Close() {
     fd_ = -1;
     writable_ = false;
     hostPath_.clear();
+    DropAhead();
+}
+
+void File::DropAhead() {
+    aheadPos_ = 0;
+    aheadEnd_ = 0;
 }
 
 size_t File::Read(void* buffer, size_t count) {
@@ -713,6 +727,24 @@ size_t File::Read(void* buffer, size_t count) {
         return 0;
     }
     auto* bytes = static_cast<uint8_t*>(buffer);
+    if (writable_) return ReadThrough(bytes, count);
+    // Served from what was read ahead first; a large rest goes straight into the caller's buffer.
+    size_t done = std::min(count, Buffered());
+    if (done > 0) std::memcpy(bytes, ahead_.get() + aheadPos_, done);
+    aheadPos_ += done;
+    if (done == count) return done;
+    if (count - done >= kAheadBytes) return done + ReadThrough(bytes + done, count - done);
+    if (!ahead_) ahead_ = std::make_unique<uint8_t[]>(kAheadBytes);
+    DropAhead();
+    // The end of the file is not remembered: a later read tries again and sees what was appended.
+    aheadEnd_ = ReadThrough(ahead_.get(), kAheadBytes);
+    const size_t more = std::min(count - done, aheadEnd_);
+    std::memcpy(bytes + done, ahead_.get(), more);
+    aheadPos_ = more;
+    return done + more;
+}
+
+size_t File::ReadThrough(uint8_t* bytes, size_t count) {
     size_t done = 0;
     while (done < count) {
         ssize_t got = ::read(fd_, bytes + done, count - done);
@@ -764,13 +796,16 @@ bool File::Seek(int64_t offset, SeekOrigin origin, int64_t* newPosition) {
         return Fail(kErrorNegativeSeek);
     int64_t target = base + offset;
     if (lseek(fd_, static_cast<off_t>(target), SEEK_SET) < 0) return Fail(kErrorInvalidParameter);
+    DropAhead();
     if (newPosition) *newPosition = target;
     return true;
 }
 
 int64_t File::Tell() const {
     if (fd_ < 0) return -1;
-    return static_cast<int64_t>(lseek(fd_, 0, SEEK_CUR));
+    const off_t position = lseek(fd_, 0, SEEK_CUR);
+    if (position < 0) return -1;
+    return static_cast<int64_t>(position) - static_cast<int64_t>(Buffered());
 }
 
 int64_t File::Size() const {

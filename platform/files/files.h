@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -155,7 +156,10 @@ class File {
     bool IsOpen() const { return fd_ >= 0; }
     void Close();
 
-    // Bytes read (fewer at the end of the file; 0 with the last error set on a failure).
+    // Bytes read (fewer at the end of the file; 0 with the last error set on a failure). A handle
+    // opened for reading only reads ahead: small reads (a parser's two bytes at a time) are served
+    // from one larger read instead of one system call each. What it read ahead is not read again,
+    // so a change another handle makes inside that stretch shows only after a Seek.
     size_t Read(void* buffer, size_t count);
     // Bytes written (fewer only on a failure, with the last error set).
     size_t Write(const void* buffer, size_t count);
@@ -174,11 +178,22 @@ class File {
 
   private:
     bool Fail(uint32_t error);
+    size_t ReadThrough(uint8_t* bytes, size_t count);
+    size_t Buffered() const { return aheadEnd_ - aheadPos_; }
+    void DropAhead();
+
+    // Reads smaller than this go through the read-ahead buffer.
+    static constexpr size_t kAheadBytes = 16 * 1024;
 
     int fd_ = -1;
     bool writable_ = false;
     uint32_t lastError_ = 0;
     std::string hostPath_;
+    // Read-ahead of a read-only handle: bytes [aheadPos_, aheadEnd_) of `ahead_` come next; the
+    // descriptor's own position stands at their end.
+    std::unique_ptr<uint8_t[]> ahead_;
+    size_t aheadPos_ = 0;
+    size_t aheadEnd_ = 0;
 };
 
 // ---- test seams ----

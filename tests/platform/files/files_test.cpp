@@ -110,6 +110,67 @@ TEST(FilesTest, CreationKeepsTheGivenCaseAndReusesAnExistingVariant) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Host("Save")), {}), 1);
 }
 
+TEST(FilesTest, ReadingInPiecesMatchesTheFileAcrossSeeksAndAppends) {
+    TempFolder temp;
+    std::string bytes(40000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    temp.WriteHost("data.bin", bytes);
+    File file;
+    ASSERT_TRUE(file.Open(temp.Win(u"data.bin"), File::kRead | File::kOpenExisting));
+
+    // Each step: seek (or not) to a position, then read a count; the bytes and Tell follow the file.
+    struct Step {
+        int64_t seekTo;  // -1: read on from where the last read ended
+        size_t count;
+    };
+    const Step steps[] = {{-1, 1},     {-1, 2},    {-1, 3},     {-1, 16380}, {-1, 16384}, {-1, 5},
+                          {10, 2},     {16383, 2}, {-1, 20000}, {3, 40000},  {39990, 4},  {-1, 100},
+                          {40000, 10}, {-1, 0},    {0, 16383},  {-1, 16385}, {-1, 7232}};
+    int64_t position = 0;
+    for (const Step& step : steps) {
+        if (step.seekTo >= 0) {
+            ASSERT_TRUE(file.Seek(step.seekTo, SeekOrigin::Begin));
+            position = step.seekTo;
+        }
+        std::string got(step.count, '\0');
+        const size_t read = file.Read(got.data(), step.count);
+        const size_t expected = std::min<size_t>(step.count, bytes.size() - position);
+        ASSERT_EQ(read, expected) << step.seekTo << " " << step.count;
+        EXPECT_EQ(got.substr(0, read), bytes.substr(position, expected)) << step.seekTo << " " << step.count;
+        position += static_cast<int64_t>(read);
+        EXPECT_EQ(file.Tell(), position);
+    }
+
+    // A relative seek counts from the position read to, not from what was read ahead.
+    ASSERT_TRUE(file.Seek(100, SeekOrigin::Begin));
+    char two[2];
+    ASSERT_EQ(file.Read(two, 2), 2u);
+    int64_t at = 0;
+    ASSERT_TRUE(file.Seek(-1, SeekOrigin::Current, &at));
+    EXPECT_EQ(at, 101);
+    ASSERT_EQ(file.Read(two, 2), 2u);
+    EXPECT_EQ(std::string(two, 2), bytes.substr(101, 2));
+
+    // After the end was reached, bytes appended through another handle are read.
+    ASSERT_TRUE(file.Seek(0, SeekOrigin::End));
+    EXPECT_EQ(file.Read(two, 2), 0u);
+    File writer;
+    ASSERT_TRUE(writer.Open(temp.Win(u"data.bin"), File::kWrite | File::kOpenExisting));
+    ASSERT_TRUE(writer.Seek(0, SeekOrigin::End));
+    ASSERT_EQ(writer.Write("xyz", 3), 3u);
+    writer.Close();
+    ASSERT_EQ(file.Read(two, 2), 2u);
+    EXPECT_EQ(std::string(two, 2), "xy");
+
+    // A moved handle goes on where the old one stood.
+    ASSERT_TRUE(file.Seek(50, SeekOrigin::Begin));
+    ASSERT_EQ(file.Read(two, 1), 1u);
+    File moved(std::move(file));
+    EXPECT_EQ(moved.Tell(), 51);
+    ASSERT_EQ(moved.Read(two, 2), 2u);
+    EXPECT_EQ(std::string(two, 2), bytes.substr(51, 2));
+}
+
 TEST(FilesTest, OpenModesFollowAccessAndCreationBits) {
     TempFolder temp;
     File file;
