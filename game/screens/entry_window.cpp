@@ -541,6 +541,45 @@ int32_t EntryWindow::NavigationUnderPointer(SpriteGroup& page, size_t back, size
     return -1;
 }
 
+void EntryWindow::EnterButtons(int32_t field, int substep) {
+    field_ = field;
+    navCursor_ = 1;
+    Refresh();
+    SetSubstep(substep, 0);
+}
+
+void EntryWindow::UpdateButtonKeys(int cancelSubstep) {
+    const PadRef& pad = *GetPad(0);
+    if (pad.IsLeftRepeat() || pad.IsRightRepeat()) {
+        PlaySystemSe(kSeMove, 0);
+        navCursor_ = (navCursor_ + 1) % 2;
+        Refresh();
+    }
+    if (pad.IsCancelPressed()) {
+        PlaySystemSe(kSeCancel, 0);
+        SetSubstep(cancelSubstep, 0);
+    }
+}
+
+int EntryWindow::UpdateButtons(SpriteGroup& page, size_t back, size_t next, int32_t buttonsField) {
+    const int32_t over = NavigationUnderPointer(page, back, next);
+    // On the buttons' own field the cursor stays where it is when the pointer leaves them.
+    if (!(field_ == buttonsField && over < 0) && over != navCursor_) {
+        navCursor_ = over;
+        Refresh();
+    }
+    if (!GetPad(0)->IsDecidePressed()) return -1;
+    if (navCursor_ == 1 && field_ == buttonsField) {
+        PlaySystemSe(kSeDecide, 0);
+        return 1;
+    }
+    if (navCursor_ == 0) {
+        PlaySystemSe(kSeCancel, 0);
+        return 0;
+    }
+    return -1;
+}
+
 bool EntryWindow::RunNameDialog() {
     NameEntryDialog dialog;
     dialog.SetCaption(kDialogCaption);
@@ -689,21 +728,10 @@ void EntryWindow::UpdateDaughter() {
             break;
         }
         case kSubToNext:
-            field_ = 3;
-            navCursor_ = 1;
-            Refresh();
-            SetSubstep(kSubToNext + 1, 0);
+            EnterButtons(3, kSubToNext + 1);
             break;
         case kSubToNext + 1:
-            if (pad.IsLeftRepeat() || pad.IsRightRepeat()) {
-                PlaySystemSe(kSeMove, 0);
-                navCursor_ = (navCursor_ + 1) % 2;
-                Refresh();
-            }
-            if (pad.IsCancelPressed()) {
-                PlaySystemSe(kSeCancel, 0);
-                SetSubstep(kSubBlood, 0);
-            }
+            UpdateButtonKeys(kSubBlood);
             break;
         case kSubNext:
             SetStep(kStepFather, kSubFirst);
@@ -714,23 +742,14 @@ void EntryWindow::UpdateDaughter() {
     if (GetStep() != kStepDaughter) return;
 
     // The navigation buttons have the last word in the frame.
-    const int32_t over = NavigationUnderPointer(daughterPage_, kDBack, kDNext);
-    if (!(field_ == 3 && over < 0) && over != navCursor_) {
-        navCursor_ = over;
-        Refresh();
-    }
-    if (!pad.IsDecidePressed()) return;
-    if (navCursor_ == 1 && field_ == 3) {
-        PlaySystemSe(kSeDecide, 0);
+    const int button = UpdateButtons(daughterPage_, kDBack, kDNext, 3);
+    if (button == 1) {
         SetSubstep(kSubNext, 0);
-    } else if (navCursor_ == 0) {
-        PlaySystemSe(kSeCancel, 0);
-        if (field_ == 0) {
-            SetStep(kStepNames, kSubReturn);
-        } else {
-            constexpr int kBackTo[] = {0, kSubMonth, kSubDay, kSubBlood};
-            SetSubstep(kBackTo[std::clamp(field_, 1, 3)], 0);
-        }
+    } else if (button == 0 && field_ == 0) {
+        SetStep(kStepNames, kSubReturn);
+    } else if (button == 0) {
+        constexpr int kBackTo[] = {0, kSubMonth, kSubDay, kSubBlood};
+        SetSubstep(kBackTo[std::clamp(field_, 1, 3)], 0);
     }
 }
 
@@ -812,21 +831,10 @@ void EntryWindow::UpdateFather() {
             break;
         }
         case kSubToNext:
-            field_ = 4;
-            navCursor_ = 1;
-            Refresh();
-            SetSubstep(kSubToNext + 1, 0);
+            EnterButtons(4, kSubToNext + 1);
             break;
         case kSubToNext + 1:
-            if (pad.IsLeftRepeat() || pad.IsRightRepeat()) {
-                PlaySystemSe(kSeMove, 0);
-                navCursor_ = (navCursor_ + 1) % 2;
-                Refresh();
-            }
-            if (pad.IsCancelPressed()) {
-                PlaySystemSe(kSeCancel, 0);
-                SetSubstep(kSubDay, 0);
-            }
+            UpdateButtonKeys(kSubDay);
             break;
         case kSubNext:
             SetStep(kStepSummary, kSubFirst);
@@ -836,23 +844,14 @@ void EntryWindow::UpdateFather() {
     }
     if (GetStep() != kStepFather) return;
 
-    const int32_t over = NavigationUnderPointer(fatherPage_, kFBack, kFNext);
-    if (!(field_ == 4 && over < 0) && over != navCursor_) {
-        navCursor_ = over;
-        Refresh();
-    }
-    if (!pad.IsDecidePressed()) return;
-    if (navCursor_ == 1 && field_ == 4) {
-        PlaySystemSe(kSeDecide, 0);
+    const int button = UpdateButtons(fatherPage_, kFBack, kFNext, 4);
+    if (button == 1) {
         SetSubstep(kSubNext, 0);
-    } else if (navCursor_ == 0) {
-        PlaySystemSe(kSeCancel, 0);
-        if (field_ <= 1) {
-            SetStep(kStepDaughter, kSubReturn);
-        } else {
-            constexpr int kBackTo[] = {0, 0, kSubAge, kSubMonth, kSubDay};
-            SetSubstep(kBackTo[std::clamp(field_, 2, 4)], 0);
-        }
+    } else if (button == 0 && field_ <= 1) {
+        SetStep(kStepDaughter, kSubReturn);
+    } else if (button == 0) {
+        constexpr int kBackTo[] = {0, 0, kSubAge, kSubMonth, kSubDay};
+        SetSubstep(kBackTo[std::clamp(field_, 2, 4)], 0);
     }
 }
 

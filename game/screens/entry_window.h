@@ -116,6 +116,14 @@ class EntryWindow : public TGameWindow {
     int UpdateYesNo(SpriteGroup& group, size_t yes, size_t no);
     // Which navigation button the pointer is over: 0 back, 1 next, -1 neither.
     int32_t NavigationUnderPointer(SpriteGroup& page, size_t back, size_t next);
+    // The navigation buttons of a page, reached from its last field: `field` is the buttons' own
+    // field. EnterButtons puts the cursor on Next and goes to the given substep; UpdateButtonKeys is
+    // one frame there (left or right switches the button, a cancel goes to `cancelSubstep`).
+    void EnterButtons(int32_t field, int substep);
+    void UpdateButtonKeys(int cancelSubstep);
+    // The buttons at the end of a page's frame, from any field: the pointer moves the cursor; answers
+    // 1 for a decide on Next (only from the buttons' field), 0 for a decide on Back, else -1.
+    int UpdateButtons(SpriteGroup& page, size_t back, size_t next, int32_t buttonsField);
     // The name dialog, modal, filled with the names and the script's texts: OK takes the names.
     bool RunNameDialog();
     void WriteResults();
