@@ -25,12 +25,6 @@ constexpr int32_t kBackNormal = 19;
 constexpr int32_t kBackHighlighted = 20;
 constexpr int32_t kBackPressed = 21;
 
-// System sounds.
-constexpr int32_t kSeMove = 1;
-constexpr int32_t kSeDecide = 2;
-constexpr int32_t kSeCancel = 3;
-constexpr int32_t kSeRefused = 6;
-
 // The page keys' auto-repeat bits of pad 0.
 constexpr uint32_t kPageBackBit = 1u << 10;
 constexpr uint32_t kPageForwardBit = 1u << 11;
@@ -375,7 +369,7 @@ void AlbumWindow::UpdateInput() {
     if (focusedTab_ >= 0) category_ = focusedTab_;
     const bool newPage = category_ != category || GetPage() != page;
     if (newPage || focusedTab_ != focusedTab || selected_ != selected) {
-        if (focusedTab_ >= 0 || selected_ >= 0) PlaySystemSe(kSeMove, 0);
+        if (focusedTab_ >= 0 || selected_ >= 0) PlaySystemSe(kSeCursor, 0);
         RefreshPage();
         if (newPage) LoadPageThumbnails();
     }

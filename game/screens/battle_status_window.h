@@ -16,6 +16,8 @@
 #include "game/ui/sprite_group.h"
 #include "game/ui/text_label.h"
 
+class gMemory;
+
 class BattleStatusWindow : public SlidingPanel {
   public:
     static constexpr int kTaskId = 95;

@@ -30,9 +30,6 @@ constexpr int32_t kNavigation[CommandMenuWindow::kIconCount][4] = {
 // Icon i plays animation 4i when normal and 4i + 1 when highlighted.
 constexpr int32_t kAnimationsPerIcon = 4;
 
-constexpr int32_t kSeCursor = 1;
-constexpr int32_t kSeDecide = 2;
-
 }  // namespace
 
 CommandMenuWindow::CommandMenuWindow() = default;

@@ -135,11 +135,6 @@ constexpr int32_t kTextNote = 8;
 
 constexpr char16_t kDialogCaption[] = u"Tessaly";
 
-// System sounds.
-constexpr int32_t kSeMove = 1;
-constexpr int32_t kSeDecide = 2;
-constexpr int32_t kSeCancel = 3;
-
 // Substeps shared by the pages.
 constexpr int kSubFirst = 0;
 constexpr int kSubReturn = 1;
@@ -172,22 +167,6 @@ bool Inside(int32_t left, int32_t top, int32_t right, int32_t bottom, const Poin
 
 void ShowAnimation(UiItem& item, int32_t animation) {
     if (item.GetAnimation() != animation) item.PlayAnimation(animation);
-}
-
-gMemory* Memory() {
-    TEngineCore* engine = GetEngineCore();
-    return engine ? engine->GetMemory() : nullptr;
-}
-
-// An element of a string variable; empty when the script has no such variable or element.
-std::u16string ReadString(std::u16string_view name, int32_t element) {
-    gMemory* memory = Memory();
-    if (!memory) return {};
-    try {
-        return memory->GetString(name, element);
-    } catch (const TError&) {
-        return {};
-    }
 }
 
 // False when the script did not declare the name or its storage refuses the write.
@@ -298,13 +277,13 @@ bool EntryWindow::RequestHide(bool end) {
 }
 
 void EntryWindow::ReadTexts() {
-    quitQuestion_ = ReadString(u"RESOURCE_TEXT", kTextQuit);
-    dateFormat_ = ReadString(u"RESOURCE_TEXT", kTextDate);
-    dialogText1_ = ReadString(u"RESOURCE_TEXT", kTextLabel1);
-    dialogText2_ = ReadString(u"RESOURCE_TEXT", kTextLabel2);
-    dialogText3_ = ReadString(u"RESOURCE_TEXT", kTextNote);
-    okText_ = ReadString(u"RESOURCE_TEXT", kTextOk);
-    cancelText_ = ReadString(u"RESOURCE_TEXT", kTextCancel);
+    quitQuestion_ = ReadScriptString(nullptr, u"RESOURCE_TEXT", kTextQuit);
+    dateFormat_ = ReadScriptString(nullptr, u"RESOURCE_TEXT", kTextDate);
+    dialogText1_ = ReadScriptString(nullptr, u"RESOURCE_TEXT", kTextLabel1);
+    dialogText2_ = ReadScriptString(nullptr, u"RESOURCE_TEXT", kTextLabel2);
+    dialogText3_ = ReadScriptString(nullptr, u"RESOURCE_TEXT", kTextNote);
+    okText_ = ReadScriptString(nullptr, u"RESOURCE_TEXT", kTextOk);
+    cancelText_ = ReadScriptString(nullptr, u"RESOURCE_TEXT", kTextCancel);
 }
 
 void EntryWindow::DeriveValues() {
@@ -501,7 +480,7 @@ int EntryWindow::UpdateNumberField(NumberField which, UiItem& spinner) {
         outcome = -1;
     }
     const bool changed = value() != before;
-    if (changed) PlaySystemSe(kSeMove, 0);
+    if (changed) PlaySystemSe(kSeCursor, 0);
     if (changed || cursor_ != cursorBefore) Refresh();
     return outcome;
 }
@@ -526,7 +505,7 @@ int EntryWindow::UpdateYesNo(SpriteGroup& group, size_t yes, size_t no) {
         answer = 2;
     }
     if (cursor_ != before) {
-        if (cursor_ >= 0) PlaySystemSe(kSeMove, 0);
+        if (cursor_ >= 0) PlaySystemSe(kSeCursor, 0);
         Refresh();
     }
     return answer;
@@ -551,7 +530,7 @@ void EntryWindow::EnterButtons(int32_t field, int substep) {
 void EntryWindow::UpdateButtonKeys(int cancelSubstep) {
     const PadRef& pad = *GetPad(0);
     if (pad.IsLeftRepeat() || pad.IsRightRepeat()) {
-        PlaySystemSe(kSeMove, 0);
+        PlaySystemSe(kSeCursor, 0);
         navCursor_ = (navCursor_ + 1) % 2;
         Refresh();
     }
@@ -722,7 +701,7 @@ void EntryWindow::UpdateDaughter() {
                 SetSubstep(kSubDay, 0);
             }
             if (blood_ != before) {
-                PlaySystemSe(kSeMove, 0);
+                PlaySystemSe(kSeCursor, 0);
                 Refresh();
             }
             break;
@@ -892,7 +871,7 @@ void EntryWindow::UpdateSummary() {
 void EntryWindow::WriteResults() {
     DeriveValues();
     SetResult(1);
-    gMemory* memory = Memory();
+    gMemory* memory = ScriptMemoryOr(nullptr);
     if (!memory) return;
     // In this order; a variable the script did not declare stops the writing there.
     if (!WriteString(memory, u"$Name1", name1_) || !WriteString(memory, u"$Name2", name2_)) return;

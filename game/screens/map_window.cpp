@@ -70,9 +70,6 @@ constexpr int32_t kOptionalSecond = 5;
 
 constexpr float kFadeStep = 0.1f;
 
-constexpr int32_t kSeCursor = 1;
-constexpr int32_t kSeDecide = 2;
-
 // Substeps of the input step.
 constexpr int kInputStart = 0;
 constexpr int kInputChoose = 10;

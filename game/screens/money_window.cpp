@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/screens/script_variable_reader.h"
 #include "script/vm/variable_memory.h"
 
 namespace {
@@ -71,7 +72,7 @@ bool MoneyWindow::Refresh(bool jump) {
 }
 
 void MoneyWindow::ReadGold() {
-    gMemory* memory = PanelMemory(memory_);
+    gMemory* memory = ScriptMemoryOr(memory_);
     if (memory == nullptr || memory->FindInt(u"$Gold").Area < 0) return;
     // Gold below 0 shows as 0: the digits have no minus.
     target_ = std::max(memory->GetInt(u"$Gold", 0), 0);

@@ -10,6 +10,8 @@
 #include "game/ui/local_spd_bank.h"
 #include "game/ui/sprite_group.h"
 
+class gMemory;
+
 class MoneyWindow : public SlidingPanel {
   public:
     static constexpr int kTaskId = 75;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "game/screens/script_variable_reader.h"
 #include "script/vm/variable_memory.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool NameWindow::Start() {
         digit->AttachData(digitData_);
         digit->SetLayer(kDigitLayer);
     }
-    gMemory* memory = PanelMemory(memory_);
+    gMemory* memory = ScriptMemoryOr(memory_);
     firstName_ = ReadName(memory, u"$Name1");
     secondName_ = ReadName(memory, u"$Name2");
     gold_ = 0;

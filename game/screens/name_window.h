@@ -14,6 +14,8 @@
 #include "game/ui/text_label.h"
 #include "game/ui/ui_part.h"
 
+class gMemory;
+
 class NameWindow : public SlidingPanel {
   public:
     static constexpr int kTaskId = 20;

@@ -46,9 +46,6 @@ constexpr int32_t kMessageY = 278;
 constexpr int32_t kDisplayX[] = {299, 414};
 constexpr int32_t kDisplayY = 337;
 
-constexpr int32_t kSeCursor = 1;
-constexpr int32_t kSeDecide = 2;
-
 int32_t ChoiceBase(int32_t row, int32_t column) {
     if (row < 3) return kVolumeBases[column];
     return row == 3 ? kMessageBases[column] : kDisplayBases[column];

@@ -2,6 +2,7 @@
 
 #include "foundation/core/exceptions.h"
 #include "foundation/core/utilities.h"
+#include "game/screens/script_variable_reader.h"
 #include "game/ui/game_input.h"
 #include "script/engine/engine_core.h"
 #include "script/engine/game_state_core.h"
@@ -38,11 +39,6 @@ constexpr int32_t kYesNormal = 3;
 constexpr int32_t kYesUnderCursor = 4;
 constexpr int32_t kNoNormal = 5;
 constexpr int32_t kNoUnderCursor = 6;
-
-// System sounds.
-constexpr int32_t kSeMove = 1;
-constexpr int32_t kSeDecide = 2;
-constexpr int32_t kSeCancel = 3;
 
 const char16_t* const kArt[] = {u"gd/sys/w_save.spd", u"gd/sys/w_dialg.spd", nullptr};
 
@@ -88,19 +84,6 @@ constexpr int32_t kResultNone = 0;
 gCore* Core() {
     TEngineCore* engine = GetEngineCore();
     return engine ? engine->GetCore() : nullptr;
-}
-
-// A string variable's element, empty when the script has no such variable or element (a script
-// written without the question texts still gets its screen).
-std::u16string ReadString(std::u16string_view name, int32_t element) {
-    TEngineCore* engine = GetEngineCore();
-    gMemory* memory = engine ? engine->GetMemory() : nullptr;
-    if (!memory) return {};
-    try {
-        return memory->GetString(name, element);
-    } catch (const TError&) {
-        return {};
-    }
 }
 
 // Every two-character sequence backslash, 'n' becomes a line break.
@@ -338,7 +321,7 @@ void SaveLoadWindow::UpdateSlots() {
         SetSubstep(kSubBack, 0);
     }
     if (cursor_ != before) {
-        if (cursor_ >= 0) PlaySystemSe(kSeMove, 0);
+        if (cursor_ >= 0) PlaySystemSe(kSeCursor, 0);
         Refresh();
     }
     if (!pad.IsDecidePressed() || cursor_ < 0) return;
@@ -408,11 +391,11 @@ void SaveLoadWindow::OpenDialog(bool save) {
     overwrite_ = save && HoldsSave(selected_);
     dialogShown_ = true;
     if (!save) {
-        message_ = ReadString(u"RESOURCE_TEXT", kAskLoad);
+        message_ = ReadScriptString(nullptr, u"RESOURCE_TEXT", kAskLoad);
     } else if (overwrite_) {
-        message_ = ExpandLineBreaks(ReadString(u"RESOURCE_TEXT", kAskOverwrite));
+        message_ = ExpandLineBreaks(ReadScriptString(nullptr, u"RESOURCE_TEXT", kAskOverwrite));
     } else {
-        message_ = ReadString(u"RESOURCE_TEXT", kAskSaveEmpty);
+        message_ = ReadScriptString(nullptr, u"RESOURCE_TEXT", kAskSaveEmpty);
     }
     cursor_ = kNo;
     Refresh();
@@ -441,7 +424,7 @@ void SaveLoadWindow::UpdateDialog() {
         SetSubstep(kSubStart, 0);
     }
     if (cursor_ != before) {
-        if (cursor_ >= 0) PlaySystemSe(kSeMove, 0);
+        if (cursor_ >= 0) PlaySystemSe(kSeCursor, 0);
         Refresh();
     }
     if (!dialogShown_) Refresh();
@@ -451,7 +434,8 @@ void SaveLoadWindow::Commit() {
     gCore* core = Core();
     int32_t result = kResultNone;
     if (core && IsSlot(selected_) && IsSaveMode()) {
-        core->SetRecordTexts(ReadString(u"$SaveSubject", 0), ReadString(u"$SaveComment", 0));
+        core->SetRecordTexts(ReadScriptString(nullptr, u"$SaveSubject", 0),
+                             ReadScriptString(nullptr, u"$SaveComment", 0));
         // A save that could not be written is reported as not saved, so the script does not go on
         // as though the game were safe.
         result = core->Save(selected_) ? kResultDone : kResultNone;

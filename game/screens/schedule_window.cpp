@@ -52,11 +52,6 @@ constexpr int32_t kAmountDigitsMinus = 70;
 constexpr int32_t kYearDigitBase = 40;
 constexpr int32_t kDayNumberBase = 13;
 
-// The system sounds of the window.
-constexpr int32_t kSeMove = 1;
-constexpr int32_t kSeDecide = 2;
-constexpr int32_t kSeCancel = 3;
-
 int32_t CategoryOf(int32_t entry) {
     if (entry >= kCategoryFirst[2]) return 2;
     return entry >= kCategoryFirst[1] ? 1 : 0;
@@ -479,7 +474,7 @@ void ScheduleWindow::ChooseFrame() {
     }
     if (focusedTab_ >= 0) category_ = focusedTab_;
     if (category_ != oldCategory || focusedTab_ != oldFocus || selected_ != oldSelected) {
-        if (focusedTab_ >= 0 || selected_ >= 0) PlaySystemSe(kSeMove, 0);
+        if (focusedTab_ >= 0 || selected_ >= 0) PlaySystemSe(kSeCursor, 0);
         RedrawLists();
     }
 

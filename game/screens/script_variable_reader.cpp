@@ -51,3 +51,13 @@ bool WriteScriptInt(gMemory* memory, std::u16string_view name, int32_t subscript
     }
     return true;
 }
+
+std::u16string ReadScriptString(gMemory* memory, std::u16string_view name, int32_t element) {
+    memory = ScriptMemoryOr(memory);
+    if (!memory) return {};
+    try {
+        return memory->GetString(name, element);
+    } catch (const TError&) {
+        return {};
+    }
+}

@@ -5,6 +5,7 @@
 // storage stops the reading the same way instead of raising out of the window's frame.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class gMemory;
@@ -33,3 +34,8 @@ bool WriteScriptInt(gMemory* memory, std::u16string_view name, int32_t subscript
 
 // The memory given, or the engine core's (null without one).
 gMemory* ScriptMemoryOr(gMemory* memory);
+
+// Element `element` of a string variable (in the memory given, or the engine core's); empty when
+// there is no memory or the script has no such variable or element, so a script written without a
+// screen's texts still gets its screen.
+std::u16string ReadScriptString(gMemory* memory, std::u16string_view name, int32_t element);

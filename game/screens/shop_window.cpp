@@ -56,10 +56,6 @@ constexpr int32_t kModeLabelBoth = 15;
 constexpr int32_t kCursorColour[3] = {255, 246, 210};
 constexpr int32_t kNormalColour[3] = {215, 199, 162};
 
-constexpr int32_t kSeMove = 1;
-constexpr int32_t kSeDecide = 2;
-constexpr int32_t kSeCancel = 3;
-
 // Lines 0-255 of a text file through the file manager: 256 entries (those past the file's last
 // line empty), or none when the file does not open.
 std::vector<std::u16string> ReadTextTable(const char16_t* name) {
@@ -372,7 +368,7 @@ void ShopWindow::ChooseFrame() {
     MoveByKeys();
     PointAtRows();
     if (top_ != oldTop || cursor_ != oldCursor) {
-        if (cursor_ >= 0) PlaySystemSe(kSeMove, 0);
+        if (cursor_ >= 0) PlaySystemSe(kSeCursor, 0);
         RedrawList();
     }
 

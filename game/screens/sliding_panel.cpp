@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "script/engine/engine_core.h"
-
 bool SlidingPanel::Hide(bool end) {
     if (!IsIdle()) return false;
     end_ = end;
@@ -61,10 +59,4 @@ void FormPrintedDigits(int32_t value, int32_t base, std::span<int32_t> frames) {
         frames[i] = blank ? -1 : base + rest % 10;
         rest /= 10;
     }
-}
-
-gMemory* PanelMemory(gMemory* preset) {
-    if (preset != nullptr) return preset;
-    TEngineCore* engine = GetEngineCore();
-    return engine != nullptr ? engine->GetMemory() : nullptr;
 }

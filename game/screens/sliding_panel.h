@@ -14,8 +14,6 @@
 
 #include "game/ui/game_window.h"
 
-class gMemory;
-
 class SlidingPanel : public TGameWindow {
   public:
     static constexpr float kSlideStep = 16;
@@ -69,7 +67,3 @@ std::array<int32_t, N> TakeFigures(const std::vector<int32_t>& figures, std::arr
     std::copy_n(figures.begin(), std::min(figures.size(), N), values.begin());
     return values;
 }
-
-// The script's variables the panels read: `preset` when given, else the engine core's memory; null
-// when there is neither.
-gMemory* PanelMemory(gMemory* preset);

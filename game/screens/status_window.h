@@ -14,6 +14,8 @@
 #include "game/ui/local_spd_bank.h"
 #include "game/ui/sprite_group.h"
 
+class gMemory;
+
 class StatusWindow : public SlidingPanel {
   public:
     static constexpr int kTaskId = 80;

@@ -29,8 +29,7 @@ constexpr int32_t kNormalOffset = 4;
 constexpr int32_t kAlbumEnabledAnimation = 7;
 constexpr int32_t kAlbumDisabledAnimation = 11;
 
-// Sounds: the cursor moved; the first two items decided; the last two decided.
-constexpr int32_t kSeCursor = 1;
+// The sounds of a decision: of the first two items; of the last two.
 constexpr int32_t kSeDecideFirst = 0;
 constexpr int32_t kSeDecideLast = 2;
 

@@ -71,8 +71,12 @@ bool HitTestRect(const TRect& rect, int32_t x, int32_t y);
 TInputManager* GetInputManager();
 
 // The system sound effects: channel n of the registered bank (not owned; null takes it back).
-// The screens play 1 when the cursor moves, 2 on a decision, 3 on a cancel and 6 when an action is
+// The screens play these when the cursor moves, on a decision, on a cancel and when an action is
 // refused.
+constexpr int32_t kSeCursor = 1;
+constexpr int32_t kSeDecide = 2;
+constexpr int32_t kSeCancel = 3;
+constexpr int32_t kSeRefused = 6;
 void RegisterSystemSeBank(TChannelBank* bank);
 TChannelBank* GetSystemSeBank();
 // Plays sound n of the bank; `arg` is the bank's loop flag (the screens pass 0). False without a
