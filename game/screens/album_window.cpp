@@ -192,10 +192,8 @@ void AlbumWindow::RefreshPage() {
     if (selected_ >= 0 && selected_ < kBack) {
         while (selected_ >= onPage_) selected_ -= 3;
         if (selected_ < 0) selected_ = onPage_ - 1;
-        // An empty category has no cell to put the cursor on: it goes to the back button, the
-        // next thing below the grid.
-        if (selected_ < 0) selected_ = kBack;
     }
+    // An empty page leaves the selection at -1, on no cell: the frame then stays hidden.
     if (selected_ >= 0 && selected_ < kPerPage) {
         cursorFrame_.SetPos(kCellX[selected_ % 3], kCellY[selected_ / 3]);
         cursorFrame_.SetVisible(true);

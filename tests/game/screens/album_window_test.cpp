@@ -155,7 +155,7 @@ TEST_F(AlbumWindowTest, BadOrMissingAlbumFileLeavesEmptyCategoriesThatStillBrows
         AlbumWindow& album = Browse();
         Press(kKeyDown);
         EXPECT_FALSE(album.GetCursorFrame().IsVisible());
-        Press(kKeyDecide);
+        Press(kKeyCancel);
         Frames(2);
         EXPECT_TRUE(album.IsIdle());
         tasks_.KillAllAndClear();
@@ -328,7 +328,7 @@ TEST_F(AlbumWindowTest, HiddenTabsAreNeitherDrawnNorHitAndUpStaysInTheFirstRow) 
     EXPECT_EQ(album.GetFocusedTab(), -1);
 }
 
-TEST_F(AlbumWindowTest, EmptyCategoryHidesTheCursorFrameAndSendsTheCursorToTheBackButton) {
+TEST_F(AlbumWindowTest, EmptyCategoryHidesTheCursorFrame) {
     AlbumWindow& album = Browse();
     PointAt(kCellX[1] + 10, kCellY[1] + 10);
     Frame();
@@ -339,9 +339,9 @@ TEST_F(AlbumWindowTest, EmptyCategoryHidesTheCursorFrameAndSendsTheCursorToTheBa
     EXPECT_EQ(album.GetThumbnailGroup().GetCount(), 0);
     EXPECT_EQ(album.GetPageCount(), 0);
     Press(kKeyDown);
-    EXPECT_EQ(album.GetSelected(), AlbumWindow::kBack);
+    EXPECT_EQ(album.GetSelected(), -1);
     EXPECT_FALSE(album.GetCursorFrame().IsVisible());
-    EXPECT_EQ(FrameAnimation(album, AlbumWindow::kBackItem), 20);
+    EXPECT_EQ(FrameAnimation(album, AlbumWindow::kBackItem), 19);
     Frame();
     for (const SpdObj* sprite : Shown(40)) EXPECT_NE(sprite, &album.GetCursorFrame().GetSprite());
 }
