@@ -373,6 +373,7 @@ class DemoWindowTest : public testing::Test {
     // The names typed into the dialog, her name, Tab, the family's, and Return for OK.
     void TypeNames() {
         ASSERT_TRUE(sdltest::WaitFor([&] { return DialogShown(); })) << "no name dialog\n" << game_->Log();
+        ASSERT_TRUE(sdltest::BindCharacters(xvfb_->Dpy(), std::string(kHerName) + kFamilyName));
         ASSERT_EQ(Xdo("windowfocus --sync " + std::to_string(window_)), 0);
         ASSERT_EQ(Xdo(std::string("type --delay 40 '") + kHerName + "'"), 0);
         ASSERT_EQ(Xdo("key --delay 40 Tab"), 0);

@@ -389,6 +389,41 @@ inline int Xdotool(const std::string& display, const std::string& arguments) {
     return std::system(command.c_str());
 }
 
+// Binds the keysym of every non-ASCII character of `utf8` to a keycode the keyboard leaves unused,
+// so that typing them afterwards (xdotool type) finds them in the keyboard map. Otherwise xdotool
+// rebinds one spare keycode for each character while the keys travel, and a client that reads a
+// key after the map changed again sees the next character, or none. False when the keyboard has
+// too few unused keycodes.
+inline bool BindCharacters(Display* dpy, const std::string& utf8) {
+    std::vector<KeySym> wanted;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        uint32_t code = length == 1 ? byte : byte & (0x7F >> length);
+        for (int k = 1; k < length && i + k < utf8.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += length;
+        const KeySym keysym = 0x01000000 | code;
+        if (code >= 0x80 && std::find(wanted.begin(), wanted.end(), keysym) == wanted.end())
+            wanted.push_back(keysym);
+    }
+    int low = 0, high = 0, perCode = 0;
+    XDisplayKeycodes(dpy, &low, &high);
+    KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(low), high - low + 1, &perCode);
+    if (!map) return false;
+    size_t bound = 0;
+    for (int code = high; code >= low && bound < wanted.size(); --code) {
+        const KeySym* row = map + static_cast<size_t>(code - low) * perCode;
+        if (std::any_of(row, row + perCode, [](KeySym k) { return k != NoSymbol; })) continue;
+        KeySym pair[2] = {wanted[bound], wanted[bound]};
+        XChangeKeyboardMapping(dpy, code, 2, pair, 1);
+        ++bound;
+    }
+    XFree(map);
+    XSync(dpy, False);
+    return bound == wanted.size();
+}
+
 // The first line xdotool prints for the arguments on the display, without its line end.
 inline std::string XdotoolOutput(const std::string& display, const std::string& arguments) {
     const std::string command = "DISPLAY=" + display + " xdotool " + arguments + " 2>/dev/null";

@@ -101,6 +101,7 @@ TEST(NameEntryDialogXvfbTest, TypedTextArrivesInTheEditsAndOkAnswersTheNames) {
     });
     ASSERT_FALSE(xid.empty()) << child.Log();
     const auto xdo = [&](const std::string& arguments) { return sdltest::Xdotool(xvfb.Name(), arguments); };
+    ASSERT_TRUE(sdltest::BindCharacters(xvfb.Dpy(), "マリーアン"));
     ASSERT_EQ(xdo("windowfocus --sync " + xid), 0);
     // Half-width text is refused and the box stays open; the names typed after it are taken.
     ASSERT_EQ(xdo("type --delay 40 'ab'"), 0);
