@@ -5,6 +5,7 @@
 // by CopyToSurface. While it lives, its face is the process's screen (TScreenLayers::Current).
 
 #include <cstdint>
+#include <memory>
 
 #include "graphics/display/layer_container.h"
 #include "graphics/display/screen_bitmap.h"
@@ -23,8 +24,16 @@ class TScreenCanvas : public TScreenBitmap {
         return layers_.SetSizeAndLayers(width, height, count);
     }
     // Redraws the dirty part into the canvas, then copies the canvas into the surface (see
-    // TScreenBitmap::CopyToSurface); false without a surface or when the copy failed.
+    // TScreenBitmap::CopyToSurface) unless the canvas holds exactly what was last copied into that
+    // surface; false without a surface or when the copy failed.
     bool PresentTo(platform::DisplaySurface* surface);
+    // Whether the last PresentTo found the canvas as it was last copied and copied nothing.
+    bool LastPresentUnchanged() const { return unchanged_; }
+    // The surface no longer holds the last copy (it was filled, restored or drawn over): the next
+    // PresentTo copies whatever the canvas holds.
+    void ForgetCopiedPicture() { copiedValid_ = false; }
+    // A new surface holds nothing of the last copy.
+    bool AttachSurface(platform::DisplaySurface* surface) override;
 
   private:
     // The face, with its canvas pixels created by the screen canvas rather than by itself.
@@ -39,5 +48,14 @@ class TScreenCanvas : public TScreenBitmap {
         TScreenCanvas& owner_;
     };
 
+    // Compares the canvas with the copy of what was last copied into the surface, bringing the
+    // copy up to date row by row; true when a row differed.
+    bool UpdateCopiedPicture();
+
     Face layers_;
+    // The canvas as it was last copied into the surface, rows packed, and whether it is valid.
+    std::unique_ptr<uint32_t[]> copied_;
+    size_t copiedSize_ = 0;
+    bool copiedValid_ = false;
+    bool unchanged_ = false;
 };

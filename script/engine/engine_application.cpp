@@ -158,13 +158,24 @@ bool TMediaApplication::UpdateInput() {
     return true;
 }
 
+bool TMediaApplication::SurfacesLost() const {
+    return (display_.PrimarySurface && display_.PrimarySurface->IsLost()) ||
+           (display_.BackSurface && display_.BackSurface->IsLost());
+}
+
 bool TMediaApplication::RunFrame() {
     UpdateInput();
     if (!TShellApplication::RunFrame()) return false;
-    if (IsWindowHidden()) return true;
+    if (IsWindowHidden()) {
+        PictureShown(false);
+        return true;
+    }
+    if (SurfacesLost()) PictureShown(false);
     RestoreSurfaces();
     Present();
-    display_.Present(false);
+    // The display shows this picture already: a present would only cost the copy to the screen.
+    if (PictureUnchanged()) return true;
+    PictureShown(display_.Present(false));
     return true;
 }
 
@@ -198,6 +209,8 @@ void TMediaApplication::SetCaptionStyle(bool caption) {
 bool TMediaApplication::SetDisplayMode(bool windowed, int32_t width, int32_t height, int32_t bits) {
     const platform::WindowHandle handle = TWindow::GetHwnd(window_);
     if (!handle) return false;
+    // The new surfaces show nothing of the last picture.
+    PictureShown(false);
     // Moving the window while switching sends moves that must not count as the player's placement.
     const bool positionKnown = windowPositionKnown_;
     const int32_t savedX = windowX_;
@@ -265,6 +278,8 @@ void TMediaApplication::BeginGdi() {
 }
 
 void TMediaApplication::EndGdi() {
+    // A box or dialog may have been drawn where the picture was.
+    PictureShown(false);
     if (!display_.PrimarySurface) return;
     platform::DisplayBackend* device = display_.DirectDraw.get();
     if (gdiClipper_ && device) {
@@ -310,6 +325,8 @@ intptr_t TMediaApplication::OnMoveOrSize() {
 void TMediaApplication::OnPaint(platform::DeviceContext /*dc*/) {
     if (!display_.PrimarySurface || IsWindowHidden()) return;
     display_.Present(true);
+    // In full screen the back buffer a repaint shows may be an older page of the flip chain.
+    PictureShown(false);
 }
 
 bool TMediaApplication::LoadSettings(TProfileBase* store) {
@@ -515,6 +532,7 @@ bool TEngineApplication::RunFrame() {
 
 bool TEngineApplication::Present() {
     TickAllSpdObjs();
+    pictureUnchanged_ = false;
     platform::DisplaySurface* back = display_.BackSurface;
     if (!back) return true;
     gGraphic* stage = engineCore_->GetGraphic();
@@ -522,14 +540,39 @@ bool TEngineApplication::Present() {
     // A playing movie that covers the whole stage is the picture; a smaller one, or one that is open
     // but stopped (its last frame), is drawn over the composed canvas.
     const bool movieCovers = movie && movie->IsRunning() && movie->GetRect() == stage->GetRect();
-    if (!movieCovers) screen_.PresentTo(back);
-    if (movie) movie->DrawFrame(back, TPoint(0, 0));
-    if (IsCursorSpriteShown() && cursorSprite_.GetBitmap()) {
+    const bool canvasCopied = !movieCovers && screen_.PresentTo(back) && !screen_.LastPresentUnchanged();
+
+    SurfaceOverlay overlay;
+    overlay.movieOpen = movie && movie->IsOpen();
+    overlay.cursorShown = IsCursorSpriteShown() && cursorSprite_.GetBitmap();
+    if (overlay.cursorShown) {
         const platform::Point pointer = inputManager_.GetMousePos();
         cursorSprite_.SetPosition(pointer.x - mouseOffsetX_, pointer.y - mouseOffsetY_);
-        cursorSprite_.DrawToScreenSurface(*back);
+        overlay.cursorVisible = cursorSprite_.IsVisible();
+        overlay.cursorPosition = TPoint(cursorSprite_.GetX(), cursorSprite_.GetY());
+        overlay.cursorPicture = cursorSprite_.GetBitmap();
+        overlay.cursorSource = cursorSprite_.GetSrcRect();
+        overlay.cursorFlag = cursorSprite_.GetFlag();
+        overlay.cursorKey = cursorSprite_.GetColorKey();
     }
+    // Nothing to draw when the display shows this very picture already. A movie's frames change
+    // by themselves, so a frame with an open movie is always drawn.
+    if (!movieCovers && !canvasCopied && shownValid_ && !overlay.movieOpen && overlay == shownOverlay_) {
+        pictureUnchanged_ = true;
+        return true;
+    }
+    // The back surface may hold an older page or the last cursor: the canvas goes under what follows.
+    if (!movieCovers && !canvasCopied) screen_.CopyToSurface(back);
+    if (movie) movie->DrawFrame(back, TPoint(0, 0));
+    if (overlay.cursorShown) cursorSprite_.DrawToScreenSurface(*back);
+    drawnOverlay_ = overlay;
+    shownValid_ = false;
     return true;
+}
+
+void TEngineApplication::PictureShown(bool shown) {
+    shownValid_ = shown;
+    if (shown) shownOverlay_ = drawnOverlay_;
 }
 
 bool TEngineApplication::SetDisplayMode(bool windowed, int32_t width, int32_t height, int32_t bits) {

@@ -111,6 +111,13 @@ class TMediaApplication : public TWindowApplication {
     virtual bool UpdateInput();
     // Puts the frame on the back surface; nothing here.
     virtual bool Present() { return true; }
+    // Whether the picture the last Present left on the back surface is the one the display shows
+    // already, so that presenting it would change nothing on the screen. The media application
+    // cannot tell: false.
+    virtual bool PictureUnchanged() const { return false; }
+    // Told whether the display now shows the back surface's picture (true) or may no longer show
+    // the last picture presented (false: a failed present, lost surfaces, a new mode, a repaint).
+    virtual void PictureShown(bool /*shown*/) {}
     // Nested: only the first Pause pauses sound and input and answers true; the matching last Resume
     // resumes them. A Resume without a Pause does nothing.
     virtual bool Pause();
@@ -150,6 +157,8 @@ class TMediaApplication : public TWindowApplication {
   protected:
     // Whether the main window shows nothing (minimised, or gone).
     bool IsWindowHidden() const;
+    // Whether the display's surfaces were taken away (their contents are gone).
+    bool SurfacesLost() const;
     // The "Status" keys alone, without the report.
     bool SaveStatusKeys(TProfileBase* store);
 
@@ -223,8 +232,12 @@ class TEngineApplication : public TMediaApplication {
     bool LoadSettings(TProfileBase* store) override;
     bool SaveSettings(TProfileBase* store) override;
     bool RunFrame() override;
-    // SPD animation steps, the composed canvas (or a full-screen movie), the cursor sprite.
+    // SPD animation steps, the composed canvas (or a full-screen movie), the cursor sprite. When
+    // the canvas, the cursor and the movie are as they were in the picture the display shows,
+    // nothing is written to the back surface.
     bool Present() override;
+    bool PictureUnchanged() const override { return pictureUnchanged_; }
+    void PictureShown(bool shown) override;
     // On success the screen canvas draws into the display's new back surface.
     bool SetDisplayMode(bool windowed, int32_t width, int32_t height, int32_t bits) override;
     // The media application's Terminate, then the engine core's shutdown.
@@ -245,6 +258,20 @@ class TEngineApplication : public TMediaApplication {
     platform::Point GetMouseOffset() const { return {mouseOffsetX_, mouseOffsetY_}; }
 
   private:
+    // What Present draws over the canvas on the back surface: a movie's frame and the cursor sprite
+    // with everything its draw reads.
+    struct SurfaceOverlay {
+        bool movieOpen = false;
+        bool cursorShown = false;
+        bool cursorVisible = false;
+        TPoint cursorPosition;
+        const TBitmap32* cursorPicture = nullptr;
+        TRect cursorSource;
+        uint32_t cursorFlag = 0;
+        uint32_t cursorKey = 0;
+        bool operator==(const SurfaceOverlay&) const = default;
+    };
+
     static int HookCallback(int32_t a, int32_t b, int32_t c, void* datum);
     void LoadCursorSprite();
 
@@ -255,6 +282,12 @@ class TEngineApplication : public TMediaApplication {
     int32_t mouseOffsetX_ = 0;
     int32_t mouseOffsetY_ = 0;
     TChipSprite cursorSprite_;
+    // The overlay of the picture on the display (valid while shownValid_), the one of the picture
+    // the last Present drew, and whether that Present found both unchanged.
+    SurfaceOverlay shownOverlay_;
+    SurfaceOverlay drawnOverlay_;
+    bool shownValid_ = false;
+    bool pictureUnchanged_ = false;
     // Declared last, so the core goes first and the members it points at outlive it.
     std::unique_ptr<TEngineCore> ownedCore_;
 };

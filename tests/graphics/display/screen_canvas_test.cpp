@@ -77,6 +77,35 @@ TEST(ScreenCanvasTest, PresentToRedrawsTheLayersAndConvertsIntoTheSurface) {
     std::vector<uint8_t> expected(frame.bytes.size());
     ConvertCanvas(4, expected.data(), canvas.Pixels(), 640, 480, frame.pitch, canvas.Pitch());
     EXPECT_EQ(frame.bytes, expected);
+
+    // The same picture again is not copied: a mark made in the surface stays.
+    auto surfaceWord = [&](int32_t x, int32_t y) {
+        uint8_t* bits = nullptr;
+        int32_t pitch = 0;
+        EXPECT_EQ(device.BackSurface->Lock(&bits, &pitch), platform::DisplayResult::Ok);
+        uint16_t* word = reinterpret_cast<uint16_t*>(bits + y * pitch) + x;
+        device.BackSurface->Unlock();
+        return word;
+    };
+    *surfaceWord(0, 0) = 0x1234;
+    canvas.Layers().RequestFullRedraw();
+    ASSERT_TRUE(canvas.PresentTo(device.BackSurface));
+    EXPECT_TRUE(canvas.LastPresentUnchanged());
+    EXPECT_EQ(*surfaceWord(0, 0), 0x1234);
+    // A change in the last row is.
+    patch.SetPosition(630, 470);
+    canvas.Layers().RequestFullRedraw();
+    ASSERT_TRUE(canvas.PresentTo(device.BackSurface));
+    EXPECT_FALSE(canvas.LastPresentUnchanged());
+    EXPECT_NE(*surfaceWord(0, 0), 0x1234);
+    EXPECT_EQ(*surfaceWord(105, 55), *surfaceWord(0, 0));
+    EXPECT_NE(*surfaceWord(635, 479), *surfaceWord(0, 0));
+    // Once the surface is said to have lost the copy, the same picture is copied again.
+    *surfaceWord(0, 0) = 0x1234;
+    canvas.ForgetCopiedPicture();
+    ASSERT_TRUE(canvas.PresentTo(device.BackSurface));
+    EXPECT_FALSE(canvas.LastPresentUnchanged());
+    EXPECT_NE(*surfaceWord(0, 0), 0x1234);
     device.Close(true);
 }
 

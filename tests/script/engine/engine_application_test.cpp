@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -135,9 +136,10 @@ TEST_F(EngineApplicationTest, RunsFramesThroughTheShellAndEndsWithZero) {
         }
     } shell(folder_, updates_);
     EXPECT_EQ(shell.Run(kProgramInstance, 0, u"", platform::SW_SHOWNORMAL), 0);
-    // The task's fifth frame ended it, and with it the program; the earlier frames were presented.
+    // The task's fifth frame ended it, and with it the program; the cleared display and the first
+    // frame's picture were presented (the frames after it changed nothing on the screen).
     EXPECT_EQ(updates_, 5);
-    EXPECT_GE(backend_->FrameCount(), 4u);
+    EXPECT_GE(backend_->FrameCount(), 2u);
     ASSERT_FALSE(backend_->Frames().empty());
     EXPECT_EQ(backend_->Frames().back().width, 640);
     EXPECT_EQ(backend_->Frames().back().height, 480);
@@ -180,6 +182,62 @@ TEST_F(EngineApplicationTest, MinimisedWindowRunsTasksButPresentsNothing) {
     const uint64_t restored = backend_->FrameCount();
     ASSERT_TRUE(application_->RunFrame());
     EXPECT_EQ(backend_->FrameCount(), restored + 1);
+    Stop();
+}
+
+// A frame whose picture is the one the display shows is neither copied nor presented; a change of
+// the canvas, of the cursor's place or of the display mode is.
+TEST_F(EngineApplicationTest, OnlyFramesThatChangeThePictureArePresented) {
+    WriteGame();
+    fixtures::BmpSpec bmp;
+    bmp.width = 2;
+    bmp.height = 2;
+    // Grey, but for the top-left pixel, whose colour is the transparent one.
+    bmp.pixels = std::string(16, '\x7F');
+    bmp.pixels.replace(8, 3, "\x10\x10\x10");
+    folder_.WriteHost("data/cursor.bmp", fixtures::MakeBmp(bmp));
+    WriteSettings("[Status]\r\nWindowed=1\r\n[Q8Setting]\r\nMouseOffset=0,0\r\n");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(application_->IsCursorSpriteShown());
+    ASSERT_EQ(application_->GetScreen().BitsPerPixel(), 32);
+    const platform::WindowHandle window = window_->GetHwnd();
+    auto frameAfterRun = [&] {
+        const uint64_t before = backend_->FrameCount();
+        EXPECT_TRUE(application_->RunFrame());
+        return backend_->FrameCount() - before;
+    };
+    // The cursor is drawn straight into the frame: a pixel as the display got it.
+    auto shownPixel = [&](int32_t x, int32_t y) {
+        const headless::CapturedFrame& frame = backend_->Frames().back();
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, frame.bytes.data() + static_cast<size_t>(y) * frame.pitch + x * 4, 4);
+        return pixel & 0xFFFFFFu;
+    };
+    backend_->InjectMouse(window, platform::WM_MOUSEMOVE, {20, 20});
+    EXPECT_EQ(frameAfterRun(), 1u);
+    EXPECT_EQ(frameAfterRun(), 0u);
+    EXPECT_EQ(frameAfterRun(), 0u);
+    EXPECT_EQ(shownPixel(21, 21), 0x7F7F7Fu);
+
+    // A pixel of the canvas changed outside any dirty rectangle still counts.
+    *application_->GetScreen().PixelPtr(300, 200) = 0xFF123456u;
+    EXPECT_EQ(frameAfterRun(), 1u);
+    EXPECT_EQ(shownPixel(300, 200), 0x123456u);
+    EXPECT_EQ(frameAfterRun(), 0u);
+
+    // The cursor moves: the old place shows the canvas again, the new one the cursor.
+    backend_->InjectMouse(window, platform::WM_MOUSEMOVE, {40, 30});
+    EXPECT_EQ(frameAfterRun(), 1u);
+    EXPECT_EQ(shownPixel(21, 21), 0u);
+    EXPECT_EQ(shownPixel(41, 31), 0x7F7F7Fu);
+    EXPECT_EQ(frameAfterRun(), 0u);
+
+    // New surfaces show nothing of the picture until it is presented again.
+    ASSERT_TRUE(application_->SetWindowed(true));
+    EXPECT_EQ(frameAfterRun(), 1u);
+    EXPECT_EQ(shownPixel(300, 200), 0x123456u);
+    EXPECT_EQ(shownPixel(41, 31), 0x7F7F7Fu);
+    EXPECT_EQ(frameAfterRun(), 0u);
     Stop();
 }
 
