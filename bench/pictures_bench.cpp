@@ -1,7 +1,9 @@
 // Picture decoding speed: megapixels per second of PNG and JPEG files through the file manager's
 // LoadPicture (name resolution, filter search, the filter's decode into the two picture blocks)
 // beside libpng and libjpeg decoding the same files directly (the filter's overhead as a ratio of the
-// two "MP/s" figures).
+// two "MP/s" figures). Compare with --benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true: run in order, each pair's first member pays for a
+// machine that has just been busy elsewhere, which on a shared machine moves the ratio by 10 % and more.
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +34,7 @@ uint8_t Channel(uint32_t x, uint32_t y, uint32_t c) {
 
 struct BenchFiles {
     std::filesystem::path folder;
-    std::string png24, png8, jpeg;
+    std::string png24, png8, png8Short, jpeg;
 
     BenchFiles() {
         folder =
@@ -45,6 +47,10 @@ struct BenchFiles {
         palette.colorType = PNG_COLOR_TYPE_PALETTE;
         for (int i = 0; i < 256; ++i)
             palette.palette.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+        // Palettes of optimised files often stop short of 256 entries; the filter then looks for the
+        // highest index the rows use.
+        fixtures::PngSpec shortPalette = palette;
+        shortPalette.palette.resize(200);
         fixtures::JpegSpec jpegSpec;
         jpegSpec.width = kWidth;
         jpegSpec.height = kHeight;
@@ -57,10 +63,14 @@ struct BenchFiles {
             }
             jpegSpec.pixels.insert(jpegSpec.pixels.end(), row.begin(), row.end());
             rgb.rows.push_back(std::move(row));
+            std::vector<uint8_t> shortIndices = indices;
+            for (uint8_t& index : shortIndices) index %= 200;
             palette.rows.push_back(std::move(indices));
+            shortPalette.rows.push_back(std::move(shortIndices));
         }
         png24 = Write("rgb.png", fixtures::MakePng(rgb));
         png8 = Write("palette.png", fixtures::MakePng(palette));
+        png8Short = Write("short-palette.png", fixtures::MakePng(shortPalette));
         jpeg = Write("photo.jpg", fixtures::MakeJpeg(jpegSpec));
     }
     ~BenchFiles() {
@@ -110,6 +120,9 @@ void BM_LoadPicturePng24(benchmark::State& state) {
 void BM_LoadPicturePng8(benchmark::State& state) {
     LoadThroughFileManager(state, Files().png8);
 }
+void BM_LoadPicturePng8ShortPalette(benchmark::State& state) {
+    LoadThroughFileManager(state, Files().png8Short);
+}
 void BM_LoadPictureJpeg(benchmark::State& state) {
     LoadThroughFileManager(state, Files().jpeg);
 }
@@ -148,6 +161,9 @@ void BM_DirectLibpngPng24(benchmark::State& state) {
 void BM_DirectLibpngPng8(benchmark::State& state) {
     DecodePngDirect(state, Files().png8, false);
 }
+void BM_DirectLibpngPng8ShortPalette(benchmark::State& state) {
+    DecodePngDirect(state, Files().png8Short, false);
+}
 
 void BM_DirectLibjpeg(benchmark::State& state) {
     for (auto _ : state) {
@@ -177,6 +193,8 @@ BENCHMARK(BM_LoadPicturePng24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectLibpngPng24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPicturePng8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectLibpngPng8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPicturePng8ShortPalette)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectLibpngPng8ShortPalette)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPictureJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectLibjpeg)->Unit(benchmark::kMillisecond);
 

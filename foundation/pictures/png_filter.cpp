@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -22,37 +24,49 @@ void OnPngError(png_structp png, png_const_charp) {
 }
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Reads ahead in large pieces: libpng asks for a few bytes at a time, and a file stream is not
-// buffered.
+// Reads ahead for libpng's small requests (chunk headers, checksums), which would otherwise each be a
+// call through the stream; requests of at least kDirectBytes (picture data) go from the stream
+// straight into libpng's buffer, so the data is not copied through this one on the way.
 struct ReadAhead {
-    static constexpr size_t kBytes = 64 * 1024;
+    static constexpr size_t kBytes = 4096;
+    static constexpr size_t kDirectBytes = 1024;
     TStream* stream = nullptr;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(kBytes);
+    std::unique_ptr<uint8_t[]> buffer = std::make_unique_for_overwrite<uint8_t[]>(kBytes);
     size_t position = 0;
     size_t end = 0;
 };
 
-// Called from inside libpng: no exception may leave it.
+// One Read of the stream; 0 for a failure. Called from inside libpng: no exception may leave it.
+uint32_t ReadSome(TStream& stream, uint8_t* out, size_t count) {
+    try {
+        return stream.Read(out, static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX)));
+    } catch (...) {
+        return 0;
+    }
+}
+
 void ReadFromStream(png_structp png, png_bytep out, size_t count) {
     auto* source = static_cast<ReadAhead*>(png_get_io_ptr(png));
     while (count > 0) {
-        if (source->position == source->end) {
-            uint32_t got = 0;
-            try {
-                got =
-                    source->stream->Read(source->buffer.data(), static_cast<uint32_t>(source->buffer.size()));
-            } catch (...) {
-                got = 0;
-            }
-            if (got == 0) png_error(png, "short read");
-            source->position = 0;
-            source->end = got;
+        if (source->position < source->end) {
+            const size_t piece = std::min(count, source->end - source->position);
+            std::memcpy(out, source->buffer.get() + source->position, piece);
+            source->position += piece;
+            out += piece;
+            count -= piece;
+            continue;
         }
-        const size_t piece = std::min(count, source->end - source->position);
-        std::memcpy(out, source->buffer.data() + source->position, piece);
-        source->position += piece;
-        out += piece;
-        count -= piece;
+        if (count >= ReadAhead::kDirectBytes) {
+            const uint32_t got = ReadSome(*source->stream, out, count);
+            if (got == 0) png_error(png, "short read");
+            out += got;
+            count -= got;
+            continue;
+        }
+        const uint32_t got = ReadSome(*source->stream, source->buffer.get(), ReadAhead::kBytes);
+        if (got == 0) png_error(png, "short read");
+        source->position = 0;
+        source->end = got;
     }
 }
 
@@ -101,17 +115,34 @@ bool ChooseLayout(int bitDepth, int colorType, int paletteEntries, PngLayout& la
     }
 }
 
-// The highest palette index used by the rows (packed at `bits` per pixel).
+// The highest palette index used by the rows (packed at `bits` per pixel). Rows are scanned a byte at
+// a time: 8-bit rows by a plain maximum the compiler turns into vector code, packed rows through a
+// table of the highest index each byte value holds (a per-pixel shift and division costs more than
+// decoding the picture). Unused bits at the end of a packed row are masked off.
 uint32_t HighestIndex(const std::vector<png_bytep>& rows, uint32_t width, uint32_t bits) {
-    uint32_t highest = 0;
+    if (bits == 8) {
+        uint8_t highest = 0;
+        for (png_bytep row : rows) {
+            for (uint32_t x = 0; x < width; ++x) highest = std::max(highest, row[x]);
+        }
+        return highest;
+    }
     const uint32_t perByte = 8 / bits;
     const uint32_t mask = (1u << bits) - 1;
-    for (png_bytep row : rows) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t shift = 8 - bits * (x % perByte + 1);
-            const uint32_t index = (row[x / perByte] >> shift) & mask;
-            if (index > highest) highest = index;
+    std::array<uint8_t, 256> highestIn{};
+    for (uint32_t value = 0; value < 256; ++value) {
+        for (uint32_t shift = 0; shift < 8; shift += bits) {
+            highestIn[value] =
+                static_cast<uint8_t>(std::max<uint32_t>(highestIn[value], (value >> shift) & mask));
         }
+    }
+    const uint32_t wholeBytes = width / perByte;
+    const uint32_t rest = width % perByte;
+    const uint8_t restMask = static_cast<uint8_t>(0xFF00u >> (rest * bits));
+    uint8_t highest = 0;
+    for (png_bytep row : rows) {
+        for (uint32_t i = 0; i < wholeBytes; ++i) highest = std::max(highest, highestIn[row[i]]);
+        if (rest > 0) highest = std::max(highest, highestIn[row[wholeBytes] & restMask]);
     }
     return highest;
 }
@@ -154,12 +185,19 @@ bool DecodeInto(PngDecode& d, TStream& stream) {
 
     const uint64_t rowBytes = DibRowBytes(width, layout.outputBits);
     const uint64_t imageBytes = rowBytes * height;
-    if (png_get_rowbytes(d.png, d.info) > rowBytes || imageBytes > MaxPictureBytes()) return false;
+    const size_t written = png_get_rowbytes(d.png, d.info);
+    if (written == 0 || written > rowBytes || imageBytes > MaxPictureBytes()) return false;
 
-    d.bitsBlock = platform::MemHandle::Allocate(imageBytes);
+    // libpng writes every pixel of every row, so only what it leaves alone is zeroed, not the whole
+    // block: the padding up to the 4-byte row size, and the last byte it writes, whose bits past the
+    // row's last packed pixel it keeps as they were.
+    d.bitsBlock = platform::MemHandle::Allocate(imageBytes, false);
     if (!d.bitsBlock) return false;
     d.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) d.rows[y] = d.bitsBlock->Data() + y * rowBytes;
+    for (png_uint_32 y = 0; y < height; ++y) {
+        d.rows[y] = d.bitsBlock->Data() + y * rowBytes;
+        std::memset(d.rows[y] + written - 1, 0, rowBytes - written + 1);
+    }
     png_read_image(d.png, d.rows.data());
     png_read_end(d.png, nullptr);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/core/byte_order.h"
 #include "foundation/core/stream.h"
 #include "tests/support/picture_fixtures.h"
@@ -177,6 +179,55 @@ TEST(PngFilter, IndicesPastThePaletteGetBlackEntries) {
     EXPECT_EQ(fixtures::ReadHeader(info->Data()).clrUsed, 8u);
     ASSERT_EQ(info->Size(), 40u + 32);
     EXPECT_EQ(LoadLe32(info->Data() + 40 + 4 * 7), 0u);
+}
+
+// Packed rows: the highest index may sit in a row's last, partly used byte.
+TEST(PngFilter, PackedIndicesPastThePaletteGetEntries) {
+    const struct {
+        int bitDepth;
+        uint32_t width;
+        size_t entries;
+        uint32_t colors;
+    } cases[] = {{1, 2, 1, 2}, {2, 3, 1, 3}, {2, 7, 2, 4}, {4, 5, 2, 5}, {4, 7, 3, 7}, {4, 16, 15, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.bitDepth << " width " << c.width);
+        PngSpec spec = Counting(c.width, 2, c.bitDepth, 3);  // row 0 counts up from 0
+        spec.palette.resize(c.entries);
+        spec.rows[1].assign(spec.rows[1].size(), 0);
+        MemBlock info, bits;
+        ASSERT_EQ(DecodeBytes(fixtures::MakePng(spec), info, bits), 0);
+        EXPECT_EQ(fixtures::ReadHeader(info->Data()).clrUsed, c.colors);
+        EXPECT_EQ(info->Size(), 40u + 4 * c.colors);
+    }
+}
+
+// Every bit of a row past its last pixel, up to the 4-byte row size, is zero, whatever the depth,
+// channels and interlacing.
+TEST(PngFilter, RowsArePaddedWithZeroBits) {
+    const struct {
+        int bitDepth;
+        int colorType;
+    } cases[] = {{1, 0}, {2, 0}, {4, 3}, {8, 3}, {16, 0}, {8, 2}, {8, 4}, {16, 6}};
+    for (const auto& c : cases) {
+        for (bool interlaced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "depth " << c.bitDepth << " type " << c.colorType
+                                            << " interlaced " << interlaced);
+            PngSpec spec = Counting(5, 9, c.bitDepth, c.colorType);
+            spec.interlaced = interlaced;
+            for (auto& row : spec.rows) std::fill(row.begin(), row.end(), 0xFF);
+            MemBlock info, bits;
+            ASSERT_EQ(DecodeBytes(fixtures::MakePng(spec), info, bits), 0);
+            const uint32_t outputBits = fixtures::ReadHeader(info->Data()).bitCount;
+            const uint64_t rowBytes = DibRowBytes(5, outputBits);
+            ASSERT_EQ(bits->Size(), rowBytes * 9);
+            for (uint32_t y = 0; y < 9; ++y) {
+                const uint8_t* row = bits->Data() + y * rowBytes;
+                for (uint64_t bit = 5 * outputBits; bit < rowBytes * 8; ++bit) {
+                    ASSERT_EQ((row[bit / 8] >> (7 - bit % 8)) & 1, 0) << "row " << y << " bit " << bit;
+                }
+            }
+        }
+    }
 }
 
 TEST(PngFilter, DamagedPicturesAnswerTwo) {
