@@ -304,6 +304,8 @@ void TMediaApplication::OnActivateApp(bool active) {
 intptr_t TMediaApplication::OnMoveOrSize() {
     const platform::WindowHandle handle = TWindow::GetHwnd(window_);
     if (!handle) return 0;
+    // The picture is presented into the window's new place at the next frame.
+    PictureShown(false);
     if (!windowed_) {
         // Full screen shows the picture scaled to the whole screen; the display's own rectangle stays
         // the picture's size, which is what a repaint blit into the primary surface needs.

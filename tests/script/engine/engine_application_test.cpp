@@ -186,7 +186,7 @@ TEST_F(EngineApplicationTest, MinimisedWindowRunsTasksButPresentsNothing) {
 }
 
 // A frame whose picture is the one the display shows is neither copied nor presented; a change of
-// the canvas, of the cursor's place or of the display mode is.
+// the canvas, of the cursor's place, of the window's place or of the display mode is.
 TEST_F(EngineApplicationTest, OnlyFramesThatChangeThePictureArePresented) {
     WriteGame();
     fixtures::BmpSpec bmp;
@@ -232,11 +232,15 @@ TEST_F(EngineApplicationTest, OnlyFramesThatChangeThePictureArePresented) {
     EXPECT_EQ(shownPixel(41, 31), 0x7F7F7Fu);
     EXPECT_EQ(frameAfterRun(), 0u);
 
+    // A moved window gets the picture in its new place.
+    platform::SetWindowPos(window, nullptr, 50, 60, 0, 0, platform::SWP_NOSIZE | platform::SWP_NOZORDER);
+    EXPECT_EQ(frameAfterRun(), 1u);
+    EXPECT_EQ(frameAfterRun(), 0u);
+
     // New surfaces show nothing of the picture until it is presented again.
     ASSERT_TRUE(application_->SetWindowed(true));
     EXPECT_EQ(frameAfterRun(), 1u);
     EXPECT_EQ(shownPixel(300, 200), 0x123456u);
-    EXPECT_EQ(shownPixel(41, 31), 0x7F7F7Fu);
     EXPECT_EQ(frameAfterRun(), 0u);
     Stop();
 }
