@@ -87,6 +87,15 @@ class EngineApplicationTest : public testing::Test {
         folder_.WriteHost("data/main.q8", EmptyScriptFile());
     }
     void WriteSettings(const std::string& text) { folder_.WriteHost("test.ini", text); }
+    // The cursor picture "data/cursor.bmp": 2 x 2 pixels of 24 bits, rows padded to 8 bytes, the
+    // bottom row first.
+    void WriteCursor(const std::string& pixels) {
+        fixtures::BmpSpec bmp;
+        bmp.width = 2;
+        bmp.height = 2;
+        bmp.pixels = pixels;
+        folder_.WriteHost("data/cursor.bmp", fixtures::MakeBmp(bmp));
+    }
     std::u16string ReadSetting(std::u16string_view section, std::u16string_view key) {
         TProfile profile;
         profile.SetFile(folder_.Win(u"test.ini"), section);
@@ -189,13 +198,9 @@ TEST_F(EngineApplicationTest, MinimisedWindowRunsTasksButPresentsNothing) {
 // the canvas, of the cursor's place, of the window's place or of the display mode is.
 TEST_F(EngineApplicationTest, OnlyFramesThatChangeThePictureArePresented) {
     WriteGame();
-    fixtures::BmpSpec bmp;
-    bmp.width = 2;
-    bmp.height = 2;
     // Grey, but for the top-left pixel, whose colour is the transparent one.
-    bmp.pixels = std::string(16, '\x7F');
-    bmp.pixels.replace(8, 3, "\x10\x10\x10");
-    folder_.WriteHost("data/cursor.bmp", fixtures::MakeBmp(bmp));
+    std::string grey(16, '\x7F');
+    WriteCursor(grey.replace(8, 3, "\x10\x10\x10"));
     WriteSettings("[Status]\r\nWindowed=1\r\n[Q8Setting]\r\nMouseOffset=0,0\r\n");
     ASSERT_TRUE(Start());
     ASSERT_TRUE(application_->IsCursorSpriteShown());
@@ -431,11 +436,7 @@ TEST_F(EngineApplicationTest, SettingsThatCannotBeSavedAreReportedInOneLine) {
 
 TEST_F(EngineApplicationTest, CursorSpriteReplacesTheSystemCursorOverTheClientArea) {
     WriteGame();
-    fixtures::BmpSpec bmp;
-    bmp.width = 2;
-    bmp.height = 2;
-    bmp.pixels = std::string(16, '\x7F');
-    folder_.WriteHost("data/cursor.bmp", fixtures::MakeBmp(bmp));
+    WriteCursor(std::string(16, '\x7F'));
     WriteSettings("[Q8Setting]\r\nMouseOffset=1,1\r\n");
     ASSERT_TRUE(Start());
     EXPECT_TRUE(application_->IsCursorSpriteShown());
