@@ -115,37 +115,47 @@ bool ChooseLayout(int bitDepth, int colorType, int paletteEntries, PngLayout& la
     }
 }
 
-// The highest palette index used by the rows (packed at `bits` per pixel). Rows are scanned a byte at
-// a time: 8-bit rows by a plain maximum the compiler turns into vector code, packed rows through a
-// table of the highest index each byte value holds (a per-pixel shift and division costs more than
-// decoding the picture). Unused bits at the end of a packed row are masked off.
-uint32_t HighestIndex(const std::vector<png_bytep>& rows, uint32_t width, uint32_t bits) {
-    if (bits == 8) {
-        uint8_t highest = 0;
-        for (png_bytep row : rows) {
-            for (uint32_t x = 0; x < width; ++x) highest = std::max(highest, row[x]);
-        }
-        return highest;
-    }
-    const uint32_t perByte = 8 / bits;
-    const uint32_t mask = (1u << bits) - 1;
-    std::array<uint8_t, 256> highestIn{};
-    for (uint32_t value = 0; value < 256; ++value) {
-        for (uint32_t shift = 0; shift < 8; shift += bits) {
-            highestIn[value] =
-                static_cast<uint8_t>(std::max<uint32_t>(highestIn[value], (value >> shift) & mask));
+// The highest palette index used by rows packed at `bits` per pixel, `width` pixels each. Rows are
+// scanned a byte at a time: 8-bit rows by a plain maximum the compiler turns into vector code, packed
+// rows through a table of the highest index each byte value holds (a per-pixel shift and division
+// costs more than decoding the picture). Unused bits at the end of a packed row are masked off.
+class IndexScan {
+  public:
+    IndexScan(uint32_t width, uint32_t bits)
+        : bits_(bits),
+          wholeBytes_(width * bits / 8),
+          restMask_(static_cast<uint8_t>(0xFF00u >> (width * bits % 8))) {
+        const uint32_t mask = (1u << bits) - 1;
+        for (uint32_t value = 0; value < 256; ++value) {
+            for (uint32_t shift = 0; shift < 8; shift += bits) {
+                highestIn_[value] =
+                    static_cast<uint8_t>(std::max<uint32_t>(highestIn_[value], (value >> shift) & mask));
+            }
         }
     }
-    const uint32_t wholeBytes = width / perByte;
-    const uint32_t rest = width % perByte;
-    const uint8_t restMask = static_cast<uint8_t>(0xFF00u >> (rest * bits));
-    uint8_t highest = 0;
-    for (png_bytep row : rows) {
-        for (uint32_t i = 0; i < wholeBytes; ++i) highest = std::max(highest, highestIn[row[i]]);
-        if (rest > 0) highest = std::max(highest, highestIn[row[wholeBytes] & restMask]);
+
+    // The maximum is kept in a local: a byte member could alias the row, which keeps the compiler
+    // from vectorising the loop.
+    void Row(const uint8_t* row) {
+        uint8_t highest = highest_;
+        if (bits_ == 8) {
+            for (uint32_t i = 0; i < wholeBytes_; ++i) highest = std::max(highest, row[i]);
+        } else {
+            for (uint32_t i = 0; i < wholeBytes_; ++i) highest = std::max(highest, highestIn_[row[i]]);
+            if (restMask_ != 0) highest = std::max(highest, highestIn_[row[wholeBytes_] & restMask_]);
+        }
+        highest_ = highest;
     }
-    return highest;
-}
+
+    uint32_t Highest() const { return highest_; }
+
+  private:
+    uint32_t bits_;
+    uint32_t wholeBytes_;
+    uint8_t restMask_;
+    std::array<uint8_t, 256> highestIn_{};
+    uint8_t highest_ = 0;
+};
 
 void WriteHeader(uint8_t* out, uint32_t width, uint32_t height, uint32_t bits, uint32_t colors) {
     StoreLe32(out, 40);
@@ -180,7 +190,7 @@ bool DecodeInto(PngDecode& d, TStream& stream) {
         if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(d.png);
         png_set_bgr(d.png);
     }
-    if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(d.png);
+    const int passes = interlace != PNG_INTERLACE_NONE ? png_set_interlace_handling(d.png) : 1;
     png_read_update_info(d.png, d.info);
 
     const uint64_t rowBytes = DibRowBytes(width, layout.outputBits);
@@ -198,16 +208,20 @@ bool DecodeInto(PngDecode& d, TStream& stream) {
         d.rows[y] = d.bitsBlock->Data() + y * rowBytes;
         std::memset(d.rows[y] + written - 1, 0, rowBytes - written + 1);
     }
-    png_read_image(d.png, d.rows.data());
-    png_read_end(d.png, nullptr);
-
     // A palette picture whose pixels use indices past its palette gets black entries up to the highest
-    // index, so that nothing reading the picture looks past its colour table.
+    // index, so that nothing reading the picture looks past its colour table. The rows are scanned
+    // as the last pass completes each one, while it is still in the cache.
     uint32_t colors = layout.colorCount;
-    if (colorType == PNG_COLOR_TYPE_PALETTE && colors < (1u << layout.outputBits)) {
-        const uint32_t highest = HighestIndex(d.rows, width, layout.outputBits);
-        if (highest >= colors) colors = highest + 1;
+    const bool scan = colorType == PNG_COLOR_TYPE_PALETTE && colors < (1u << layout.outputBits);
+    IndexScan indices(width, layout.outputBits);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_bytep row : d.rows) {
+            png_read_row(d.png, row, nullptr);
+            if (scan && pass == passes - 1) indices.Row(row);
+        }
     }
+    png_read_end(d.png, nullptr);
+    if (scan && indices.Highest() >= colors) colors = indices.Highest() + 1;
     d.infoBlock = platform::MemHandle::Allocate(40 + 4 * colors);
     if (!d.infoBlock) return false;
     uint8_t* header = d.infoBlock->Data();

@@ -181,7 +181,8 @@ TEST(PngFilter, IndicesPastThePaletteGetBlackEntries) {
     EXPECT_EQ(LoadLe32(info->Data() + 40 + 4 * 7), 0u);
 }
 
-// Packed rows: the highest index may sit in a row's last, partly used byte.
+// Packed rows: the highest index may sit in a row's last, partly used byte; interlaced rows are only
+// complete after the last pass.
 TEST(PngFilter, PackedIndicesPastThePaletteGetEntries) {
     const struct {
         int bitDepth;
@@ -190,14 +191,18 @@ TEST(PngFilter, PackedIndicesPastThePaletteGetEntries) {
         uint32_t colors;
     } cases[] = {{1, 2, 1, 2}, {2, 3, 1, 3}, {2, 7, 2, 4}, {4, 5, 2, 5}, {4, 7, 3, 7}, {4, 16, 15, 16}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "depth " << c.bitDepth << " width " << c.width);
-        PngSpec spec = Counting(c.width, 2, c.bitDepth, 3);  // row 0 counts up from 0
-        spec.palette.resize(c.entries);
-        spec.rows[1].assign(spec.rows[1].size(), 0);
-        MemBlock info, bits;
-        ASSERT_EQ(DecodeBytes(fixtures::MakePng(spec), info, bits), 0);
-        EXPECT_EQ(fixtures::ReadHeader(info->Data()).clrUsed, c.colors);
-        EXPECT_EQ(info->Size(), 40u + 4 * c.colors);
+        for (bool interlaced : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "depth " << c.bitDepth << " width " << c.width << " interlaced " << interlaced);
+            PngSpec spec = Counting(c.width, 2, c.bitDepth, 3);  // row 0 counts up from 0
+            spec.palette.resize(c.entries);
+            spec.rows[1].assign(spec.rows[1].size(), 0);
+            spec.interlaced = interlaced;
+            MemBlock info, bits;
+            ASSERT_EQ(DecodeBytes(fixtures::MakePng(spec), info, bits), 0);
+            EXPECT_EQ(fixtures::ReadHeader(info->Data()).clrUsed, c.colors);
+            EXPECT_EQ(info->Size(), 40u + 4 * c.colors);
+        }
     }
 }
 
