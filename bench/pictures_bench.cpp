@@ -25,6 +25,9 @@ namespace {
 
 constexpr uint32_t kWidth = 1024;
 constexpr uint32_t kHeight = 768;
+// A sprite-sized picture, where the cost of each call (finding the file and the filter, opening it)
+// rather than decoding dominates.
+constexpr uint32_t kSmallSide = 64;
 
 // A smooth picture with some grain, the kind a game background is.
 uint8_t Channel(uint32_t x, uint32_t y, uint32_t c) {
@@ -34,7 +37,7 @@ uint8_t Channel(uint32_t x, uint32_t y, uint32_t c) {
 
 struct BenchFiles {
     std::filesystem::path folder;
-    std::string png24, png8, png8Short, jpeg;
+    std::string png24, png8, png8Short, png24Small, jpeg;
 
     BenchFiles() {
         folder =
@@ -71,6 +74,12 @@ struct BenchFiles {
         png24 = Write("rgb.png", fixtures::MakePng(rgb));
         png8 = Write("palette.png", fixtures::MakePng(palette));
         png8Short = Write("short-palette.png", fixtures::MakePng(shortPalette));
+        fixtures::PngSpec small = rgb;
+        small.width = kSmallSide;
+        small.height = kSmallSide;
+        small.rows.resize(kSmallSide);
+        for (auto& row : small.rows) row.resize(kSmallSide * 3);
+        png24Small = Write("small.png", fixtures::MakePng(small));
         jpeg = Write("photo.jpg", fixtures::MakeJpeg(jpegSpec));
     }
     ~BenchFiles() {
@@ -92,14 +101,15 @@ BenchFiles& Files() {
     return files;
 }
 
-void CountPixels(benchmark::State& state) {
-    state.counters["MP/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kWidth * kHeight / 1e6, benchmark::Counter::kIsRate);
+void CountPixels(benchmark::State& state, uint32_t pixelCount = kWidth * kHeight) {
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * pixelCount / 1e6,
+                                                benchmark::Counter::kIsRate);
 }
 
 // ---- through the file manager ----
 
-void LoadThroughFileManager(benchmark::State& state, const std::string& hostPath) {
+void LoadThroughFileManager(benchmark::State& state, const std::string& hostPath,
+                            uint32_t pixelCount = kWidth * kHeight) {
     TFileManager manager;
     manager.AddFilter(std::make_unique<TBmpFilter>());
     manager.AddFilter(std::make_unique<TArgbFilter>());
@@ -111,7 +121,7 @@ void LoadThroughFileManager(benchmark::State& state, const std::string& hostPath
         if (!manager.LoadPicture(name, info, bits)) state.SkipWithError("LoadPicture failed");
         benchmark::DoNotOptimize(bits.get());
     }
-    CountPixels(state);
+    CountPixels(state, pixelCount);
 }
 
 void BM_LoadPicturePng24(benchmark::State& state) {
@@ -123,13 +133,17 @@ void BM_LoadPicturePng8(benchmark::State& state) {
 void BM_LoadPicturePng8ShortPalette(benchmark::State& state) {
     LoadThroughFileManager(state, Files().png8Short);
 }
+void BM_LoadPicturePng24Small(benchmark::State& state) {
+    LoadThroughFileManager(state, Files().png24Small, kSmallSide * kSmallSide);
+}
 void BM_LoadPictureJpeg(benchmark::State& state) {
     LoadThroughFileManager(state, Files().jpeg);
 }
 
 // ---- the libraries directly, from the same files ----
 
-void DecodePngDirect(benchmark::State& state, const std::string& path, bool bgr) {
+void DecodePngDirect(benchmark::State& state, const std::string& path, bool bgr,
+                     uint32_t pixelCount = kWidth * kHeight) {
     for (auto _ : state) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -143,16 +157,17 @@ void DecodePngDirect(benchmark::State& state, const std::string& path, bool bgr)
         if (bgr) png_set_bgr(png);
         png_read_update_info(png, info);
         const size_t rowBytes = png_get_rowbytes(png, info);
-        std::vector<uint8_t> pixels(rowBytes * kHeight);
-        std::vector<png_bytep> rows(kHeight);
-        for (uint32_t y = 0; y < kHeight; ++y) rows[y] = pixels.data() + y * rowBytes;
+        const uint32_t height = png_get_image_height(png, info);
+        std::vector<uint8_t> pixels(rowBytes * height);
+        std::vector<png_bytep> rows(height);
+        for (uint32_t y = 0; y < height; ++y) rows[y] = pixels.data() + y * rowBytes;
         png_read_image(png, rows.data());
         png_read_end(png, nullptr);
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(f);
         benchmark::DoNotOptimize(pixels.data());
     }
-    CountPixels(state);
+    CountPixels(state, pixelCount);
 }
 
 void BM_DirectLibpngPng24(benchmark::State& state) {
@@ -163,6 +178,9 @@ void BM_DirectLibpngPng8(benchmark::State& state) {
 }
 void BM_DirectLibpngPng8ShortPalette(benchmark::State& state) {
     DecodePngDirect(state, Files().png8Short, false);
+}
+void BM_DirectLibpngPng24Small(benchmark::State& state) {
+    DecodePngDirect(state, Files().png24Small, true, kSmallSide * kSmallSide);
 }
 
 void BM_DirectLibjpeg(benchmark::State& state) {
@@ -195,6 +213,8 @@ BENCHMARK(BM_LoadPicturePng8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectLibpngPng8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPicturePng8ShortPalette)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectLibpngPng8ShortPalette)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPicturePng24Small)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectLibpngPng24Small)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadPictureJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectLibjpeg)->Unit(benchmark::kMillisecond);
 

@@ -125,6 +125,7 @@ class IndexScan {
         : bits_(bits),
           wholeBytes_(width * bits / 8),
           restMask_(static_cast<uint8_t>(0xFF00u >> (width * bits % 8))) {
+        if (bits >= 8) return;  // no table: 8-bit rows are scanned directly
         const uint32_t mask = (1u << bits) - 1;
         for (uint32_t value = 0; value < 256; ++value) {
             for (uint32_t shift = 0; shift < 8; shift += bits) {
@@ -208,6 +209,7 @@ bool DecodeInto(PngDecode& d, TStream& stream) {
         d.rows[y] = d.bitsBlock->Data() + y * rowBytes;
         std::memset(d.rows[y] + written - 1, 0, rowBytes - written + 1);
     }
+
     // A palette picture whose pixels use indices past its palette gets black entries up to the highest
     // index, so that nothing reading the picture looks past its colour table. The rows are scanned
     // as the last pass completes each one, while it is still in the cache.
@@ -222,6 +224,7 @@ bool DecodeInto(PngDecode& d, TStream& stream) {
     }
     png_read_end(d.png, nullptr);
     if (scan && indices.Highest() >= colors) colors = indices.Highest() + 1;
+
     d.infoBlock = platform::MemHandle::Allocate(40 + 4 * colors);
     if (!d.infoBlock) return false;
     uint8_t* header = d.infoBlock->Data();
