@@ -109,6 +109,7 @@ struct Setup {
     TMaskBitmap maskBits;
     TMaskTable mask;
     TSurfaceSprite sprite;
+    TRect whole;  // the source rectangle: the whole picture
     int table = kBlitPlainOpaque;
 
     Setup(Case c, int w, int h) {
@@ -116,6 +117,7 @@ struct Setup {
         SourceSize(c, w, h, sw, sh);
         source.Create(sw, sh);
         FillSource(source, 1);
+        whole = TRect(0, 0, sw, sh);
         target.CreateFilled(w, h, 0xFF406080u);
         maskBits.Create(64, 64);
         for (int i = 0; i < maskBits.ByteSize(); ++i) maskBits.Bytes()[i] = static_cast<uint8_t>(i * 7);
@@ -178,30 +180,33 @@ struct Setup {
     }
 };
 
+// The timed loop, in a function of its own so that it keeps what the call takes in registers (as the
+// memcpy twin's loop does) instead of reloading most of it from the stack on every pass.
+__attribute__((noinline)) void DrawLoop(benchmark::State& state, BlitRoutine routine, Setup& s, int w,
+                                        int h) {
+    for (auto _ : state) {
+        routine(s.target, 0, 0, s.sprite, s.whole, w, h);
+        benchmark::ClobberMemory();
+    }
+}
+
 void RunOurs(benchmark::State& state, Case c, int w, int h, int form) {
     Setup s(c, w, h);
     SetMmxFlag(form);
-    const TRect src(0, 0, s.source.Width(), s.source.Height());
-    const BlitRoutine routine = BlitTables[s.table][s.sprite.GetFlag() & 31];
-    for (auto _ : state) {
-        routine(s.target, 0, 0, s.sprite, src, w, h);
-        benchmark::ClobberMemory();
-    }
+    DrawLoop(state, BlitTables[s.table][s.sprite.GetFlag() & 31], s, w, h);
     state.SetItemsProcessed(state.iterations() * w * h);
 }
 
-// memcpy at its best: both buffers 64-byte aligned. (glibc's copy on some processors slows down
-// several times over when source and target sit at different offsets within a cache line.)
+// memcpy of the same bytes between the same two canvases as the opaque copy: the picture drawn whole
+// onto a canvas of its size is one run of w * h pixels in both, so the twin is one memcpy of that run.
+// Both canvases start on a cache line (as memcpy likes them: glibc's copy on some processors slows
+// down several times over when source and target sit at different offsets within a cache line), and
+// they are made the same way as the opaque copy's, so they lie alike in memory.
 void RunMemcpy(benchmark::State& state, int w, int h) {
-    const size_t count = static_cast<size_t>(w) * h;
-    std::vector<uint32_t> a(count + 16, 1), b(count + 16, 2);
-    auto aligned = [](std::vector<uint32_t>& v) {
-        return v.data() + (64 - reinterpret_cast<uintptr_t>(v.data()) % 64) % 64 / 4;
-    };
-    uint32_t* from = aligned(a);
-    uint32_t* to = aligned(b);
+    Setup s(Case::kCopy, w, h);
+    const size_t bytes = static_cast<size_t>(w) * h * 4;
     for (auto _ : state) {
-        std::memcpy(to, from, count * 4);
+        std::memcpy(s.target.Pixels(), s.source.Pixels(), bytes);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * w * h);

@@ -75,9 +75,79 @@ __attribute__((target("avx2"))) inline void OpaqueRowAvx2(uint32_t* d, const uin
     OpaqueRowForwardAvx2(d, s, width);
 }
 
+// The first and the last two, four or eight groups of eight pixels of a row of 8 to 16, 16 to 32 or
+// 32 to 64 pixels, without a loop: all loads before all stores, so no load waits on a store of the
+// same call whatever the distance between source and target, and groups that overlap write the
+// same values twice.
+__attribute__((target("avx2"), always_inline)) inline void OpaqueUpTo16Avx2(uint32_t* d, const uint32_t* s,
+                                                                            int32_t width) {
+    const __m256i v0 = OpaqueLoad8(s), v1 = OpaqueLoad8(s + width - 8);
+    Store8(d, v0);
+    Store8(d + width - 8, v1);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void OpaqueUpTo32Avx2(uint32_t* d, const uint32_t* s,
+                                                                            int32_t width) {
+    const __m256i v0 = OpaqueLoad8(s), v1 = OpaqueLoad8(s + 8);
+    const __m256i v2 = OpaqueLoad8(s + width - 16), v3 = OpaqueLoad8(s + width - 8);
+    Store8(d, v0);
+    Store8(d + 8, v1);
+    Store8(d + width - 16, v2);
+    Store8(d + width - 8, v3);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void OpaqueUpTo64Avx2(uint32_t* d, const uint32_t* s,
+                                                                            int32_t width) {
+    const __m256i v0 = OpaqueLoad8(s), v1 = OpaqueLoad8(s + 8);
+    const __m256i v2 = OpaqueLoad8(s + 16), v3 = OpaqueLoad8(s + 24);
+    const __m256i v4 = OpaqueLoad8(s + width - 32), v5 = OpaqueLoad8(s + width - 24);
+    const __m256i v6 = OpaqueLoad8(s + width - 16), v7 = OpaqueLoad8(s + width - 8);
+    Store8(d, v0);
+    Store8(d + 8, v1);
+    Store8(d + 16, v2);
+    Store8(d + 24, v3);
+    Store8(d + width - 32, v4);
+    Store8(d + width - 24, v5);
+    Store8(d + width - 16, v6);
+    Store8(d + width - 8, v7);
+}
+
+// Runs up to this many pixels are copied in blocks of 64 without the long loop's set-up (the walk
+// to a 32-byte boundary and the choice of direction cost as much as a block).
+constexpr int32_t kShortRun = 1024;
+
+// A run of 1 to kShortRun pixels: blocks of 64 pixels (eight loads, then eight stores), the last one
+// ending at the run's end and overlapping the one before it. When the target lies a little above
+// the source modulo 4 KiB, a block's loads would wait on the block before's stores (see
+// OpaqueRowAvx2); the blocks then go from the end.
+__attribute__((target("avx2"), always_inline)) inline void OpaqueShortRunAvx2(uint32_t* d, const uint32_t* s,
+                                                                              int32_t count) {
+    if (count < 8) {
+        if (count < 4) {
+            for (int32_t j = 0; j < count; ++j) d[j] = s[j] | 0xFF000000u;
+            return;
+        }
+        const __m128i v0 = OpaqueLoad4(s), v1 = OpaqueLoad4(s + count - 4);
+        simd::Store(d, v0);
+        simd::Store(d + count - 4, v1);
+        return;
+    }
+    if (count <= 16) return OpaqueUpTo16Avx2(d, s, count);
+    if (count <= 32) return OpaqueUpTo32Avx2(d, s, count);
+    if (count <= 64) return OpaqueUpTo64Avx2(d, s, count);
+    const uintptr_t distance = (reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(s)) & 4095;
+    if (distance != 0 && distance < 1024) {
+        for (int32_t j = count; j > 64; j -= 64) OpaqueUpTo64Avx2(d + j - 64, s + j - 64, 64);
+        return OpaqueUpTo64Avx2(d, s, 64);
+    }
+    for (int32_t j = 0; j + 64 < count; j += 64) OpaqueUpTo64Avx2(d + j, s + j, 64);
+    OpaqueUpTo64Avx2(d + count - 64, s + count - 64, 64);
+}
+
 // A whole area copied as one run, in a function of its own: inlined into the row loop below, it would
 // pay for that loop's set-up (saved registers, a realigned stack) on every call.
 __attribute__((target("avx2"), noinline)) void OpaqueRunAvx2(uint32_t* d, const uint32_t* s, int32_t count) {
+    if (count <= kShortRun) return OpaqueShortRunAvx2(d, s, count);
     OpaqueRowAvx2(d, s, count);
 }
 
@@ -214,26 +284,6 @@ Params ParamsOf(const TSurfaceSprite& sprite, int index) {
 void OpaqueCopySimd(const Area& a) {
     if (gBlitAvx2) return OpaqueCopyAvx2(a);
     OpaqueCopySse2(a);
-}
-
-// The full-opacity copy in the SIMD form, the draw of every background, icon and opaque sprite,
-// goes from the table entry straight to the copy loop: the general entry's set-up (every parameter
-// of the sprite, the mask, the dispatch) costs as much as copying a small icon. False when the draw
-// needs the general entry.
-__attribute__((always_inline)) inline bool CopiedDirectly(bool alphaTarget, TBitmap32& target, int32_t x,
-                                                          int32_t y, const TSurfaceSprite& sprite,
-                                                          const TRect& src) {
-    if (gPixelMmxFlag == 0 || sprite.GetOpacity() != 255) return false;
-    if (!alphaTarget && sprite.IsTintActive()) return false;
-    const TBitmap32& picture = *sprite.GetBitmap();
-    const int32_t width = src.Width(), count = width * src.Height();
-    // A picture drawn whole onto a canvas of its width is one run, copied without building an area.
-    if (gBlitAvx2 && count >= 8 && target.Pitch() == width * 4 && picture.Pitch() == width * 4) {
-        OpaqueRunAvx2(target.PixelPtr(x, y), picture.PixelPtr(src.left, src.top), count);
-        return true;
-    }
-    OpaqueCopySimd(MakeArea(target, x, y, sprite, src, width, src.Height()));
-    return true;
 }
 
 void GenericBlit(const Area& a, const Params& p, bool alphaTarget) {
@@ -638,7 +688,6 @@ void Entry(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite
     switch (kTable) {
         case kBlitPlainAlpha:
         case kBlitPlainOpaque:
-            if (kIndex == 0 && CopiedDirectly(kAlphaTarget, target, x, y, sprite, src)) return;
             return PlainTable(kAlphaTarget, kIndex, target, x, y, sprite, src);
         case kBlitFillAlpha:
         case kBlitFillOpaque:
@@ -651,9 +700,55 @@ void Entry(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite
     }
 }
 
+// Index 0 of both plain tables but for one run: the plain form, opacity, tint, an empty canvas, and
+// the SIMD copy of any other area.
+template <bool kAlphaTarget>
+__attribute__((noipa)) void CopyEntryGeneral(TBitmap32& target, int32_t x, int32_t y,
+                                             const TSurfaceSprite& sprite, const TRect& src) {
+    const TBitmap32* picture = sprite.GetBitmap();
+    if (picture == nullptr || target.Pixels() == nullptr) return;
+    if (gPixelMmxFlag == 0 || sprite.GetOpacity() != 255 || (!kAlphaTarget && sprite.IsTintActive())) {
+        return PlainTable(kAlphaTarget, 0, target, x, y, sprite, src);
+    }
+    OpaqueCopySimd(MakeArea(target, x, y, sprite, src, src.Width(), src.Height()));
+}
+
+// The full-opacity copy in the SIMD form, the draw of every background, icon and opaque sprite, as
+// the entry of index 0 of both plain tables. A picture drawn whole onto a canvas of its width (rows
+// that follow each other in both) goes from here straight to the run copy: no area, no parameters of
+// the sprite beyond its opacity and tint. Every other case leaves at once by a tail call, so this
+// path keeps all it needs in registers: no stack frame, nothing saved and restored. (A load from the
+// stack whose address matched a pending pixel store in its low 12 bits would wait for that store.)
+// For an icon this set-up costs about as much as the copy itself.
+template <bool kAlphaTarget>
+void CopyEntry(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sprite, const TRect& src,
+               int32_t, int32_t) {
+    const TBitmap32* picture = sprite.GetBitmap();
+    if (gPixelMmxFlag != 0 && gBlitAvx2 && picture != nullptr && sprite.GetOpacity() == 255 &&
+        (kAlphaTarget || !sprite.IsTintActive())) {
+        // Both canvases as wide as the rectangle (a canvas's pitch is its width times four).
+        const int32_t width = src.Width();
+        uint32_t* pixels = target.Pixels();
+        if (pixels != nullptr && target.Pitch() == width * 4 && picture->Pitch() == width * 4) {
+            return OpaqueRunAvx2(pixels + (static_cast<intptr_t>(y) * width + x),
+                                 picture->Pixels() + (static_cast<intptr_t>(src.top) * width + src.left),
+                                 width * src.Height());
+        }
+    }
+    CopyEntryGeneral<kAlphaTarget>(target, x, y, sprite, src);
+}
+
+template <int kTable, int kIndex>
+constexpr BlitRoutine EntryOf() {
+    if constexpr (kIndex == 0 && (kTable == kBlitPlainAlpha || kTable == kBlitPlainOpaque)) {
+        return &CopyEntry<kTable == kBlitPlainAlpha>;
+    }
+    return &Entry<kTable, kIndex>;
+}
+
 template <int kTable, size_t... kIndex>
 constexpr std::array<BlitRoutine, 32> MakeTable(std::index_sequence<kIndex...>) {
-    return {&Entry<kTable, static_cast<int>(kIndex)>...};
+    return {EntryOf<kTable, static_cast<int>(kIndex)>()...};
 }
 
 template <size_t... kTable>

@@ -404,6 +404,96 @@ std::vector<uint32_t> DrawRow(int table, const std::vector<uint32_t>& row, uint3
     return std::vector<uint32_t>(target.Pixels(), target.Pixels() + width);
 }
 
+// The full-opacity copy entry of both plain tables with pictures of every width up to 17 and of
+// heights whose rows together make runs from one pixel to past a thousand: drawn whole onto a canvas
+// exactly as wide (rows that follow each other, at a row where they start off a 32-byte boundary
+// too), cut at each side (rows with a gap), and drawn with an opacity below 255 or a tint, in the
+// plain form and the SIMD form with and without eight-pixel loops: every result as the model gives
+// it, and the rows around the area untouched.
+TEST(BlitTables, FullOpacityCopyEntryOfWholeAndCutPictures) {
+    struct Cut {
+        int l, t, r, b;  // taken off each side
+    };
+    const Cut cuts[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const uint32_t modulations[] = {0xFFFFFFFFu, 0xC8FFFFFFu, 0xFF80C0FFu};
+    PixelSource rnd(41);
+    for (int formCase = 0; formCase < 3; ++formCase) {
+        const bool simd = formCase > 0, wide = formCase == 2;
+        if (wide && !cpu::HasAvx2()) continue;
+        ScopedPixelForm form(simd);
+        ScopedWideLoops loops(wide);
+        for (int table : {kBlitPlainAlpha, kBlitPlainOpaque}) {
+            for (int pw = 1; pw <= 17; ++pw) {
+                for (int ph : {1, 2, 3, 8, 17, 70}) {
+                    for (const Cut& cut : cuts) {
+                        if (cut.l + cut.r >= pw || cut.t + cut.b >= ph) continue;
+                        for (uint32_t modulation : modulations) {
+                            for (int extra : {0, 3}) {
+                                TBitmap32 picture, target;
+                                picture.Create(pw, ph);
+                                for (int i = 0; i < pw * ph; ++i) picture.Pixels()[i] = rnd.Pixel();
+                                const TRect src = TRect::FromEdges(cut.l, cut.t, pw - cut.r, ph - cut.b);
+                                // As wide as the rectangle or wider, two rows taller: drawn at row 1.
+                                const int tw = src.Width() + extra;
+                                target.Create(tw, src.Height() + 2);
+                                for (int i = 0; i < tw * target.Height(); ++i)
+                                    target.Pixels()[i] = rnd.Pixel();
+                                target.SetAlphaFlag(table == kBlitPlainAlpha);
+                                TSurfaceSprite sprite;
+                                sprite.SetPicture(&picture);
+                                sprite.SetFlag(modulation == modulations[2] ? TSurfaceSprite::kTint : 0);
+                                sprite.SetModulation(modulation);
+                                ref::Sprite refSprite;
+                                refSprite.flag = sprite.GetFlag();
+                                refSprite.modulation = modulation;
+                                ref::Canvas want = ToCanvas(target);
+                                ref::Blit(table, simd, want, 0, 1, refSprite, ToCanvas(picture), src.left,
+                                          src.top, src.right, src.bottom, 0, 0);
+                                BlitTables[table][0](target, 0, 1, sprite, src, 0, 0);
+                                ASSERT_EQ(ToCanvas(target).px, want.px)
+                                    << FormName(simd) << (wide ? " wide" : "") << " table " << table
+                                    << " picture " << pw << "x" << ph << " cut " << cut.l << cut.t << cut.r
+                                    << cut.b << " modulation " << Hex(modulation) << " canvas width " << tw;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// One-run copies of 2 to 2145 pixels (short runs, the blocks of 64 pixels from either end, the long
+// loop), with the target whole pages above the source and a little more (the blocks then go from
+// the end) or much more, and with the target below the source: the run gets the source with alpha 0xFF and
+// nothing else in the buffer changes.
+TEST(BlitTables, FullOpacityCopyOfLongRunsAtEveryDistance) {
+    if (!cpu::HasAvx2()) GTEST_SKIP() << "no AVX2";
+    PixelSource rnd(43);
+    std::vector<uint32_t> buffer(16384);
+    const int32_t sourceAt = 4200;
+    for (int32_t ahead : {0, 3, 16, 255, 900, 2500, -17, -700}) {
+        for (int32_t width : {1, 2, 3, 5, 8, 9, 17, 33, 65}) {
+            for (int32_t height : {2, 3, 8, 15, 16, 17, 31, 32, 33}) {
+                const int32_t count = width * height;
+                // Three pages (12 KiB) and `ahead` pixels above the source, or ending -ahead pixels below it.
+                const int32_t targetAt = ahead >= 0 ? sourceAt + 3072 + ahead : sourceAt - count + ahead;
+                for (uint32_t& p : buffer) p = rnd.Pixel();
+                std::vector<uint32_t> want = buffer;
+                for (int32_t i = 0; i < count; ++i) want[targetAt + i] = buffer[sourceAt + i] | 0xFF000000u;
+                blit_detail::Area area;
+                area.src = buffer.data() + sourceAt;
+                area.dst = buffer.data() + targetAt;
+                area.srcPitch = area.dstPitch = width * 4;
+                area.width = width;
+                area.height = height;
+                blit_detail::OpaqueCopyAvx2(area);
+                ASSERT_EQ(buffer, want) << "ahead " << ahead << " size " << width << "x" << height;
+            }
+        }
+    }
+}
+
 TEST(BlitTables, DocumentedDifferencesBetweenTheForms) {
     const std::vector<uint32_t> two = {0x7F000001u, 0x7F000002u};
     for (bool simd : {false, true}) {
