@@ -21,9 +21,18 @@ inline __m128i OpaqueLoad4(const uint32_t* s) {
     return _mm_or_si128(simd::Load(s), simd::AlphaMask());
 }
 
+// 0xFF000000 in every lane, made in a vector register: all ones (an idiom that waits on nothing)
+// shifted left by 24. Left to itself the compiler builds the constant in a general register and moves
+// it across, which holds back the first pixels of every call by a few cycles; the empty statement
+// keeps it from folding the two steps back into that constant.
+__attribute__((target("avx2"))) inline __m256i AlphaLanes8() {
+    __m256i ones = _mm256_set1_epi32(-1);
+    asm("" : "+x"(ones));
+    return _mm256_slli_epi32(ones, 24);
+}
+
 __attribute__((target("avx2"))) inline __m256i OpaqueLoad8(const uint32_t* s) {
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), alpha);
+    return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), AlphaLanes8());
 }
 
 __attribute__((target("avx2"))) inline void Store8(uint32_t* d, __m256i v) {
@@ -217,39 +226,15 @@ __attribute__((target("avx2"))) void blit_detail::OpaqueCopyAvx2(const Area& a) 
         s = RowAt(s, srcPitch, 1);
     };
     if (width <= 16) {
-        for (int32_t i = 0; i < height; ++i, nextRow()) {
-            const __m256i v0 = OpaqueLoad8(s), v1 = OpaqueLoad8(s + width - 8);
-            Store8(d, v0);
-            Store8(d + width - 8, v1);
-        }
+        for (int32_t i = 0; i < height; ++i, nextRow()) OpaqueUpTo16Avx2(d, s, width);
         return;
     }
     if (width <= 32) {
-        for (int32_t i = 0; i < height; ++i, nextRow()) {
-            const __m256i v0 = OpaqueLoad8(s), v1 = OpaqueLoad8(s + 8);
-            const __m256i v2 = OpaqueLoad8(s + width - 16), v3 = OpaqueLoad8(s + width - 8);
-            Store8(d, v0);
-            Store8(d + 8, v1);
-            Store8(d + width - 16, v2);
-            Store8(d + width - 8, v3);
-        }
+        for (int32_t i = 0; i < height; ++i, nextRow()) OpaqueUpTo32Avx2(d, s, width);
         return;
     }
     if (width <= 64) {
-        for (int32_t i = 0; i < height; ++i, nextRow()) {
-            const __m256i v0 = OpaqueLoad8(s), v1 = OpaqueLoad8(s + 8);
-            const __m256i v2 = OpaqueLoad8(s + 16), v3 = OpaqueLoad8(s + 24);
-            const __m256i v4 = OpaqueLoad8(s + width - 32), v5 = OpaqueLoad8(s + width - 24);
-            const __m256i v6 = OpaqueLoad8(s + width - 16), v7 = OpaqueLoad8(s + width - 8);
-            Store8(d, v0);
-            Store8(d + 8, v1);
-            Store8(d + 16, v2);
-            Store8(d + 24, v3);
-            Store8(d + width - 32, v4);
-            Store8(d + width - 24, v5);
-            Store8(d + width - 16, v6);
-            Store8(d + width - 8, v7);
-        }
+        for (int32_t i = 0; i < height; ++i, nextRow()) OpaqueUpTo64Avx2(d, s, width);
         return;
     }
     for (int32_t i = 0; i < height; ++i, nextRow()) OpaqueRowAvx2(d, s, width);
@@ -726,12 +711,13 @@ void CopyEntry(TBitmap32& target, int32_t x, int32_t y, const TSurfaceSprite& sp
     const TBitmap32* picture = sprite.GetBitmap();
     if (gPixelMmxFlag != 0 && gBlitAvx2 && picture != nullptr && sprite.GetOpacity() == 255 &&
         (kAlphaTarget || !sprite.IsTintActive())) {
-        // Both canvases as wide as the rectangle (a canvas's pitch is its width times four).
+        // Both canvases as wide as the rectangle (a canvas's pitch is its width times four); the
+        // rectangle, inside both, then starts at column 0 in both.
         const int32_t width = src.Width();
         uint32_t* pixels = target.Pixels();
         if (pixels != nullptr && target.Pitch() == width * 4 && picture->Pitch() == width * 4) {
-            return OpaqueRunAvx2(pixels + (static_cast<intptr_t>(y) * width + x),
-                                 picture->Pixels() + (static_cast<intptr_t>(src.top) * width + src.left),
+            return OpaqueRunAvx2(pixels + static_cast<intptr_t>(y) * width,
+                                 picture->Pixels() + static_cast<intptr_t>(src.top) * width,
                                  width * src.Height());
         }
     }
