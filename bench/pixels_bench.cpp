@@ -181,11 +181,16 @@ struct Setup {
 };
 
 // The timed loop, in a function of its own so that it keeps what the call takes in registers (as the
-// memcpy twin's loop does) instead of reloading most of it from the stack on every pass.
-__attribute__((noinline)) void DrawLoop(benchmark::State& state, BlitRoutine routine, Setup& s, int w,
+// memcpy twin's loop does) instead of reloading some of it from the stack on every pass: such a load
+// waits whenever its address matches a pending pixel store in its low 12 bits, which made the figures
+// of small copies depend on where the stack happened to lie. The empty statement has the loop take
+// the canvases and the rectangle from one register at every pass instead of from three.
+__attribute__((noinline)) void DrawLoop(benchmark::State& state, BlitRoutine routine, Setup& setup, int w,
                                         int h) {
     for (auto _ : state) {
-        routine(s.target, 0, 0, s.sprite, s.whole, w, h);
+        Setup* s = &setup;
+        asm("" : "+r"(s));
+        routine(s->target, 0, 0, s->sprite, s->whole, w, h);
         benchmark::ClobberMemory();
     }
 }
