@@ -13,10 +13,14 @@ namespace {
 
 TFileManager* gFileManager = nullptr;
 
-// An existing file that is not a folder. A name ending in a separator never names a file (Win32
-// refuses "file\" as well).
+// A name ending in a separator never names a file (Win32 refuses "file\" as well).
+bool NamesPlainFileByText(std::u16string_view path) {
+    return !path.empty() && !platform::IsPathSeparator(path.back());
+}
+
+// An existing file that is not a folder.
 bool IsPlainFile(std::u16string_view path) {
-    if (path.empty() || platform::IsPathSeparator(path.back())) return false;
+    if (!NamesPlainFileByText(path)) return false;
     const uint32_t attributes = platform::GetAttributes(path);
     return attributes != platform::kInvalidAttributes && (attributes & platform::kAttributeDirectory) == 0;
 }
@@ -170,12 +174,16 @@ TPluginFilter* TFileManager::FindFilterForFile(std::u16string_view path, size_t 
     if (offset >= kFileHeaderBytes) return nullptr;
     platform::File file;
     if (!file.Open(resolved, platform::File::kRead | platform::File::kOpenExisting)) return nullptr;
-    std::array<uint8_t, kFileHeaderBytes> buffer{};
-    const size_t got = file.Read(buffer.data(), buffer.size());
-    if (got == 0 || got < offset) return nullptr;
-    const uint8_t* header = buffer.data() + offset;
+    FileHeader header;
+    header.size = file.Read(header.bytes.data(), header.bytes.size());
+    return OfferFileHeader(resolved, header, offset);
+}
+
+TPluginFilter* TFileManager::OfferFileHeader(const std::u16string& resolved, const FileHeader& header,
+                                             size_t offset) {
+    if (header.size == 0 || header.size < offset || offset >= header.bytes.size()) return nullptr;
+    const auto data = PluginData::Header(header.bytes.data() + offset, header.bytes.size() - offset);
     for (auto& filter : filters_) {
-        const auto data = PluginData::Header(header, buffer.size() - offset);
         if (Accepts(filter->IsSupported(resolved.c_str(), data))) return filter.get();
     }
     return nullptr;
@@ -366,16 +374,11 @@ bool TFileManager::LoadPicture(std::u16string_view name, MemBlock& info, MemBloc
     if (!ResolveWithRewrites(path, data, record)) return false;
 
     if (record.IsEmpty()) {
-        if (!IsPlainFile(path)) return false;
-        size_t offset = 0;
-        TPluginFilter* filter = FindFilterForFile(path, 0);
-        if (!filter) {
-            offset = kWrapperBytes;
-            filter = FindFilterForFile(path, offset);
-        }
-        if (!filter) return false;
-        return filter->GetPicture(path.c_str(), static_cast<int64_t>(offset), kPluginInputFile, info, bits,
-                                  nullptr, 0) == kPluginSuccess;
+        // The resolution has just found the plain file; looking it up again would only repeat that.
+        // What remains to refuse is an archive named with a trailing separator, which resolves with
+        // no entry but names no file.
+        if (!NamesPlainFileByText(path)) return false;
+        return LoadPictureFromFile(path, info, bits);
     }
 
     const uint8_t* bytes = data->Data();
@@ -388,6 +391,38 @@ bool TFileManager::LoadPicture(std::u16string_view name, MemBlock& info, MemBloc
     }
     if (!filter) return false;
     return filter->GetPicture(bytes, length, kPluginInputMemory, info, bits, nullptr, 0) == kPluginSuccess;
+}
+
+// The header is read once and offered at offset 0, then behind the wrapper, as two FindFilterForFile
+// calls would offer it. A built-in picture filter then decodes from the same open file, rewound to
+// the picture's start, which is what its GetPicture would do after opening the file again itself;
+// external filters are handed the path.
+bool TFileManager::LoadPictureFromFile(const std::u16string& path, MemBlock& info, MemBlock& bits) {
+    const std::u16string resolved = Resolve(path);
+    platform::File file;
+    if (!file.Open(resolved, platform::File::kRead | platform::File::kOpenExisting)) return false;
+    FileHeader header;
+    header.size = file.Read(header.bytes.data(), header.bytes.size());
+    size_t offset = 0;
+    TPluginFilter* filter = OfferFileHeader(resolved, header, offset);
+    if (!filter) {
+        offset = kWrapperBytes;
+        filter = OfferFileHeader(resolved, header, offset);
+    }
+    if (!filter) return false;
+
+    auto* builtIn = dynamic_cast<TPictureFilter*>(filter);
+    if (!builtIn || resolved != path) {
+        file.Close();
+        return filter->GetPicture(path.c_str(), static_cast<int64_t>(offset), kPluginInputFile, info, bits,
+                                  nullptr, 0) == kPluginSuccess;
+    }
+    TFileStream stream(kEncodingDefault);
+    if (!stream.AttachHandle(&file) || !stream.Seek(static_cast<int32_t>(offset), kSeekBegin)) return false;
+    if (builtIn->Decode(stream, info, bits) == kPluginSuccess) return true;
+    info.reset();
+    bits.reset();
+    return false;
 }
 
 std::unique_ptr<TDib> TFileManager::PictureToDib(std::u16string_view name) {

@@ -7,6 +7,7 @@
 // One instance per process (GetFileManager); main thread only. Failures are false or null results;
 // nothing is thrown. What a call hands out (streams, memory blocks, pictures) belongs to the caller.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -16,9 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/core/stream.h"
 #include "foundation/pictures/dib.h"
 #include "foundation/pictures/plugin_filter.h"
-#include "foundation/core/stream.h"
 
 class TFileManager {
   public:
@@ -91,6 +92,15 @@ class TFileManager {
     static uint32_t EntryLength(const ArchiveFileInfo& record, const platform::MemHandle* data);
 
   private:
+    // The first bytes of a file as FindFilterForFile reads them (zero-filled past `size`).
+    struct FileHeader {
+        std::array<uint8_t, kFileHeaderBytes> bytes{};
+        size_t size = 0;
+    };
+    // The first filter that accepts the header from `offset` on; null when fewer bytes were read.
+    TPluginFilter* OfferFileHeader(const std::u16string& resolved, const FileHeader& header, size_t offset);
+    // LoadPicture of a plain file: one open for both the filter search and the decode.
+    bool LoadPictureFromFile(const std::u16string& path, MemBlock& info, MemBlock& bits);
     // Lookups of the rest of a path in an archive: 0 the rest named an entry, n > 0 the first n units
     // named an entry followed by a separator (an archive inside the archive), -1 nothing.
     int LookupInFile(const std::u16string& archive, std::u16string_view rest, MemBlock& entryData,

@@ -239,14 +239,22 @@ std::optional<ParsedPath> Parse(std::u16string_view path) {
     return parsed;
 }
 
-// Resolves the components one by one against the disk.
-std::string Resolve(const ParsedPath& parsed) {
+// Resolves the components one by one against the disk. With `followed`, a path that exists as given
+// is checked with stat rather than lstat and `followed` receives what it reported, so that a caller
+// who wants the attributes of the target does not look the same path up a second time; `followed`
+// stays empty when the path had to be walked or does not exist.
+std::string Resolve(const ParsedPath& parsed, std::optional<struct stat>* followed = nullptr) {
     // A path that exists as given resolves to itself: each of its folders then exists as given too,
     // so the walk below would match every component at once. One call instead of one per component.
     if (!parsed.components.empty()) {
         std::string whole = parsed.root;
         for (const auto& component : parsed.components) whole += "/" + Utf16ToUtf8(component);
         struct stat info;
+        // A name that stat finds exists for lstat as well; only a dangling link needs the second call.
+        if (followed && stat(whole.c_str(), &info) == 0) {
+            *followed = info;
+            return whole;
+        }
         if (lstat(whole.c_str(), &info) == 0) return whole;
     }
     std::string current = parsed.root;
@@ -269,6 +277,17 @@ std::string Resolve(const ParsedPath& parsed) {
         current += "/" + given;
     }
     return current.empty() ? "/" : current;
+}
+
+// ToHostPath together with the stat of the result when the path exists as given (see Resolve).
+std::optional<std::string> ToHostPathAndStat(std::u16string_view path, std::optional<struct stat>& followed) {
+    followed.reset();
+    auto parsed = Parse(path);
+    if (!parsed) {
+        gLastError = kErrorPathNotFound;
+        return std::nullopt;
+    }
+    return Resolve(*parsed, &followed);
 }
 
 std::string ParentOf(const std::string& hostPath) {
@@ -489,13 +508,18 @@ void SetModulePath(std::u16string path) {
 }
 
 uint32_t GetAttributes(std::u16string_view path) {
-    auto host = ToHostPath(path);
+    std::optional<struct stat> followed;
+    auto host = ToHostPathAndStat(path, followed);
     if (!host) return kInvalidAttributes;
-    struct stat info;
-    if (stat(host->c_str(), &info) != 0) {
-        gLastError = ErrorFromErrno(errno, ParentMissing(*host));
-        return kInvalidAttributes;
+    if (!followed) {
+        struct stat fresh;
+        if (stat(host->c_str(), &fresh) != 0) {
+            gLastError = ErrorFromErrno(errno, ParentMissing(*host));
+            return kInvalidAttributes;
+        }
+        followed = fresh;
     }
+    const struct stat& info = *followed;
     uint32_t attributes = S_ISDIR(info.st_mode) ? kAttributeDirectory : kAttributeArchive;
     if ((info.st_mode & 0222) == 0) attributes |= kAttributeReadOnly;
     return attributes;
@@ -634,7 +658,9 @@ File::File(File&& other) noexcept
       hostPath_(std::move(other.hostPath_)),
       ahead_(std::move(other.ahead_)),
       aheadPos_(std::exchange(other.aheadPos_, 0)),
-      aheadEnd_(std::exchange(other.aheadEnd_, 0)) {}
+      aheadEnd_(std::exchange(other.aheadEnd_, 0)),
+      endAtOpen_(other.endAtOpen_),
+      position_(other.position_) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -646,6 +672,8 @@ File& File::operator=(File&& other) noexcept {
         ahead_ = std::move(other.ahead_);
         aheadPos_ = std::exchange(other.aheadPos_, 0);
         aheadEnd_ = std::exchange(other.aheadEnd_, 0);
+        endAtOpen_ = other.endAtOpen_;
+        position_ = other.position_;
     }
     return *this;
 }
@@ -661,7 +689,8 @@ bool File::Open(std::u16string_view path, uint32_t mode) {
     uint32_t access = mode & 0x0F;
     uint32_t creation = mode >> 4;
     if (access > kReadWrite || creation > (kCreateAlways >> 4)) return Fail(kErrorInvalidParameter);
-    auto host = ToHostPath(path);
+    std::optional<struct stat> followed;
+    auto host = ToHostPathAndStat(path, followed);
     if (!host) return Fail(kErrorPathNotFound);
     bool write = access != kRead;
     if (write && FaultApplies(path, true)) return Fail(kErrorAccessDenied);
@@ -680,9 +709,17 @@ bool File::Open(std::u16string_view path, uint32_t mode) {
         default:
             break;
     }
-    struct stat before;
-    bool existed = stat(host->c_str(), &before) == 0;
-    if (existed && S_ISDIR(before.st_mode)) return Fail(kErrorAccessDenied);
+    // Whether the name existed before decides the reported error of the creating modes and whether
+    // the folder's cached listing is stale. Opening an existing file needs neither: when the
+    // translation did not already stat the path, the open itself finds out, and a folder is refused
+    // by the check after it.
+    bool existed = followed.has_value();
+    if (!existed && creation << 4 != kOpenExisting) {
+        struct stat before;
+        existed = stat(host->c_str(), &before) == 0;
+        if (existed) followed = before;
+    }
+    if (existed && S_ISDIR(followed->st_mode)) return Fail(kErrorAccessDenied);
     int fd;
     do {
         fd = open(host->c_str(), flags, 0666);
@@ -692,13 +729,18 @@ bool File::Open(std::u16string_view path, uint32_t mode) {
         return Fail(ErrorFromErrno(error, ParentMissing(*host)));
     }
     struct stat after;
-    if (fstat(fd, &after) == 0 && S_ISDIR(after.st_mode)) {
+    const bool statted = fstat(fd, &after) == 0;
+    if (statted && S_ISDIR(after.st_mode)) {
         ::close(fd);
         return Fail(kErrorAccessDenied);
     }
+    // Opening an existing file succeeds only when it existed.
+    if (creation << 4 == kOpenExisting) existed = true;
     if (!existed) ForgetParent(*host);
     fd_ = fd;
     writable_ = write;
+    endAtOpen_ = statted && S_ISREG(after.st_mode) ? static_cast<int64_t>(after.st_size) : -1;
+    position_ = 0;
     hostPath_ = std::move(*host);
     lastError_ = 0;
     // Win32 reports an existing file that OPEN_ALWAYS / CREATE_ALWAYS opened.
@@ -755,6 +797,11 @@ size_t File::ReadThrough(uint8_t* bytes, size_t count) {
         }
         if (got == 0) break;
         done += static_cast<size_t>(got);
+        position_ += got;
+        // A short read of a regular file that has reached the size the file had when it was opened
+        // is its end: asking again would only answer 0 (a small file read whole costs one read, not
+        // two). A file that has grown since is read on until a read answers 0.
+        if (done < count && !writable_ && endAtOpen_ >= 0 && position_ >= endAtOpen_) break;
     }
     return done;
 }
@@ -782,6 +829,7 @@ size_t File::Write(const void* buffer, size_t count) {
             return done;
         }
         done += static_cast<size_t>(put);
+        position_ += put;
     }
     return done;
 }
@@ -796,6 +844,7 @@ bool File::Seek(int64_t offset, SeekOrigin origin, int64_t* newPosition) {
         return Fail(kErrorNegativeSeek);
     int64_t target = base + offset;
     if (lseek(fd_, static_cast<off_t>(target), SEEK_SET) < 0) return Fail(kErrorInvalidParameter);
+    position_ = target;
     DropAhead();
     if (newPosition) *newPosition = target;
     return true;

@@ -194,6 +194,10 @@ class File {
     std::unique_ptr<uint8_t[]> ahead_;
     size_t aheadPos_ = 0;
     size_t aheadEnd_ = 0;
+    // The size of a regular file when it was opened (-1 for anything else) and the descriptor's own
+    // position, which let a short read at that size end the reading without a read that answers 0.
+    int64_t endAtOpen_ = -1;
+    int64_t position_ = 0;
 };
 
 // ---- test seams ----

@@ -191,6 +191,31 @@ TEST_F(FileManagerTest, PicturesBehindA128ByteWrapper) {
     EXPECT_TRUE(Loads(u"pack.gca\\w.png"));
 }
 
+// Each load looks at the file as it is now: a picture rewritten, wrapped, cut short, replaced by a
+// folder or deleted between loads is seen, under the name in any letters.
+TEST_F(FileManagerTest, EachLoadSeesTheFileAsItIsNow) {
+    const auto widthOf = [&](std::u16string_view name) {
+        auto dib = manager_.PictureToDib(name);
+        return dib ? dib->GetWidth() : -1;
+    };
+    const std::string wide = fixtures::MakePng(fixtures::PatternPng(5, 4));
+    folder_.WriteHost("pic.png", png_);
+    EXPECT_EQ(widthOf(u"pic.png"), 3);
+    folder_.WriteHost("pic.png", wide);
+    EXPECT_EQ(widthOf(u"PIC.PNG"), 5);
+    folder_.WriteHost("pic.png", std::string(128, 'w') + png_);
+    EXPECT_EQ(widthOf(u"pic.png"), 3);
+    folder_.WriteHost("pic.png", wide.substr(0, wide.size() / 2));
+    EXPECT_EQ(widthOf(u"Pic.png"), -1);
+    std::filesystem::remove(folder_.Host("pic.png"));
+    EXPECT_EQ(widthOf(u"pic.png"), -1);
+    std::filesystem::create_directory(folder_.Host("pic.png"));
+    EXPECT_EQ(widthOf(u"pic.png"), -1);
+    std::filesystem::remove(folder_.Host("pic.png"));
+    folder_.WriteHost("PIC.png", wide);
+    EXPECT_EQ(widthOf(u"pic.png"), 5);
+}
+
 TEST_F(FileManagerTest, FilesNoFilterReadsFail) {
     folder_.WriteHost("empty.png", "");
     folder_.WriteHost("text.png", "just some text, no picture at all");

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/temp_folder.h"
 
@@ -169,6 +170,35 @@ TEST(FilesTest, ReadingInPiecesMatchesTheFileAcrossSeeksAndAppends) {
     EXPECT_EQ(moved.Tell(), 51);
     ASSERT_EQ(moved.Read(two, 2), 2u);
     EXPECT_EQ(std::string(two, 2), bytes.substr(51, 2));
+}
+
+// A read that reaches the end of a file ends there, but the end is taken from the file as it is, not
+// as it was when it was opened: bytes appended or cut by another handle show at the next read.
+TEST(FilesTest, ReadsFollowAFileThatChangesAfterItWasOpened) {
+    TempFolder temp;
+    const auto appendHost = [&](std::string_view bytes) {
+        std::ofstream(temp.Host("f.bin"), std::ios::binary | std::ios::app)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    char buffer[64] = {};
+    temp.WriteHost("f.bin", "0123456789");
+    File file;
+    ASSERT_TRUE(file.Open(temp.Win(u"f.bin"), File::kRead | File::kOpenExisting));
+    appendHost("ab");  // grown before the first read
+    ASSERT_EQ(file.Read(buffer, 4), 4u);
+    appendHost("cd");  // grown after the read that reached the end
+    ASSERT_EQ(file.Read(buffer, 64), 10u);
+    EXPECT_EQ(std::string(buffer, 10), "456789abcd");
+    EXPECT_EQ(file.Read(buffer, 64), 0u);
+    appendHost("e");
+    ASSERT_EQ(file.Read(buffer, 64), 1u);
+    EXPECT_EQ(buffer[0], 'e');
+
+    std::filesystem::resize_file(temp.Host("f.bin"), 3);  // cut below where the handle stands
+    ASSERT_TRUE(file.Seek(0, SeekOrigin::Begin));
+    ASSERT_EQ(file.Read(buffer, 64), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "012");
+    EXPECT_EQ(file.Tell(), 3);
 }
 
 TEST(FilesTest, OpenModesFollowAccessAndCreationBits) {
