@@ -175,14 +175,14 @@ TPluginFilter* TFileManager::FindFilterForFile(std::u16string_view path, size_t 
     platform::File file;
     if (!file.Open(resolved, platform::File::kRead | platform::File::kOpenExisting)) return nullptr;
     FileHeader header;
-    header.size = file.Read(header.bytes.data(), header.bytes.size());
+    header.Read(file, kFileHeaderBytes);
     return OfferFileHeader(resolved, header, offset);
 }
 
 TPluginFilter* TFileManager::OfferFileHeader(const std::u16string& resolved, const FileHeader& header,
                                              size_t offset) {
-    if (header.size == 0 || header.size < offset || offset >= header.bytes.size()) return nullptr;
-    const auto data = PluginData::Header(header.bytes.data() + offset, header.bytes.size() - offset);
+    if (header.size == 0 || header.size < offset || offset >= kFileHeaderBytes) return nullptr;
+    const auto data = PluginData::Header(header.bytes.data() + offset, kFileHeaderBytes - offset);
     for (auto& filter : filters_) {
         if (Accepts(filter->IsSupported(resolved.c_str(), data))) return filter.get();
     }
@@ -393,16 +393,23 @@ bool TFileManager::LoadPicture(std::u16string_view name, MemBlock& info, MemBloc
     return filter->GetPicture(bytes, length, kPluginInputMemory, info, bits, nullptr, 0) == kPluginSuccess;
 }
 
+void TFileManager::FileHeader::Read(platform::File& file, size_t count) {
+    size = file.Read(bytes.data(), count);
+    // The filters see a header of kFileHeaderBytes, zero-filled past the end of a shorter file.
+    if (size < kFileHeaderBytes) std::memset(bytes.data() + size, 0, kFileHeaderBytes - size);
+}
+
 // The header is read once and offered at offset 0, then behind the wrapper, as two FindFilterForFile
-// calls would offer it. A built-in picture filter then decodes from the same open file, rewound to
-// the picture's start, which is what its GetPicture would do after opening the file again itself;
-// external filters are handed the path.
+// calls would offer it. A built-in picture filter then decodes without opening the file again: a
+// file that the first read took whole (most small pictures) from those bytes in memory, a larger
+// one from the same open file rewound to the picture's start. Either is what its GetPicture would
+// read after opening the file itself; external filters are handed the path.
 bool TFileManager::LoadPictureFromFile(const std::u16string& path, MemBlock& info, MemBlock& bits) {
     const std::u16string resolved = Resolve(path);
     platform::File file;
     if (!file.Open(resolved, platform::File::kRead | platform::File::kOpenExisting)) return false;
     FileHeader header;
-    header.size = file.Read(header.bytes.data(), header.bytes.size());
+    header.Read(file, header.bytes.size());
     size_t offset = 0;
     TPluginFilter* filter = OfferFileHeader(resolved, header, offset);
     if (!filter) {
@@ -417,9 +424,19 @@ bool TFileManager::LoadPictureFromFile(const std::u16string& path, MemBlock& inf
         return filter->GetPicture(path.c_str(), static_cast<int64_t>(offset), kPluginInputFile, info, bits,
                                   nullptr, 0) == kPluginSuccess;
     }
-    TFileStream stream(kEncodingDefault);
-    if (!stream.AttachHandle(&file) || !stream.Seek(static_cast<int32_t>(offset), kSeekBegin)) return false;
-    if (builtIn->Decode(stream, info, bits) == kPluginSuccess) return true;
+    int32_t result;
+    if (header.size < header.bytes.size()) {
+        file.Close();
+        TMemoryStream stream(header.bytes.data() + offset, static_cast<uint32_t>(header.size - offset),
+                             kEncodingDefault);
+        result = builtIn->Decode(stream, info, bits);
+    } else {
+        TFileStream stream(kEncodingDefault);
+        if (!stream.AttachHandle(&file) || !stream.Seek(static_cast<int32_t>(offset), kSeekBegin))
+            return false;
+        result = builtIn->Decode(stream, info, bits);
+    }
+    if (result == kPluginSuccess) return true;
     info.reset();
     bits.reset();
     return false;

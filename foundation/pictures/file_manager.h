@@ -20,6 +20,7 @@
 #include "foundation/core/stream.h"
 #include "foundation/pictures/dib.h"
 #include "foundation/pictures/plugin_filter.h"
+#include "platform/files/files.h"
 
 class TFileManager {
   public:
@@ -92,10 +93,15 @@ class TFileManager {
     static uint32_t EntryLength(const ArchiveFileInfo& record, const platform::MemHandle* data);
 
   private:
-    // The first bytes of a file as FindFilterForFile reads them (zero-filled past `size`).
+    // Bytes a picture load reads at once: a file shorter than this is read whole by the first read.
+    static constexpr size_t kWholeFileBytes = 16 * 1024;
+    // The first bytes of a file: the header the filters are offered is its first kFileHeaderBytes,
+    // zero-filled past `size`.
     struct FileHeader {
-        std::array<uint8_t, kFileHeaderBytes> bytes{};
+        std::array<uint8_t, kWholeFileBytes> bytes;
         size_t size = 0;
+        // Reads up to `count` bytes from the start of the file.
+        void Read(platform::File& file, size_t count);
     };
     // The first filter that accepts the header from `offset` on; null when fewer bytes were read.
     TPluginFilter* OfferFileHeader(const std::u16string& resolved, const FileHeader& header, size_t offset);

@@ -216,6 +216,51 @@ TEST_F(FileManagerTest, EachLoadSeesTheFileAsItIsNow) {
     EXPECT_EQ(widthOf(u"pic.png"), 5);
 }
 
+// Files on either side of the size the first read takes whole, plain and behind the wrapper, decode
+// to the same pixels as the picture read from an archive entry.
+TEST_F(FileManagerTest, PicturesOfAnySizeDecodeAlike) {
+    fixtures::PngSpec noise = fixtures::PatternPng(96, 64);
+    uint32_t state = 12345;
+    for (auto& row : noise.rows) {
+        for (uint8_t& sample : row)
+            sample = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    }
+    const std::string big = fixtures::MakePng(noise);
+    ASSERT_GT(big.size(), 16u * 1024 + 128);
+    folder_.WriteHost("pack.gca", Gca({{"big.png", Bytes(big), 0, 0}, {"small.png", Bytes(png_), 0, 0}}));
+    const auto bitsOf = [&](std::u16string_view name) {
+        auto dib = manager_.PictureToDib(name);
+        return dib ? std::string(reinterpret_cast<const char*>(dib->GetBits()), dib->GetBitsSize()) : "";
+    };
+    const std::string bigBits = bitsOf(u"pack.gca\\big.png");
+    const std::string smallBits = bitsOf(u"pack.gca\\small.png");
+    ASSERT_FALSE(bigBits.empty());
+    ASSERT_FALSE(smallBits.empty());
+
+    struct Case {
+        std::string bytes;
+        const std::string& bits;
+    };
+    const std::string wrapper(128, 'w');
+    // Bytes after the end of a PNG are never read; they only move the file's size.
+    const auto padded = [](std::string bytes, size_t size) {
+        bytes.resize(size, '\0');
+        return bytes;
+    };
+    const Case cases[] = {{big, bigBits},
+                          {wrapper + big, bigBits},
+                          {padded(png_, 16 * 1024 - 1), smallBits},
+                          {padded(png_, 16 * 1024), smallBits},
+                          {padded(wrapper + png_, 16 * 1024), smallBits},
+                          {padded(wrapper + png_, 16 * 1024 + 1), smallBits}};
+    for (const Case& c : cases) {
+        folder_.WriteHost("pic.png", c.bytes);
+        EXPECT_EQ(bitsOf(u"pic.png"), c.bits) << c.bytes.size();
+    }
+    folder_.WriteHost("pic.png", big.substr(0, big.size() - 100));
+    EXPECT_EQ(bitsOf(u"pic.png"), "");
+}
+
 TEST_F(FileManagerTest, FilesNoFilterReadsFail) {
     folder_.WriteHost("empty.png", "");
     folder_.WriteHost("text.png", "just some text, no picture at all");
