@@ -239,6 +239,21 @@ std::optional<ParsedPath> Parse(std::u16string_view path) {
     return parsed;
 }
 
+// The host path of the components exactly as given.
+std::string JoinAsGiven(const ParsedPath& parsed) {
+    std::string whole = parsed.root;
+    for (const auto& component : parsed.components) whole += "/" + Utf16ToUtf8(component);
+    return whole;
+}
+
+int OpenRetrying(const std::string& hostPath, int flags) {
+    int fd;
+    do {
+        fd = open(hostPath.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 // Resolves the components one by one against the disk. With `followed`, a path that exists as given
 // is checked with stat rather than lstat and `followed` receives what it reported, so that a caller
 // who wants the attributes of the target does not look the same path up a second time; `followed`
@@ -247,8 +262,7 @@ std::string Resolve(const ParsedPath& parsed, std::optional<struct stat>* follow
     // A path that exists as given resolves to itself: each of its folders then exists as given too,
     // so the walk below would match every component at once. One call instead of one per component.
     if (!parsed.components.empty()) {
-        std::string whole = parsed.root;
-        for (const auto& component : parsed.components) whole += "/" + Utf16ToUtf8(component);
+        const std::string whole = JoinAsGiven(parsed);
         struct stat info;
         // A name that stat finds exists for lstat as well; only a dangling link needs the second call.
         if (followed && stat(whole.c_str(), &info) == 0) {
@@ -689,44 +703,56 @@ bool File::Open(std::u16string_view path, uint32_t mode) {
     uint32_t access = mode & 0x0F;
     uint32_t creation = mode >> 4;
     if (access > kReadWrite || creation > (kCreateAlways >> 4)) return Fail(kErrorInvalidParameter);
-    std::optional<struct stat> followed;
-    auto host = ToHostPathAndStat(path, followed);
-    if (!host) return Fail(kErrorPathNotFound);
     bool write = access != kRead;
-    if (write && FaultApplies(path, true)) return Fail(kErrorAccessDenied);
-
-    int flags = O_CLOEXEC | (access == kRead ? O_RDONLY : access == kWrite ? O_WRONLY : O_RDWR);
-    switch (creation << 4) {
-        case kCreateNew:
-            flags |= O_CREAT | O_EXCL;
-            break;
-        case kOpenAlways:
-            flags |= O_CREAT;
-            break;
-        case kCreateAlways:
-            flags |= O_CREAT | O_TRUNC;
-            break;
-        default:
-            break;
+    bool existed = false;
+    std::optional<std::string> host;
+    int fd = -1;
+    // Reading an existing file tries the name as given first: when that opens, the name exists as
+    // given and its translation would be that same host path, so neither the stat that would prove
+    // it nor the walk is needed.
+    if (!write && creation << 4 == kOpenExisting) {
+        if (auto parsed = Parse(path); parsed && !parsed->components.empty()) {
+            std::string given = JoinAsGiven(*parsed);
+            fd = OpenRetrying(given, O_CLOEXEC | O_RDONLY);
+            if (fd >= 0) host = std::move(given);
+        }
     }
-    // Whether the name existed before decides the reported error of the creating modes and whether
-    // the folder's cached listing is stale. Opening an existing file needs neither: when the
-    // translation did not already stat the path, the open itself finds out, and a folder is refused
-    // by the check after it.
-    bool existed = followed.has_value();
-    if (!existed && creation << 4 != kOpenExisting) {
-        struct stat before;
-        existed = stat(host->c_str(), &before) == 0;
-        if (existed) followed = before;
-    }
-    if (existed && S_ISDIR(followed->st_mode)) return Fail(kErrorAccessDenied);
-    int fd;
-    do {
-        fd = open(host->c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        int error = errno;
-        return Fail(ErrorFromErrno(error, ParentMissing(*host)));
+        std::optional<struct stat> followed;
+        host = ToHostPathAndStat(path, followed);
+        if (!host) return Fail(kErrorPathNotFound);
+        if (write && FaultApplies(path, true)) return Fail(kErrorAccessDenied);
+
+        int flags = O_CLOEXEC | (access == kRead ? O_RDONLY : access == kWrite ? O_WRONLY : O_RDWR);
+        switch (creation << 4) {
+            case kCreateNew:
+                flags |= O_CREAT | O_EXCL;
+                break;
+            case kOpenAlways:
+                flags |= O_CREAT;
+                break;
+            case kCreateAlways:
+                flags |= O_CREAT | O_TRUNC;
+                break;
+            default:
+                break;
+        }
+        // Whether the name existed before decides the reported error of the creating modes and
+        // whether the folder's cached listing is stale. Opening an existing file needs neither: when
+        // the translation did not already stat the path, the open itself finds out, and a folder is
+        // refused by the check after it.
+        existed = followed.has_value();
+        if (!existed && creation << 4 != kOpenExisting) {
+            struct stat before;
+            existed = stat(host->c_str(), &before) == 0;
+            if (existed) followed = before;
+        }
+        if (existed && S_ISDIR(followed->st_mode)) return Fail(kErrorAccessDenied);
+        fd = OpenRetrying(*host, flags);
+        if (fd < 0) {
+            int error = errno;
+            return Fail(ErrorFromErrno(error, ParentMissing(*host)));
+        }
     }
     struct stat after;
     const bool statted = fstat(fd, &after) == 0;
