@@ -2,6 +2,10 @@
 
 #include <png.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -116,11 +120,28 @@ bool ChooseLayout(int bitDepth, int colorType, int paletteEntries, PngLayout& la
 }
 
 // The highest palette index used by rows packed at `bits` per pixel, `width` pixels each. Rows are
-// scanned a byte at a time: 8-bit rows by a plain maximum the compiler turns into vector code, packed
+// scanned a byte at a time: 8-bit rows by a vector maximum, packed
 // rows through a table of the highest index each byte value holds (a per-pixel shift and division
 // costs more than decoding the picture). Unused bits at the end of a packed row are masked off.
 class IndexScan {
   public:
+    // The largest of count bytes, sixteen at a time where the processor has SSE2 (an optimising
+    // build at -O2 leaves the plain loop a byte per step).
+    static uint8_t HighestByte(const uint8_t* bytes, uint32_t count) {
+        uint32_t i = 0;
+        uint8_t highest = 0;
+#if defined(__SSE2__)
+        __m128i wide = _mm_setzero_si128();
+        for (; i + 16 <= count; i += 16)
+            wide = _mm_max_epu8(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
+        alignas(16) uint8_t lanes[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), wide);
+        for (uint8_t lane : lanes) highest = std::max(highest, lane);
+#endif
+        for (; i < count; ++i) highest = std::max(highest, bytes[i]);
+        return highest;
+    }
+
     IndexScan(uint32_t width, uint32_t bits)
         : bits_(bits),
           wholeBytes_(width * bits / 8),
@@ -135,12 +156,11 @@ class IndexScan {
         }
     }
 
-    // The maximum is kept in a local: a byte member could alias the row, which keeps the compiler
-    // from vectorising the loop.
+    // The maximum is kept in a local: a byte member could alias the row.
     void Row(const uint8_t* row) {
         uint8_t highest = highest_;
         if (bits_ == 8) {
-            for (uint32_t i = 0; i < wholeBytes_; ++i) highest = std::max(highest, row[i]);
+            highest = std::max(highest, HighestByte(row, wholeBytes_));
         } else {
             for (uint32_t i = 0; i < wholeBytes_; ++i) highest = std::max(highest, highestIn_[row[i]]);
             if (restMask_ != 0) highest = std::max(highest, highestIn_[row[wholeBytes_] & restMask_]);
@@ -148,7 +168,9 @@ class IndexScan {
         highest_ = highest;
     }
 
-    uint32_t Highest() const { return highest_; }
+    uint32_t Highest() const {
+        return highest_;
+    }
 
   private:
     uint32_t bits_;

@@ -181,6 +181,21 @@ TEST(PngFilter, IndicesPastThePaletteGetBlackEntries) {
     EXPECT_EQ(LoadLe32(info->Data() + 40 + 4 * 7), 0u);
 }
 
+// 8-bit rows are scanned sixteen bytes at a time and then byte by byte: the highest index counts
+// wherever it sits in a 37-pixel row.
+TEST(PngFilter, HighestEightBitIndexIsFoundAnywhereInTheRow) {
+    for (uint32_t at : {0u, 15u, 16u, 31u, 32u, 36u}) {
+        SCOPED_TRACE(testing::Message() << "index at " << at);
+        PngSpec spec = Counting(37, 2, 8, 3);
+        spec.palette.resize(3);
+        for (auto& row : spec.rows) row.assign(row.size(), 1);
+        spec.rows[1][at] = 200;
+        MemBlock info, bits;
+        ASSERT_EQ(DecodeBytes(fixtures::MakePng(spec), info, bits), 0);
+        EXPECT_EQ(fixtures::ReadHeader(info->Data()).clrUsed, 201u);
+    }
+}
+
 // Packed rows: the highest index may sit in a row's last, partly used byte; interlaced rows are only
 // complete after the last pass.
 TEST(PngFilter, PackedIndicesPastThePaletteGetEntries) {
