@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,10 @@ bool SdlBackend::StartVideo() {
     // on stderr; X11 is the only candidate then, unless SDL_VIDEODRIVER asks otherwise.
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     if (!(waylandDisplay && waylandDisplay[0])) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // A write into the connection of a display server that has gone would end the process by
+    // SIGPIPE, silently. Ignored, the write fails, and Xlib reports the broken connection and ends
+    // the program with status 1, as when it finds the connection closed while reading.
+    std::signal(SIGPIPE, SIG_IGN);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         startError_ = SDL_GetError();
         return false;
