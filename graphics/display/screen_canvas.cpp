@@ -19,14 +19,12 @@ bool TScreenCanvas::PresentTo(platform::DisplaySurface* surface) {
     // A frame that redraws the same picture (the game redraws the whole canvas every frame, also
     // while it waits for a click) costs a comparison instead of the conversion into the surface and
     // everything the display does with it afterwards.
-    const bool valid = copiedValid_;
-    const bool changed = UpdateCopiedPicture();
-    if (valid && !changed) {
+    if (!UpdateCopiedPicture()) {
         unchanged_ = true;
         return true;
     }
     const bool copied = CopyToSurface(surface);
-    copiedValid_ = copied && copied_ != nullptr;
+    if (!copied) copiedValid_ = false;
     return copied;
 }
 
@@ -43,6 +41,7 @@ bool TScreenCanvas::UpdateCopiedPicture() {
         copiedValid_ = false;
     }
     // Rows are compared until one differs; from there on they are only copied.
+    // An invalid copy counts as changed and becomes valid here.
     bool changed = !copiedValid_;
     uint32_t* copy = copied_.get();
     for (int32_t y = 0; y < Height(); ++y, copy += Width()) {
@@ -51,5 +50,6 @@ bool TScreenCanvas::UpdateCopiedPicture() {
         std::memcpy(copy, row, rowBytes);
         changed = true;
     }
+    copiedValid_ = true;
     return changed;
 }

@@ -49,7 +49,7 @@ class TScreenCanvas : public TScreenBitmap {
     };
 
     // Compares the canvas with the copy of what was last copied into the surface, bringing the
-    // copy up to date row by row; true when a row differed.
+    // copy up to date row by row; true when a row differed or the copy was not valid before.
     bool UpdateCopiedPicture();
 
     Face layers_;
